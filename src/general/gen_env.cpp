@@ -1,0 +1,74 @@
+#include "general/gen_env.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include "general/gen_core.h"
+#include "general/gen_string.h"
+
+char *gen_program_path = nullptr;
+static char *program_name = nullptr;
+
+const char *gen_progname(void) { return program_name; }
+
+void gen_set_progname(const char *name) {
+  char *copy = gen_strdup(name);
+  gen_free_fn(program_name);
+  program_name = copy;
+}
+
+void gen_set_program_path(const char *path) {
+  char *copy = gen_strdup(path);
+  gen_free_fn(gen_program_path);
+  gen_program_path = copy;
+  if (!path) {
+    gen_set_progname(nullptr);
+    return;
+  }
+  const char *base = path;
+  for (const char *p = path; *p; ++p)
+    if (*p == '/' || *p == '\\')
+      base = p + 1;
+  size_t n = strlen(base);
+  if (n >= 4 && strcasecmp(base + n - 4, ".exe") == 0)
+    n -= 4;
+  char *name = gen_strndup(base, n);
+  gen_free_fn(program_name);
+  program_name = name;
+}
+
+const char *gen_getenv(const char *name, const char *default_value) {
+  const char *value = name ? getenv(name) : nullptr;
+  return value && *value ? value : default_value;
+}
+
+const char *gen_getenv_nonempty(const char *name) {
+  if (!name || !*name)
+    return nullptr;
+  return gen_getenv(name, nullptr);
+}
+
+bool gen_setenv(const char *name, const char *value) {
+  if (!name || !*name || strchr(name, '='))
+    return false;
+  return setenv(name, value ? value : "", 1) == 0;
+}
+
+char *gen_username(void) {
+  static char cached[257];
+  if (!cached[0]) {
+    struct passwd entry, *found = nullptr;
+    char scratch[1024];
+    if (getpwuid_r(getuid(), &entry, scratch, sizeof scratch, &found) == 0 && found && found->pw_name)
+      strncpy(cached, found->pw_name, sizeof cached - 1);
+    else if (const char *user = getenv("USER"))
+      strncpy(cached, user, sizeof cached - 1);
+  }
+  return cached[0] ? gen_strdup(cached) : nullptr;
+}
+
+ssize_t gen_read(int fd, void *buffer, size_t count) { return read(fd, buffer, count); }
+ssize_t gen_write(int fd, const void *buffer, size_t count) { return write(fd, buffer, count); }
