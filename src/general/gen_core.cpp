@@ -10,6 +10,10 @@
 #include "general/gen_string.h"
 #include "general/zeblog.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 gen_calloc_fn_t gen_calloc_fn = gen_checked_calloc;
 gen_realloc_fn_t gen_realloc_fn = gen_checked_realloc;
 gen_free_fn_t gen_free_fn = gen_checked_free;
@@ -127,6 +131,10 @@ void gen_exit_default(int code) {
   if (gen_exiting)
     _exit(code);
   gen_exiting = 1;
+#if defined(__SANITIZE_ADDRESS__)
+  // Frees are ignored from here on by design: check for real leaks now, not after the exit.
+  __lsan_do_leak_check();
+#endif
   gen_free_fn = gen_free_noop;
   exit(code);
 }
