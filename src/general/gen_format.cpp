@@ -1,25 +1,505 @@
-// Placeholder engine over the C library until the real engine lands.
+// The printf engine: format walk, integer, character and string conversions, and the front ends.
 #include "general/gen_format.h"
 
-#include <stdio.h>
+#include <limits.h>
+#include <stdint.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "general/gen_format_impl.h"
+#include "general/gen_msg.h"
+
+namespace {
+
+// Length forms; each names the host type the argument is read as.
+enum Length {
+  LEN_NONE,     // int
+  LEN_HH,       // char
+  LEN_H,        // short
+  LEN_LONG,     // l: long
+  LEN_LL,       // ll, L, I64: long long
+  LEN_INTMAX,   // j
+  LEN_SIZE,     // z
+  LEN_PTRDIFF,  // t
+  LEN_32,       // I alone
+};
+
+int64_t read_signed(va_list *args, Length length) {
+  switch (length) {
+  case LEN_HH:
+    return static_cast<signed char>(va_arg(*args, int));
+  case LEN_H:
+    return static_cast<short>(va_arg(*args, int));
+  case LEN_LONG:
+    return va_arg(*args, long);
+  case LEN_LL:
+    return va_arg(*args, long long);
+  case LEN_INTMAX:
+    return va_arg(*args, intmax_t);
+  case LEN_SIZE:
+    return static_cast<int64_t>(va_arg(*args, size_t));
+  case LEN_PTRDIFF:
+    return va_arg(*args, ptrdiff_t);
+  default:
+    return va_arg(*args, int);
+  }
+}
+
+uint64_t read_unsigned(va_list *args, Length length) {
+  switch (length) {
+  case LEN_HH:
+    return static_cast<unsigned char>(va_arg(*args, unsigned));
+  case LEN_H:
+    return static_cast<unsigned short>(va_arg(*args, unsigned));
+  case LEN_LONG:
+    return va_arg(*args, unsigned long);
+  case LEN_LL:
+    return va_arg(*args, unsigned long long);
+  case LEN_INTMAX:
+    return va_arg(*args, uintmax_t);
+  case LEN_SIZE:
+    return va_arg(*args, size_t);
+  case LEN_PTRDIFF:
+    return static_cast<uint64_t>(va_arg(*args, ptrdiff_t));
+  default:
+    return va_arg(*args, unsigned);
+  }
+}
+
+void store_count(va_list *args, Length length, long long count) {
+  void *target = va_arg(*args, void *);
+  if (!target)
+    return;
+  switch (length) {
+  case LEN_HH:
+    *static_cast<signed char *>(target) = static_cast<signed char>(count);
+    break;
+  case LEN_H:
+    *static_cast<short *>(target) = static_cast<short>(count);
+    break;
+  case LEN_LONG:
+    *static_cast<long *>(target) = static_cast<long>(count);
+    break;
+  case LEN_LL:
+    *static_cast<long long *>(target) = count;
+    break;
+  case LEN_INTMAX:
+    *static_cast<intmax_t *>(target) = count;
+    break;
+  case LEN_SIZE:
+    *static_cast<size_t *>(target) = static_cast<size_t>(count);
+    break;
+  case LEN_PTRDIFF:
+    *static_cast<ptrdiff_t *>(target) = static_cast<ptrdiff_t>(count);
+    break;
+  default:
+    *static_cast<int *>(target) = static_cast<int>(count);
+    break;
+  }
+}
+
+// Decimal digits of a width or precision, saturating at INT_MAX.
+int read_number(const char **cursor) {
+  const char *p = *cursor;
+  int value = 0;
+  while (*p >= '0' && *p <= '9') {
+    int digit = *p++ - '0';
+    value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+  }
+  *cursor = p;
+  return value;
+}
+
+// Number mode: fill, sign, prefix, zeros, digits, fill.
+void gen_format_put(gen_format_out *out, const gen_format_spec *spec, uint64_t magnitude, char sign, int base) {
+  const char *digits = spec->upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  bool nonzero = magnitude != 0;
+  char buffer[24];
+  int n = 0;
+  if (nonzero || spec->precision != 0) {
+    do {
+      buffer[sizeof buffer - 1 - n++] = digits[magnitude % base];
+      magnitude /= base;
+    } while (magnitude != 0);
+  }
+  const char *first = buffer + sizeof buffer - n;
+  long long zeros = spec->precision > n ? spec->precision - n : 0;
+
+  char prefix[2];
+  int prefix_length = 0;
+  if (spec->alt && base == 16 && nonzero) {
+    prefix[0] = '0';
+    prefix[1] = spec->upper ? 'X' : 'x';
+    prefix_length = 2;
+  } else if (spec->alt && base == 8 && zeros == 0 && (n == 0 || first[0] != '0')) {
+    prefix[0] = '0';  // the first digit shown is a zero
+    prefix_length = 1;
+  }
+
+  long long length = (sign ? 1 : 0) + prefix_length + zeros + n;
+  long long fill = gen_format_fill(spec, length);
+  bool zero_fill = spec->zero && spec->precision < 0 && !spec->left;
+  if (!spec->left && !zero_fill)
+    out->repeat(' ', fill);
+  if (sign)
+    out->put(sign);
+  out->text(prefix, prefix_length);
+  if (zero_fill)
+    out->repeat('0', fill);
+  out->repeat('0', zeros);
+  out->text(first, n);
+  if (spec->left)
+    out->repeat(' ', fill);
+}
+
+// Character and string mode; `zero_pad` lets the '0' flag fill with zeros.
+void put_text(gen_format_out *out, const gen_format_spec *spec, const char *text, size_t n, bool zero_pad) {
+  long long fill = gen_format_fill(spec, static_cast<long long>(n));
+  if (!spec->left)
+    out->repeat(zero_pad && spec->zero ? '0' : ' ', fill);
+  out->text(text, n);
+  if (spec->left)
+    out->repeat(' ', fill);
+}
+
+// Wide string in locale bytes, at most `precision` bytes of whole characters.
+// Returns false when a character cannot be converted.
+bool put_wide(gen_format_out *out, const gen_format_spec *spec, const wchar_t *text) {
+  char bytes[MB_LEN_MAX];
+  mbstate_t state;
+  memset(&state, 0, sizeof state);
+  long long length = 0;
+  size_t shown = 0;
+  for (; text[shown]; ++shown) {
+    size_t n = wcrtomb(bytes, text[shown], &state);
+    if (n == static_cast<size_t>(-1))
+      return false;
+    if (spec->precision >= 0 && length + static_cast<long long>(n) > spec->precision)
+      break;
+    length += static_cast<long long>(n);
+  }
+  long long fill = gen_format_fill(spec, length);
+  if (!spec->left)
+    out->repeat(' ', fill);
+  memset(&state, 0, sizeof state);
+  for (size_t i = 0; i < shown; ++i)
+    out->text(bytes, wcrtomb(bytes, text[i], &state));
+  if (spec->left)
+    out->repeat(' ', fill);
+  return true;
+}
+
+int fail(int *error_word, int word) {
+  if (error_word)
+    *error_word = word;
+  return -1;
+}
+
+}  // namespace
+
+int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_list *args, int *error_word) {
+  if (error_word)
+    *error_word = 0;
+  gen_format_out out = {sink, context, 0};
+  const char *p = format ? format : "(null)";
+  while (*p) {
+    if (*p != '%') {
+      out.put(*p++);
+      continue;
+    }
+    ++p;
+    gen_format_spec spec = {0, -1, false, false, false, false, false, false, 0};
+    for (;; ++p) {
+      if (*p == '-')
+        spec.left = true;
+      else if (*p == '+')
+        spec.plus = true, spec.space = false;
+      else if (*p == ' ')
+        spec.space = !spec.plus;
+      else if (*p == '0')
+        spec.zero = true;
+      else if (*p == '#')
+        spec.alt = true;
+      else
+        break;
+    }
+    if (*p == '*') {
+      ++p;
+      int width = va_arg(*args, int);
+      if (width < 0) {
+        spec.left = true;
+        width = width == INT_MIN ? INT_MAX : -width;
+      }
+      spec.width = width;
+    } else {
+      spec.width = read_number(&p);
+    }
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        ++p;
+        int precision = va_arg(*args, int);
+        spec.precision = precision < 0 ? -1 : precision;
+      } else {
+        spec.precision = read_number(&p);
+      }
+    }
+    while (*p == ' ')
+      ++p;
+
+    Length length = LEN_NONE;
+    bool long_double = false;
+    switch (*p) {
+    case 'l':
+      length = p[1] == 'l' ? LEN_LL : LEN_LONG;
+      p += length == LEN_LL ? 2 : 1;
+      break;
+    case 'L':
+      length = LEN_LL;
+      long_double = true;
+      ++p;
+      break;
+    case 'h':
+      length = p[1] == 'h' ? LEN_HH : LEN_H;
+      p += length == LEN_HH ? 2 : 1;
+      break;
+    case 'j':
+      length = LEN_INTMAX;
+      ++p;
+      break;
+    case 'z':
+      length = LEN_SIZE;
+      ++p;
+      break;
+    case 't':
+      length = LEN_PTRDIFF;
+      ++p;
+      break;
+    case 'I':
+      if (p[1] == '6' && p[2] == '4') {
+        length = LEN_LL;
+        p += 3;
+      } else {
+        length = LEN_32;
+        ++p;
+      }
+      break;
+    default:
+      break;
+    }
+
+    char c = *p;
+    if (!c)
+      break;
+    ++p;
+    spec.upper = c >= 'A' && c <= 'Z';
+    spec.conversion = spec.upper ? static_cast<char>(c - 'A' + 'a') : c;
+
+    switch (spec.conversion) {
+    case 'd':
+    case 'i': {
+      int64_t value = read_signed(args, length);
+      uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+      char sign = value < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
+      gen_format_put(&out, &spec, magnitude, sign, 10);
+      break;
+    }
+    case 'u':
+      gen_format_put(&out, &spec, read_unsigned(args, length), 0, 10);
+      break;
+    case 'o':
+      gen_format_put(&out, &spec, read_unsigned(args, length), 0, 8);
+      break;
+    case 'x':
+      gen_format_put(&out, &spec, read_unsigned(args, length), 0, 16);
+      break;
+    case 'p':
+      spec.alt = false;
+      gen_format_put(&out, &spec, reinterpret_cast<uintptr_t>(va_arg(*args, void *)), 0, 16);
+      break;
+    case 'c':
+      if (length == LEN_LONG) {
+        char bytes[MB_LEN_MAX];
+        mbstate_t state;
+        memset(&state, 0, sizeof state);
+        size_t n = wcrtomb(bytes, static_cast<wchar_t>(va_arg(*args, wint_t)), &state);
+        if (n == static_cast<size_t>(-1))
+          return fail(error_word, GEN_FORMAT_ERR_WIDE);
+        put_text(&out, &spec, bytes, n, true);
+      } else {
+        char ch = static_cast<char>(va_arg(*args, int));
+        put_text(&out, &spec, &ch, 1, true);
+      }
+      break;
+    case 's':
+      if (length == LEN_LONG) {
+        const wchar_t *text = va_arg(*args, const wchar_t *);
+        if (!text && error_word)
+          return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+        if (!text)
+          text = L"(null)";
+        if (!put_wide(&out, &spec, text))
+          return fail(error_word, GEN_FORMAT_ERR_WIDE);
+      } else {
+        const char *text = va_arg(*args, const char *);
+        if (!text && error_word)
+          return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+        if (!text)
+          text = "(null)";
+        size_t n = spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision)) : strlen(text);
+        put_text(&out, &spec, text, n, false);
+      }
+      break;
+    case 'n':
+      if (error_word)
+        return fail(error_word, GEN_FORMAT_ERR_N);
+      store_count(args, length, out.count);
+      break;
+    case 'a':
+    case 'e':
+    case 'f':
+    case 'g': {
+      double value = long_double ? static_cast<double>(va_arg(*args, long double)) : va_arg(*args, double);
+      gen_format_float(&out, &spec, value);
+      break;
+    }
+    default:
+      put_text(&out, &spec, &c, 1, true);
+      break;
+    }
+  }
+  return out.count > INT_MAX ? -1 : static_cast<int>(out.count);
+}
 
 int gen_vformat(void *context, gen_sink_fn sink, const char *format, va_list args) {
-  char buffer[8192];
-  int n = vsnprintf(buffer, sizeof buffer, format, args);
-  if (sink)
-    for (int i = 0; i < n && i < (int)sizeof buffer - 1; ++i)
-      sink(buffer[i], context);
+  va_list copy;
+  va_copy(copy, args);
+  int n = gen_format_engine(context, sink, format, &copy, nullptr);
+  va_end(copy);
+  return n;
+}
+
+namespace {
+
+struct BufferSink {
+  char *buffer;
+  size_t limit;  // characters that may be stored, terminator excluded
+  size_t fill;
+};
+
+int buffer_sink(int character, void *context) {
+  BufferSink *b = static_cast<BufferSink *>(context);
+  if (b->fill < b->limit)
+    b->buffer[b->fill++] = static_cast<char>(character);
+  return 0;
+}
+
+}  // namespace
+
+int gen_vsnprintf_ex(char *buffer, size_t size, const char *format, va_list *args, gen_format_error_fn on_error) {
+  if (!buffer)
+    size = 0;
+  BufferSink b = {buffer, size > 0 ? size - 1 : 0, 0};
+  int error_word = 0;
+  int n = gen_format_engine(&b, size > 0 ? buffer_sink : nullptr, format, args, on_error ? &error_word : nullptr);
+  if (size > 0)
+    buffer[b.fill] = 0;
+  if (on_error && error_word != 0)
+    return on_error(error_word);
   return n;
 }
 
 int gen_vsnprintf(char *buffer, size_t size, const char *format, va_list args) {
-  return vsnprintf(buffer, size, format, args);
+  va_list copy;
+  va_copy(copy, args);
+  int n = gen_vsnprintf_ex(buffer, size, format, &copy, nullptr);
+  va_end(copy);
+  return n;
+}
+
+int gen_snprintf(char *buffer, size_t size, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = gen_vsnprintf_ex(buffer, size, format, &args, nullptr);
+  va_end(args);
+  return n;
+}
+
+int gen_vsprintf(char *buffer, const char *format, va_list args) {
+  BufferSink b = {buffer, SIZE_MAX, 0};
+  int n = gen_vformat(&b, buffer ? buffer_sink : nullptr, format, args);
+  if (buffer)
+    buffer[b.fill] = 0;
+  return n;
 }
 
 int gen_sprintf(char *buffer, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  int n = vsprintf(buffer, format, args);
+  int n = gen_vsprintf(buffer, format, args);
   va_end(args);
   return n;
+}
+
+namespace {
+
+// Inline area first; the heap area takes over once it is full.
+struct GrowingText {
+  char inline_area[1024];
+  size_t inline_fill;
+  char *heap;
+  size_t heap_fill;
+  size_t heap_capacity;
+};
+
+int growing_sink(int character, void *context) {
+  GrowingText *t = static_cast<GrowingText *>(context);
+  if (t->inline_fill < sizeof t->inline_area) {
+    t->inline_area[t->inline_fill++] = static_cast<char>(character);
+    return 0;
+  }
+  if (t->heap_fill + 1 > t->heap_capacity) {
+    size_t capacity = gen_checked_product(2, t->heap_capacity + 1);
+    char *grown = static_cast<char *>(gen_realloc_array(t->heap, capacity, 1));
+    if (!grown)
+      return 0;  // only when a replaced exit hook returned
+    t->heap = grown;
+    t->heap_capacity = capacity;
+  }
+  t->heap[t->heap_fill++] = static_cast<char>(character);
+  return 0;
+}
+
+}  // namespace
+
+char *gen_vasprintf(const char *format, va_list args) {
+  if (!format) {
+    gen_error("[%s]: Format was NULL (illegal).", "gen_asprintf");
+    return nullptr;
+  }
+  GrowingText t;
+  t.inline_fill = 0;
+  t.heap = nullptr;
+  t.heap_fill = 0;
+  t.heap_capacity = 0;
+  int n = gen_vformat(&t, growing_sink, format, args);
+  char *text = nullptr;
+  if (n >= 0) {
+    size_t total = t.inline_fill + t.heap_fill;
+    text = gen_new_array<char>(total + 1);
+    memcpy(text, t.inline_area, t.inline_fill);
+    if (t.heap_fill)
+      memcpy(text + t.inline_fill, t.heap, t.heap_fill);
+    text[total] = 0;
+  }
+  gen_free_fn(t.heap);
+  return text;
+}
+
+char *gen_asprintf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  char *text = gen_vasprintf(format, args);
+  va_end(args);
+  return text;
 }
