@@ -12,15 +12,6 @@ const size_t hex_block_size = 56;
 const size_t string_block_size = 32;
 const int ring_count = 8;
 
-int put(char *buffer, size_t size, const char *format, ...) GEN_PRINTF(3, 4);
-int put(char *buffer, size_t size, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = gen_vsnprintf(buffer, size, format, args);
-  va_end(args);
-  return n;
-}
-
 // The low `bytes` bytes (1 to 4) of a word.
 uint32_t low_bytes(uint32_t word, int bytes) { return bytes >= 4 ? word : word & ((1u << (8 * bytes)) - 1); }
 
@@ -57,20 +48,20 @@ int gadr_format_hex(const gadr *a, char *buffer, int width, char separator) {
   if (width <= 4 && high != 0)
     width = 0;
   if (width == 0 && high == 0)
-    return put(buffer, hex_size, "%#x", low);
+    return gen_snprintf(buffer, hex_size, "%#x", low);
   if (width == 0)
-    return separator ? put(buffer, hex_size, "0x%x%c%08x", high, separator, low)
-                     : put(buffer, hex_size, "0x%x%08x", high, low);
+    return separator ? gen_snprintf(buffer, hex_size, "0x%x%c%08x", high, separator, low)
+                     : gen_snprintf(buffer, hex_size, "0x%x%08x", high, low);
   if (width >= 1 && width <= 4)
-    return put(buffer, hex_size, "0x%0*x", 2 * width, low_bytes(low, width));
+    return gen_snprintf(buffer, hex_size, "0x%0*x", 2 * width, low_bytes(low, width));
   if (width >= 5 && width <= 8) {
     int digits = 2 * (width - 4);
     uint32_t top = low_bytes(high, width - 4);
-    return separator ? put(buffer, hex_size, "0x%0*x%c%08x", digits, top, separator, low)
-                     : put(buffer, hex_size, "0x%0*x%08x", digits, top, low);
+    return separator ? gen_snprintf(buffer, hex_size, "0x%0*x%c%08x", digits, top, separator, low)
+                     : gen_snprintf(buffer, hex_size, "0x%0*x%08x", digits, top, low);
   }
-  return separator ? put(buffer, hex_size, "0x%08x%c%08x", high, separator, low)
-                   : put(buffer, hex_size, "0x%08x%08x", high, low);
+  return separator ? gen_snprintf(buffer, hex_size, "0x%08x%c%08x", high, separator, low)
+                   : gen_snprintf(buffer, hex_size, "0x%08x%08x", high, low);
 }
 
 char *gadr_format_hex_alloc(const gadr *a, int width) {
@@ -96,19 +87,19 @@ const char *gadr_to_string(const gadr *a) {
   uint32_t offset = a->low & 0xFFFFu, segment = a->low >> 16;
   switch (gadr_rule_mode()) {
     case GADR_MODE_16BIT:
-      put(buffer, string_block_size, "0x%04x", offset);
+      gen_snprintf(buffer, string_block_size, "0x%04x", offset);
       break;
     case GADR_MODE_16BIT_16SEG:
       if (segment)
-        put(buffer, string_block_size, "0x%04x%04x", segment, offset);
+        gen_snprintf(buffer, string_block_size, "0x%04x%04x", segment, offset);
       else
-        put(buffer, string_block_size, "0x%04x", offset);
+        gen_snprintf(buffer, string_block_size, "0x%04x", offset);
       break;
     case GADR_MODE_64BIT:
-      put(buffer, string_block_size, "0x%08x_%08x", a->high, a->low);
+      gen_snprintf(buffer, string_block_size, "0x%08x_%08x", a->high, a->low);
       break;
     default:
-      put(buffer, string_block_size, "0x%08x", a->low);
+      gen_snprintf(buffer, string_block_size, "0x%08x", a->low);
       break;
   }
   return buffer;
@@ -119,22 +110,22 @@ const char *gadr_to_short_string(const gadr *a) {
   uint32_t offset = a->low & 0xFFFFu, segment = a->low >> 16;
   switch (gadr_rule_mode()) {
     case GADR_MODE_16BIT:
-      put(buffer, string_block_size, "0x%x", offset);
+      gen_snprintf(buffer, string_block_size, "0x%x", offset);
       break;
     case GADR_MODE_16BIT_16SEG:
       if (segment)
-        put(buffer, string_block_size, "0x%x%04x", segment, offset);
+        gen_snprintf(buffer, string_block_size, "0x%x%04x", segment, offset);
       else
-        put(buffer, string_block_size, "0x%x", offset);
+        gen_snprintf(buffer, string_block_size, "0x%x", offset);
       break;
     case GADR_MODE_64BIT:
       if (a->high)
-        put(buffer, string_block_size, "0x%x_%08x", a->high, a->low);
+        gen_snprintf(buffer, string_block_size, "0x%x_%08x", a->high, a->low);
       else
-        put(buffer, string_block_size, "0x%x", a->low);
+        gen_snprintf(buffer, string_block_size, "0x%x", a->low);
       break;
     default:
-      put(buffer, string_block_size, "0x%x", a->low);
+      gen_snprintf(buffer, string_block_size, "0x%x", a->low);
       break;
   }
   return buffer;
