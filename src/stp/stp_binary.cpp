@@ -1,0 +1,329 @@
+// Binary field codec of STPMessage bodies. The codec's own words (tags, lengths, counts written
+// and values) are stored and loaded little-endian byte by byte; element arrays, and the count word
+// of a counted array being read, go through UTByteBuffer, which works in host order.
+#include <string.h>
+
+#include "general/gen_core.h"
+#include "general/gen_string.h"
+#include "stp/stp_message.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "STP element arrays are copied in host order, which must be the wire's little-endian order");
+
+namespace {
+
+inline uint32_t float_bits(float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, 4);
+  return bits;
+}
+
+inline uint64_t double_bits(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, 8);
+  return bits;
+}
+
+inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
+
+}  // namespace
+
+// ---- primitives ----
+
+void STPMessage::putWord(uint32_t value) {
+  uint32_t start = buffer.writePos();
+  buffer.putU32(0);  // grows and aligns
+  uint8_t *end = buffer.writeEnd;
+  memset(buffer.base + start, 0, static_cast<size_t>(end - 4 - (buffer.base + start)));
+  stp_store_le32(end - 4, value);
+}
+
+// The next word at an aligned read position; false (the cursor at the readable end) when the
+// readable data cannot supply a whole word.
+bool STPMessage::takeWord(uint32_t *value) {
+  size_t at = align4(buffer.readPos());
+  size_t end = buffer.writePos();
+  if (!buffer.base || at > end || end - at < 4) {
+    buffer.cursor = buffer.writeEnd;
+    *value = 0;
+    return false;
+  }
+  *value = stp_load_le32(buffer.base + at);
+  buffer.cursor = buffer.base + at + 4;
+  return true;
+}
+
+// A word with the short-read rules of UTByteBuffer: two remaining bytes give their 16-bit value,
+// one gives the byte, anything else short gives 0.
+uint32_t STPMessage::getWord() {
+  size_t at = align4(buffer.readPos());
+  size_t end = buffer.writePos();
+  uint32_t value = 0;
+  if (buffer.base && at <= end && end - at >= 4) {
+    value = stp_load_le32(buffer.base + at);
+    buffer.cursor = buffer.base + at + 4;
+    return value;
+  }
+  if (buffer.base && at + 2 == end)
+    value = stp_load_le16(buffer.base + at);
+  else if (buffer.base && at + 1 == end)
+    value = buffer.base[at];
+  buffer.cursor = buffer.writeEnd;
+  return value;
+}
+
+uint16_t STPMessage::getHalf() {
+  size_t at = buffer.readPos();
+  at += at & 1;
+  size_t end = buffer.writePos();
+  uint16_t value = 0;
+  if (buffer.base && at + 2 <= end) {
+    value = stp_load_le16(buffer.base + at);
+    buffer.cursor = buffer.base + at + 2;
+    return value;
+  }
+  if (buffer.base && at + 1 == end)
+    value = buffer.base[at];
+  buffer.cursor = buffer.writeEnd;
+  return value;
+}
+
+void STPMessage::setReadableEnd(uint64_t offset) {
+  if (!buffer.base)
+    return;
+  uint64_t limit = buffer.capacity();
+  if (offset > limit)
+    offset = limit;
+  buffer.writeEnd = buffer.base + offset;
+  if (buffer.cursor > buffer.writeEnd)
+    buffer.cursor = buffer.writeEnd;
+}
+
+// ---- writers ----
+
+void STPMessage::putString(int32_t fieldId, const char *text) {
+  putWord(stp_tag(fieldId, STP_TYPE_STRING));
+  if (!text) {
+    putWord(0);
+    return;
+  }
+  size_t length = strlen(text) + 1;
+  if (length > 0xFFFFFFFFu)
+    gen_out_of_memory(length);
+  putWord(static_cast<uint32_t>(length));
+  buffer.putBytes(text);
+  buffer.putU8(0);
+}
+
+void STPMessage::putU1(int32_t fieldId, uint8_t value) {
+  putWord(stp_tag(fieldId, STP_TYPE_U1));
+  buffer.putU8(value);
+}
+
+void STPMessage::putU2(int32_t fieldId, uint16_t value) {
+  putWord(stp_tag(fieldId, STP_TYPE_U2));
+  buffer.putU16(0);  // directly after the tag, so already even
+  stp_store_le16(buffer.writeEnd - 2, value);
+}
+
+void STPMessage::putU4(int32_t fieldId, uint32_t value) {
+  putWord(stp_tag(fieldId, STP_TYPE_U4));
+  putWord(value);
+}
+
+void STPMessage::putU8(int32_t fieldId, uint32_t low, uint32_t high) {
+  putWord(stp_tag(fieldId, STP_TYPE_U8));
+  putWord(buffer.lowWordFirst ? low : high);
+  putWord(buffer.lowWordFirst ? high : low);
+}
+
+void STPMessage::putF4(int32_t fieldId, float value) {
+  putWord(stp_tag(fieldId, STP_TYPE_F4));
+  putWord(float_bits(value));
+}
+
+void STPMessage::putF8(int32_t fieldId, double value) {
+  uint64_t bits = double_bits(value);
+  putWord(stp_tag(fieldId, STP_TYPE_F8));
+  putWord(static_cast<uint32_t>(buffer.lowWordFirst ? bits : bits >> 32));
+  putWord(static_cast<uint32_t>(buffer.lowWordFirst ? bits >> 32 : bits));
+}
+
+uint32_t STPMessage::beginStruct(int32_t fieldId) {
+  putWord(stp_tag(fieldId, STP_TYPE_STRUCT));
+  putWord(0);
+  return buffer.writePos();
+}
+
+uint32_t STPMessage::beginArray(int32_t fieldId) {
+  putWord(stp_tag(fieldId, STP_TYPE_ARRAY));
+  putWord(0);
+  return buffer.writePos();
+}
+
+void STPMessage::endStruct(uint32_t payloadStart) {
+  uint32_t end = buffer.writePos();
+  if (payloadStart < 4 || payloadStart > end)
+    return;
+  stp_store_le32(buffer.base + payloadStart - 4, end - payloadStart);
+}
+
+void STPMessage::putArray(int32_t fieldId, const void *elements, uint32_t count, uint32_t elementSize) {
+  uint32_t start = beginArray(fieldId);
+  buffer.putArray(elements, count, elementSize);
+  endArray(start);
+}
+
+void STPMessage::putCountedArray(int32_t fieldId, const void *elements, uint32_t count, uint32_t elementSize) {
+  uint32_t start = beginArray(fieldId);
+  putWord(count);
+  buffer.putArray(elements, count, elementSize);
+  endArray(start);
+}
+
+// ---- lookup ----
+
+uint32_t STPMessage::findField(int32_t fieldId) {
+  // A message being built has no search range; its body is left alone.
+  if (!buffer.base || readEnd == 0)
+    return 0;
+  bool inOrder = buffer.readPos() == readStart;
+  setReadableEnd(readEnd);
+  if (!inOrder)
+    buffer.cursor = buffer.base + (readStart < buffer.writePos() ? readStart : buffer.writePos());
+  if (fieldId == -1) {
+    setReadableEnd(buffer.readPos());
+    return 0;
+  }
+  for (;;) {
+    uint32_t tag;
+    if (!takeWord(&tag) || tag == 0) {
+      setReadableEnd(buffer.readPos());
+      return 0;
+    }
+    uint64_t size = tag & 0xF;
+    if (size == 0) {
+      uint32_t word;
+      if (!takeWord(&word)) {
+        setReadableEnd(buffer.readPos());
+        return 0;
+      }
+      size = word;
+    }
+    uint64_t position = buffer.readPos();
+    uint64_t end = buffer.writePos();
+    if (stp_tag_field(tag) != fieldId) {
+      inOrder = false;
+      buffer.cursor = buffer.base + (position + size < end ? position + size : end);
+      continue;
+    }
+    if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
+      // The counted-string reader starts at the length word.
+      position -= 4;
+      size += 4;
+      buffer.cursor -= 4;
+    }
+    uint64_t fieldEnd = position + size < end ? position + size : end;
+    setReadableEnd(fieldEnd);
+    if (inOrder)
+      readStart = static_cast<uint32_t>(fieldEnd);
+    return tag;
+  }
+}
+
+uint32_t STPMessage::seekField(int32_t fieldId) {
+  findField(fieldId);
+  return 0;
+}
+
+void STPMessage::enterStruct(STPReadRange *saved, int32_t fieldId) {
+  bool found = findField(fieldId) != 0;
+  saved->readStart = readStart;
+  saved->readEnd = readEnd;
+  // Found: the payload; absent: the empty range at the read position.
+  readStart = buffer.readPos();
+  readEnd = found ? buffer.writePos() : readStart;
+}
+
+void STPMessage::leaveStruct(const STPReadRange *saved) {
+  if (buffer.base) {
+    setReadableEnd(readEnd);
+    buffer.cursor = buffer.writeEnd;
+  }
+  readStart = saved->readStart;
+  readEnd = saved->readEnd;
+}
+
+// ---- getters ----
+
+const char *STPMessage::getStringRef(int32_t fieldId) {
+  if (!findField(fieldId))
+    return nullptr;
+  uint32_t length;
+  if (!takeWord(&length) || length == 0)
+    return nullptr;
+  if (length > buffer.readable()) {
+    buffer.cursor = buffer.writeEnd;
+    return nullptr;
+  }
+  const char *text = reinterpret_cast<const char *>(buffer.cursor);
+  buffer.cursor += length;
+  return memchr(text, 0, length) ? text : nullptr;
+}
+
+char *STPMessage::getStringCopy(int32_t fieldId) { return gen_strdup(getStringRef(fieldId)); }
+
+uint8_t STPMessage::getU1(int32_t fieldId) { return findField(fieldId) ? buffer.getU8() : 0; }
+
+uint16_t STPMessage::getU2(int32_t fieldId) { return findField(fieldId) ? getHalf() : 0; }
+
+uint32_t STPMessage::getU4(int32_t fieldId) { return findField(fieldId) ? getWord() : 0; }
+
+uint64_t STPMessage::getU8(int32_t fieldId) {
+  if (!findField(fieldId))
+    return 0;
+  uint32_t first = getWord(), second = getWord();
+  uint32_t low = buffer.lowWordFirst ? first : second, high = buffer.lowWordFirst ? second : first;
+  return static_cast<uint64_t>(high) << 32 | low;
+}
+
+float STPMessage::getF4(int32_t fieldId) {
+  if (!findField(fieldId))
+    return 0.0f;
+  uint32_t bits = getWord();
+  float value;
+  memcpy(&value, &bits, 4);
+  return value;
+}
+
+double STPMessage::getF8(int32_t fieldId) {
+  uint64_t bits = getU8(fieldId);
+  double value;
+  memcpy(&value, &bits, 8);
+  return value;
+}
+
+// The array readers leave the read position at the end of the array's payload.
+void STPMessage::endArrayRead() { buffer.cursor = buffer.writeEnd; }
+
+void STPMessage::getArray(int32_t fieldId, void *destination, uint32_t count, uint32_t elementSize) {
+  if (!findField(fieldId)) {
+    if (destination)
+      memset(destination, 0, gen_checked_product(count, elementSize));
+    return;
+  }
+  buffer.getArray(destination, count, elementSize);
+  endArrayRead();
+}
+
+void *STPMessage::getCountedArray(int32_t fieldId, uint32_t elementSize, uint32_t *count) {
+  uint32_t n = 0;
+  void *array = nullptr;
+  if (findField(fieldId)) {
+    array = buffer.getCountedArray(&n, elementSize);
+    endArrayRead();
+  }
+  if (count)
+    *count = n;
+  return array;
+}
