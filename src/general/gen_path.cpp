@@ -330,15 +330,27 @@ bool gen_path_is_absolute3(const char *path) { return gen_path_is_absolute(path)
 
 bool gen_path_is_rooted(const char *path) { return gen_path_is_absolute(path) || (path && path[0] == '~'); }
 
+namespace {
+
+// Skips the separators that lead the path (*start: where the first component begins) and
+// returns the end of that component: a separator, a colon or the terminator.
+const char *first_component_end(const char *path, const char **start) {
+  *start = path;
+  while (is_sep(**start))
+    ++*start;
+  const char *end = *start;
+  while (*end && !is_sep_or_colon(*end))
+    ++end;
+  return end;
+}
+
+}  // namespace
+
 char *gen_path_first_component(const char *path) {
   if (!path)
     return nullptr;
-  const char *start = path;
-  while (is_sep(*start))
-    ++start;
-  const char *end = start;
-  while (*end && !is_sep_or_colon(*end))
-    ++end;
+  const char *start;
+  const char *end = first_component_end(path, &start);
   if (!*end)
     return gen_strdup(start);
   return gen_strndup(start, static_cast<size_t>(end - start) + (*end == ':' ? 1 : 0));
@@ -347,12 +359,8 @@ char *gen_path_first_component(const char *path) {
 const char *gen_path_first_end(const char *path) {
   if (!path)
     return nullptr;
-  const char *start = path;
-  while (is_sep(*start))
-    ++start;
-  const char *end = start;
-  while (*end && !is_sep_or_colon(*end))
-    ++end;
+  const char *start;
+  const char *end = first_component_end(path, &start);
   if (*end == ':')
     return end + 1;
   if (*end)

@@ -71,7 +71,34 @@ void pair_result(gadr *out, const gadr *a, const gadr *b, bool subtract) {
   *out = r;
 }
 
+// Multiplies or divides the significant part by f: the offset of a valid address in the 16-bit
+// modes, both words in "64bit", the low word in "32bit" (unless all ones; the high word clears).
+void scale(gadr *a, uint32_t f, bool divide) {
+  switch (gadr_rule_mode()) {
+    case GADR_MODE_16BIT:
+    case GADR_MODE_16BIT_16SEG:
+      if (gadr_is_valid(a))
+        set_offset(a, divide ? offset_of(a) / f : offset_of(a) * f);
+      break;
+    case GADR_MODE_64BIT:
+      set_both(a, divide ? both(a) / f : both(a) * f);
+      break;
+    default:
+      if (a->low != ones)
+        a->low = divide ? a->low / f : a->low * f;
+      a->high = 0;
+      break;
+  }
+}
+
 bool sixteen_bit_modes(int mode) { return mode == GADR_MODE_16BIT || mode == GADR_MODE_16BIT_16SEG; }
+
+// The value forms: a copy of *a changed by the in-place operation `op`.
+template <typename Op, typename V> gadr changed(const gadr *a, Op op, V v) {
+  gadr r = *a;
+  op(&r, v);
+  return r;
+}
 
 }  // namespace
 
@@ -143,23 +170,8 @@ int64_t gadr_delta_i64(const gadr *a, const gadr *b) {
 void gadr_mul_u32(gadr *a, uint32_t f) {
   if (f == 0)
     gen_error("[gadr_mul_u32]: zero factor");
-  if (f == 1)
-    return;
-  switch (gadr_rule_mode()) {
-    case GADR_MODE_16BIT:
-    case GADR_MODE_16BIT_16SEG:
-      if (gadr_is_valid(a))
-        set_offset(a, offset_of(a) * f);
-      break;
-    case GADR_MODE_64BIT:
-      set_both(a, both(a) * f);
-      break;
-    default:
-      if (a->low != ones)
-        a->low *= f;
-      a->high = 0;
-      break;
-  }
+  if (f != 1)
+    scale(a, f, false);
 }
 
 void gadr_div_u32(gadr *a, uint32_t f) {
@@ -167,43 +179,26 @@ void gadr_div_u32(gadr *a, uint32_t f) {
     gen_error("[gadr_div_u32]: zero factor");
     return;
   }
-  if (f == 1)
-    return;
-  switch (gadr_rule_mode()) {
-    case GADR_MODE_16BIT:
-    case GADR_MODE_16BIT_16SEG:
-      if (gadr_is_valid(a))
-        set_offset(a, offset_of(a) / f);
-      break;
-    case GADR_MODE_64BIT:
-      set_both(a, both(a) / f);
-      break;
-    default:
-      if (a->low != ones)
-        a->low /= f;
-      a->high = 0;
-      break;
-  }
+  if (f != 1)
+    scale(a, f, true);
 }
+
+namespace {
 
 // Steps of at most 30 bits, each one multiplication or division (a count of 0 is the factor 1).
-gadr *gadr_shift_left(gadr *a, int n) {
+gadr *shift_by_factors(gadr *a, int n, void (*step)(gadr *, uint32_t)) {
   if (n < 0)
     return a;
   for (; n >= 31; n -= 30)
-    gadr_mul_u32(a, 1u << 30);
-  gadr_mul_u32(a, 1u << n);
+    step(a, 1u << 30);
+  step(a, 1u << n);
   return a;
 }
 
-gadr *gadr_shift_right(gadr *a, int n) {
-  if (n < 0)
-    return a;
-  for (; n >= 31; n -= 30)
-    gadr_div_u32(a, 1u << 30);
-  gadr_div_u32(a, 1u << n);
-  return a;
-}
+}  // namespace
+
+gadr *gadr_shift_left(gadr *a, int n) { return shift_by_factors(a, n, gadr_mul_u32); }
+gadr *gadr_shift_right(gadr *a, int n) { return shift_by_factors(a, n, gadr_div_u32); }
 
 void gadr_and(gadr *a, const gadr *b) {
   a->low &= b->low;
@@ -253,11 +248,7 @@ void gadr_sign_extend_high(gadr *a) {
     a->high = ones;
 }
 
-gadr gadr_plus(const gadr *a, const gadr *b) {
-  gadr r = *a;
-  gadr_add(&r, b);
-  return r;
-}
+gadr gadr_plus(const gadr *a, const gadr *b) { return changed(a, gadr_add, b); }
 
 gadr gadr_plus_u64(const gadr *a, uint64_t v) {
   gadr r;
@@ -265,25 +256,12 @@ gadr gadr_plus_u64(const gadr *a, uint64_t v) {
   return r;
 }
 
-gadr gadr_plus_i32(const gadr *a, int32_t v) {
-  gadr r = *a;
-  gadr_add_u64(&r, widen(v));
-  return r;
-}
-
-gadr gadr_plus_u32(const gadr *a, uint32_t v) {
-  gadr r = *a;
-  gadr_add_u64(&r, v);
-  return r;
-}
+gadr gadr_plus_i32(const gadr *a, int32_t v) { return changed(a, gadr_add_u64, widen(v)); }
+gadr gadr_plus_u32(const gadr *a, uint32_t v) { return changed(a, gadr_add_u64, (uint64_t)v); }
 
 gadr gadr_plus_i64(const gadr *a, int64_t v) { return gadr_plus_u64(a, (uint64_t)v); }
 
-gadr gadr_minus(const gadr *a, const gadr *b) {
-  gadr r = *a;
-  gadr_sub(&r, b);
-  return r;
-}
+gadr gadr_minus(const gadr *a, const gadr *b) { return changed(a, gadr_sub, b); }
 
 gadr gadr_minus_u64(const gadr *a, uint64_t v) {
   gadr r;
@@ -291,37 +269,17 @@ gadr gadr_minus_u64(const gadr *a, uint64_t v) {
   return r;
 }
 
-gadr gadr_minus_i32(const gadr *a, int32_t v) {
-  gadr r = *a;
-  gadr_sub_u64(&r, widen(v));
-  return r;
-}
-
-gadr gadr_minus_u32(const gadr *a, uint32_t v) {
-  gadr r = *a;
-  gadr_sub_u64(&r, v);
-  return r;
-}
+gadr gadr_minus_i32(const gadr *a, int32_t v) { return changed(a, gadr_sub_u64, widen(v)); }
+gadr gadr_minus_u32(const gadr *a, uint32_t v) { return changed(a, gadr_sub_u64, (uint64_t)v); }
 
 gadr gadr_minus_i64(const gadr *a, int64_t v) { return gadr_minus_u64(a, (uint64_t)v); }
 
-gadr gadr_masked_u32(const gadr *a, uint32_t m) {
-  gadr r = *a;
-  gadr_and_u32(&r, m);
-  return r;
-}
+gadr gadr_masked_u32(const gadr *a, uint32_t m) { return changed(a, gadr_and_u32, m); }
 
 gadr gadr_masked_i32(const gadr *a, int32_t m) { return gadr_masked_u32(a, (uint32_t)m); }
 
-gadr gadr_shifted_right(const gadr *a, int n) {
-  gadr r = *a;
-  return *gadr_shift_right(&r, n);
-}
-
-gadr gadr_shifted_left(const gadr *a, int n) {
-  gadr r = *a;
-  return *gadr_shift_left(&r, n);
-}
+gadr gadr_shifted_right(const gadr *a, int n) { return changed(a, gadr_shift_right, n); }
+gadr gadr_shifted_left(const gadr *a, int n) { return changed(a, gadr_shift_left, n); }
 
 gadr gadr_post_inc(gadr *a) {
   gadr old = *a;

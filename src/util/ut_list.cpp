@@ -2,6 +2,83 @@
 
 #include <string.h>
 
+namespace {
+
+// Node linking shared by UTList and UTStringList: both keep first, last and count over nodes
+// linked by next and prev.
+
+template <typename List, typename Node> Node *link_back(List *list, Node *node) {
+  node->next = nullptr;
+  node->prev = list->last;
+  if (list->last)
+    list->last->next = node;
+  else
+    list->first = node;
+  list->last = node;
+  ++list->count;
+  return node;
+}
+
+template <typename List, typename Node> Node *link_front(List *list, Node *node) {
+  node->prev = nullptr;
+  node->next = list->first;
+  if (list->first)
+    list->first->prev = node;
+  else
+    list->last = node;
+  list->first = node;
+  ++list->count;
+  return node;
+}
+
+// A null position links at the end.
+template <typename List, typename Node> Node *link_before(List *list, Node *position, Node *node) {
+  if (!position)
+    return link_back(list, node);
+  node->next = position;
+  node->prev = position->prev;
+  if (position->prev)
+    position->prev->next = node;
+  else
+    list->first = node;
+  position->prev = node;
+  ++list->count;
+  return node;
+}
+
+template <typename List, typename Node> void unlink_node(List *list, Node *node) {
+  if (node->prev)
+    node->prev->next = node->next;
+  else
+    list->first = node->next;
+  if (node->next)
+    node->next->prev = node->prev;
+  else
+    list->last = node->prev;
+  --list->count;
+}
+
+// Unlinks and deletes the node; returns the node that followed.
+template <typename List, typename Node> Node *erase_node(List *list, Node *node) {
+  Node *next = node->next;
+  unlink_node(list, node);
+  delete node;
+  return next;
+}
+
+// Deletes every node and leaves the list empty.
+template <typename List> void delete_nodes(List *list) {
+  for (auto *node = list->first; node;) {
+    auto *next = node->next;
+    delete node;
+    node = next;
+  }
+  list->first = list->last = nullptr;
+  list->count = 0;
+}
+
+}  // namespace
+
 // ---- UTList ----
 
 UTList::UTList(const UTList *other) {
@@ -27,62 +104,13 @@ void UTList::init() {
   count = 0;
 }
 
-UTListNode *UTList::pushBack(UTListNode *node) {
-  node->next = nullptr;
-  node->prev = last;
-  if (last)
-    last->next = node;
-  else
-    first = node;
-  last = node;
-  ++count;
-  return node;
-}
-
-UTListNode *UTList::pushFront(UTListNode *node) {
-  node->prev = nullptr;
-  node->next = first;
-  if (first)
-    first->prev = node;
-  else
-    last = node;
-  first = node;
-  ++count;
-  return node;
-}
-
+UTListNode *UTList::pushBack(UTListNode *node) { return link_back(this, node); }
+UTListNode *UTList::pushFront(UTListNode *node) { return link_front(this, node); }
 UTListNode *UTList::insertBefore(UTListNode *position, UTListNode *node) {
-  if (!position)
-    return pushBack(node);
-  node->next = position;
-  node->prev = position->prev;
-  if (position->prev)
-    position->prev->next = node;
-  else
-    first = node;
-  position->prev = node;
-  ++count;
-  return node;
+  return link_before(this, position, node);
 }
-
-void UTList::unlink(UTListNode *node) {
-  if (node->prev)
-    node->prev->next = node->next;
-  else
-    first = node->next;
-  if (node->next)
-    node->next->prev = node->prev;
-  else
-    last = node->prev;
-  --count;
-}
-
-UTListNode *UTList::erase(UTListNode *node) {
-  UTListNode *next = node->next;
-  unlink(node);
-  delete node;
-  return next;
-}
+void UTList::unlink(UTListNode *node) { unlink_node(this, node); }
+UTListNode *UTList::erase(UTListNode *node) { return erase_node(this, node); }
 
 UTListNode *UTList::erase(UTListNode *from, UTListNode *to) {
   while (from && from != to)
@@ -95,14 +123,7 @@ void UTList::removeValue(uintptr_t value) {
     node = node->value == value ? erase(node) : node->next;
 }
 
-void UTList::deleteAll() {
-  for (UTListNode *node = first; node;) {
-    UTListNode *next = node->next;
-    delete node;
-    node = next;
-  }
-  init();
-}
+void UTList::deleteAll() { delete_nodes(this); }
 
 void UTList::appendValues(const UTList *other) {
   if (!other)
@@ -251,15 +272,7 @@ UTStringList &UTStringList::operator=(const UTStringList &other) {
   return *this;
 }
 
-void UTStringList::clear() {
-  for (UTStringListNode *node = first; node;) {
-    UTStringListNode *next = node->next;
-    delete node;
-    node = next;
-  }
-  first = last = nullptr;
-  count = 0;
-}
+void UTStringList::clear() { delete_nodes(this); }
 
 void UTStringList::assign(const UTStringList *other) {
   if (other == this)
@@ -303,58 +316,12 @@ UTStringListNode *UTStringList::insertBefore(UTStringListNode *position, const c
   return linkBefore(position, new_item(UTString(text)));
 }
 
-UTStringListNode *UTStringList::linkBack(UTStringListNode *node) {
-  node->next = nullptr;
-  node->prev = last;
-  if (last)
-    last->next = node;
-  else
-    first = node;
-  last = node;
-  ++count;
-  return node;
-}
-
-UTStringListNode *UTStringList::linkFront(UTStringListNode *node) {
-  node->prev = nullptr;
-  node->next = first;
-  if (first)
-    first->prev = node;
-  else
-    last = node;
-  first = node;
-  ++count;
-  return node;
-}
-
+UTStringListNode *UTStringList::linkBack(UTStringListNode *node) { return link_back(this, node); }
+UTStringListNode *UTStringList::linkFront(UTStringListNode *node) { return link_front(this, node); }
 UTStringListNode *UTStringList::linkBefore(UTStringListNode *position, UTStringListNode *node) {
-  if (!position)
-    return linkBack(node);
-  node->next = position;
-  node->prev = position->prev;
-  if (position->prev)
-    position->prev->next = node;
-  else
-    first = node;
-  position->prev = node;
-  ++count;
-  return node;
+  return link_before(this, position, node);
 }
-
-UTStringListNode *UTStringList::remove(UTStringListNode *node) {
-  UTStringListNode *next = node->next;
-  if (node->prev)
-    node->prev->next = node->next;
-  else
-    first = node->next;
-  if (node->next)
-    node->next->prev = node->prev;
-  else
-    last = node->prev;
-  --count;
-  delete node;
-  return next;
-}
+UTStringListNode *UTStringList::remove(UTStringListNode *node) { return erase_node(this, node); }
 
 void UTStringList::removeFirst() {
   if (first)

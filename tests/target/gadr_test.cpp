@@ -5,47 +5,12 @@
 #include <string>
 #include <tuple>
 
-#include "general/gen_env.h"
-#include "general/gen_msg.h"
 #include "target/gadr.h"
-
-static bool operator==(const gadr &x, const gadr &y) { return x.low == y.low && x.high == y.high; }
-static std::ostream &operator<<(std::ostream &os, const gadr &a) {
-  return os << std::hex << "{0x" << a.low << ", 0x" << a.high << "}" << std::dec;
-}
+#include "gadr_test_support.h"
 
 namespace {
 
-const char *const mode_names[] = {"16bit", "16bit_16seg", "32bit", "64bit"};
-
-struct Diagnostics {
-  std::string text;
-  unsigned errors;
-  unsigned warnings;
-};
-
-template <typename F> Diagnostics diagnostics_of(F f) {
-  unsigned errors = gen_error_count[GEN_MSG_ERROR], warnings = gen_error_count[GEN_MSG_WARNING];
-  testing::internal::CaptureStderr();
-  f();
-  std::string text = testing::internal::GetCapturedStderr();
-  return {text, gen_error_count[GEN_MSG_ERROR] - errors, gen_error_count[GEN_MSG_WARNING] - warnings};
-}
-
-std::string error_line(const char *text) { return std::string("gadrtest: error: ") + text + "\n"; }
-std::string warning_line(const char *text) { return std::string("gadrtest: warning: ") + text + "\n"; }
-
-class GadrTest : public testing::Test {
- protected:
-  void SetUp() override {
-    gen_set_program_path("/opt/bin/gadrtest");
-    gadr_set_mode(GADR_MODE_32BIT);
-  }
-  void TearDown() override {
-    gadr_set_mode(GADR_MODE_32BIT);
-    gen_set_program_path(nullptr);
-  }
-};
+class GadrTest : public GadrFixture {};
 
 TEST(GadrStart, ModeStartsAs32bit) {
   EXPECT_EQ(gadr_get_mode(), GADR_MODE_32BIT);
