@@ -1,0 +1,315 @@
+// The socket step of the event loop: pending dispatch, one poll that sleeps until a socket or
+// object handle is ready or the time-out ends, a zero-timeout poll that takes readiness afresh,
+// then dispatch. Also the object and completion dispatch.
+#include <errno.h>
+#include <string.h>
+
+#include "general/gen_core.h"
+#include "general/gen_format.h"
+#include "general/gen_switch.h"
+#include "util/ut_idle.h"
+#include "util/ut_callstats.h"
+#include "util/ut_idle_internal.h"
+
+using ut_idle_detail::Bracket;
+using ut_idle_detail::Scratch;
+
+// On: object and completion events are dispatched only in steps without pending socket events,
+// and that does not end the step. Off: they are dispatched together with the socket events.
+ZSWITCH_DEFINE(FixSocketActivityStarvation, 1);
+ZSWITCH_DEFINE(FixNotifySocketActivityObjectSignal, 1);
+
+namespace {
+
+// The poll events that make a descriptor ready for each interest, as select decides.
+const short read_ready = POLLIN | POLLRDNORM | POLLRDBAND | POLLHUP | POLLERR;
+const short write_ready = POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR;
+const short except_ready = POLLPRI;
+// An object handle is signalled when it is readable (a pidfd of an ended process, an eventfd
+// with a count, a pipe with data or without writers).
+const short object_signalled = POLLIN | POLLHUP | POLLERR;
+
+// Written without the message printer's prefix.
+void report_wait_failed(int error) {
+  char line[512];
+  int n = gen_snprintf(line, sizeof line, "Wait failed: %s\n", strerror(error));
+  if (n < 0)
+    return;
+  size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+  gen_write_stderr_raw(line, length);
+}
+
+}  // namespace
+
+bool IdleNotifier::pollReadiness(struct pollfd *polls, int32_t *slots, int32_t limit) {
+  bool activity = false;
+  nfds_t n = 0;
+  for (int32_t i = 0; i < limit && i < _sockets.count(); ++i) {
+    slots[i] = -1;
+    SocketListener *listener = _sockets.at(i);
+    if (!listener)
+      continue;
+    bool uses = listener->usesSocket();
+    short events = 0;
+    if (listener->wantsWrite()) {
+      if (uses)
+        events |= POLLOUT;
+      else
+        _sockets.flag(SOCKET_FLAG_WRITE, i) = 1, activity = true;
+    }
+    if (listener->wantsExcept()) {
+      if (uses)
+        events |= POLLPRI;
+      else
+        _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 1, activity = true;
+    }
+    if (listener->wantsRead()) {
+      if (uses)
+        events |= POLLIN;
+      else
+        _sockets.flag(SOCKET_FLAG_READ, i) = 1, activity = true;
+    }
+    if (listener->hasBufferedInput())
+      activity = true;
+    if (uses && events) {
+      slots[i] = static_cast<int32_t>(n);
+      polls[n++] = pollfd{listener->getSocket(), events, 0};
+    }
+  }
+  // A failing poll counts as nothing ready.
+  if (n == 0 || ut_idle_poll_fn(polls, n, 0) <= 0)
+    return activity;
+  for (int32_t i = 0; i < limit && i < _sockets.count(); ++i) {
+    if (slots[i] < 0 || !_sockets.at(i))
+      continue;
+    const pollfd &p = polls[slots[i]];
+    if ((p.events & POLLIN) && (p.revents & read_ready))
+      _sockets.flag(SOCKET_FLAG_READ, i) = 1, activity = true;
+    if ((p.events & POLLPRI) && (p.revents & except_ready))
+      _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 1, activity = true;
+    if ((p.events & POLLOUT) && (p.revents & write_ready))
+      _sockets.flag(SOCKET_FLAG_WRITE, i) = 1, activity = true;
+  }
+  return activity;
+}
+
+void IdleNotifier::notifySocketActivity(int timeoutMs, bool dispatch, bool duringRetry) {
+  UT_TRACED_CALL("void IdleNotifier::notifySocketActivity(signed int, bool, bool)");
+  bool activity = false;
+
+  if (dispatch) {
+    if (dispatchPendingSockets())
+      return;
+    if (ZSwitch_IsOn(&FixSocketActivityStarvation) && dispatchPendingObjects())
+      timeoutMs = 0;
+  } else if (anySocketReady()) {
+    timeoutMs = 0;
+  }
+  // Only a positive time-out is cut by the next timer.
+  if (timeoutMs > 0) {
+    int32_t next = msUntilNextTimer(duringRetry);
+    if (next >= 0 && next < timeoutMs)
+      timeoutMs = next;
+  }
+  if (!dispatch && timeoutMs <= 0 && !_always_wait)
+    return;
+
+  Bracket<SocketListenerSet> bracket(_sockets);
+  int32_t sockets = _sockets.count();
+  int32_t objects = _objects.count();
+  Scratch<pollfd, 32> polls(static_cast<size_t>(sockets) + static_cast<size_t>(objects));
+  Scratch<int32_t, 16> positions(static_cast<size_t>(objects));
+  nfds_t n = 0;
+
+  // Interest: sockets to wake on; listeners without a socket are flagged now and keep the step
+  // from sleeping.
+  for (int32_t i = 0; i < sockets && i < _sockets.count(); ++i) {
+    SocketListener *listener = _sockets.at(i);
+    if (!listener)
+      continue;
+    bool uses = listener->usesSocket();
+    short events = 0;
+    if (listener->wantsWrite()) {
+      if (uses)
+        events |= POLLOUT;
+      else
+        _sockets.flag(SOCKET_FLAG_WRITE, i) = 1, timeoutMs = 0, activity = true;
+    }
+    if (listener->wantsExcept()) {
+      if (uses)
+        events |= POLLPRI;
+      else
+        _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 1, timeoutMs = 0, activity = true;
+    }
+    if (listener->wantsRead()) {
+      if (uses)
+        events |= POLLIN;
+      else
+        _sockets.flag(SOCKET_FLAG_READ, i) = 1, timeoutMs = 0, activity = true;
+    }
+    if (listener->hasBufferedInput())
+      timeoutMs = 0, activity = true;
+    if (uses && events)
+      polls[n++] = pollfd{listener->getSocket(), events, 0};
+  }
+
+  // Object handles being waited for.
+  nfds_t first_handle = n;
+  int32_t handles = 0;
+  for (int32_t j = 0; j < objects && j < _objects.count(); ++j) {
+    ObjectListener *object = _objects.at(j);
+    if (!object || !object->isWaiting())
+      continue;
+    positions[static_cast<size_t>(handles++)] = j;
+    polls[n++] = pollfd{object->getHandle(), POLLIN, 0};
+  }
+
+  // The sleep. Socket readiness seen here only ends it; objects are flagged from it.
+  if (n > 0 || timeoutMs != 0) {
+    int r = ut_idle_poll_fn(polls.data(), n, timeoutMs < 0 ? -1 : timeoutMs);
+    if (r < 0) {
+      if (errno != EINTR)  // a signal counts as the time-out
+        report_wait_failed(errno);
+    } else if (r > 0) {
+      bool invalid = false;
+      for (int32_t k = 0; k < handles; ++k) {
+        short revents = polls[first_handle + static_cast<nfds_t>(k)].revents;
+        if (revents & POLLNVAL) {
+          invalid = true;
+        } else if (revents & object_signalled) {
+          _objects.flag(0, positions[static_cast<size_t>(k)]) = 1;
+          activity = true;
+        }
+      }
+      if (invalid)
+        report_wait_failed(EBADF);
+    }
+  }
+
+  // Readiness, asked afresh.
+  Scratch<int32_t, 32> slots(static_cast<size_t>(sockets));
+  if (pollReadiness(polls.data(), slots.data(), sockets))
+    activity = true;
+
+  if (dispatch && activity)
+    dispatchPendingSockets();
+}
+
+bool IdleNotifier::dispatchPendingSockets() {
+  bool ran = false;
+  {
+    Bracket<SocketListenerSet> bracket(_sockets);
+    for (int32_t i = 0; i < _sockets.count(); ++i) {
+      SocketListener *listener = _sockets.at(i);
+      if (!listener)
+        continue;
+      // Each flag is cleared before its handler, so a nested step does not run it again; once
+      // the entry has become a hole its remaining handlers are skipped.
+      if (_sockets.flag(SOCKET_FLAG_READ, i)) {
+        _sockets.flag(SOCKET_FLAG_READ, i) = 0;
+        listener->handleRead();
+        ran = true;
+        if (_sockets.at(i) != listener)
+          continue;
+      }
+      if (_sockets.flag(SOCKET_FLAG_EXCEPT, i)) {
+        _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 0;
+        listener->handleExcept();
+        ran = true;
+        if (_sockets.at(i) != listener)
+          continue;
+      }
+      if (_sockets.flag(SOCKET_FLAG_WRITE, i)) {
+        _sockets.flag(SOCKET_FLAG_WRITE, i) = 0;
+        listener->handleWrite();
+        ran = true;
+        if (_sockets.at(i) != listener)
+          continue;
+      }
+      if (listener->hasBufferedInput()) {
+        listener->handleBufferedInput();
+        ran = true;
+        if (_sockets.at(i) != listener)
+          continue;
+      }
+      if (listener->isClosed()) {
+        listener->handleClosed();
+        ran = true;
+      }
+    }
+  }
+  if (!ZSwitch_IsOn(&FixSocketActivityStarvation) && dispatchPendingObjects())
+    ran = true;
+  return ran;
+}
+
+bool IdleNotifier::dispatchPendingObjects() {
+  bool ran = false;
+  {
+    Bracket<ObjectListenerSet> bracket(_objects);
+    for (int32_t j = 0; j < _objects.count(); ++j) {
+      ObjectListener *object = _objects.at(j);
+      if (!object || !_objects.flag(0, j))
+        continue;
+      _objects.flag(0, j) = 0;
+      object->handleSignaled();
+      ran = true;
+    }
+  }
+  {
+    Bracket<CompletionListenerSet> bracket(_completions);
+    for (int32_t j = 0; j < _completions.count(); ++j) {
+      CompletionListener *listener = _completions.at(j);
+      if (!listener || !_completions.flag(0, j) || !listener->canHandle())
+        continue;
+      _completions.flag(0, j) = 0;
+      listener->handleCompletion();
+      ran = true;
+    }
+  }
+  return ran;
+}
+
+bool IdleNotifier::anySocketReady() {
+  for (int32_t i = 0; i < _sockets.count(); ++i) {
+    SocketListener *listener = _sockets.at(i);
+    if (!listener)
+      continue;
+    if (_sockets.flag(SOCKET_FLAG_READ, i) || _sockets.flag(SOCKET_FLAG_EXCEPT, i) ||
+        _sockets.flag(SOCKET_FLAG_WRITE, i) || listener->hasBufferedInput() || listener->isClosed())
+      return true;
+  }
+  return false;
+}
+
+bool IdleNotifier::anyBufferedInput() {
+  for (int32_t i = 0; i < _sockets.count(); ++i) {
+    SocketListener *listener = _sockets.at(i);
+    if (listener && listener->hasBufferedInput())
+      return true;
+  }
+  return false;
+}
+
+uintptr_t IdleNotifier::findCompletionKey(uintptr_t key) {
+  if (key == 0)
+    return 0;
+  Bracket<CompletionListenerSet> bracket(_completions);
+  for (int32_t j = 0; j < _completions.count(); ++j) {
+    CompletionListener *listener = _completions.at(j);
+    if (listener && listener->sourceKey() == key)
+      return listener->completionKey();
+  }
+  return 0;
+}
+
+void IdleNotifier::markCompleted(uintptr_t key, uintptr_t a, uintptr_t b) {
+  Bracket<CompletionListenerSet> bracket(_completions);
+  for (int32_t j = 0; j < _completions.count(); ++j) {
+    CompletionListener *listener = _completions.at(j);
+    if (!listener || listener->completionKey() != key)
+      continue;
+    _completions.flag(0, j) = 1;
+    listener->completed(a, b);
+  }
+}
