@@ -1,0 +1,526 @@
+// Ascii body readers. Every scan goes through Text::at, which reads 0 at and past the write end,
+// so a body without terminating zero word is read exactly as one with it.
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "general/gen_core.h"
+#include "general/gen_msg.h"
+#include "general/gen_number.h"
+#include "stp/stp_ascii.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The readable text of a message: [begin, end).
+struct Text {
+  const char *begin;
+  const char *end;
+
+  explicit Text(const STPMessage *message) {
+    const UTByteBuffer &b = message->buffer;
+    if (!b.base) {
+      begin = end = nullptr;
+      return;
+    }
+    begin = reinterpret_cast<const char *>(b.base) + message->headerLength;
+    end = reinterpret_cast<const char *>(b.writeEnd);
+    if (reinterpret_cast<uintptr_t>(end) < reinterpret_cast<uintptr_t>(begin))
+      end = begin;
+  }
+
+  char at(const char *p) const { return p < end ? *p : 0; }
+
+  // Any position brought into the text; null stands for `fallback`.
+  const char *clamp(const char *p, const char *fallback) const {
+    if (!p)
+      p = fallback;
+    uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    if (v < reinterpret_cast<uintptr_t>(begin))
+      return begin;
+    if (v > reinterpret_cast<uintptr_t>(end))
+      return end;
+    return p;
+  }
+
+  const char *blanks(const char *p) const {
+    while (p < end && is_blank(*p))
+      ++p;
+    return p;
+  }
+
+  // The first colon at or after p before the end of the text; null when there is none.
+  const char *colon(const char *p) const {
+    for (; p < end && *p; ++p)
+      if (*p == ':')
+        return p;
+    return nullptr;
+  }
+
+  // Past a quoted value starting at p (a double quote); a backslash takes a following
+  // backslash, double quote or "n" with it.
+  const char *quoted(const char *p) const {
+    ++p;
+    for (char c; (c = at(p)) != 0 && c != '"';) {
+      char next = at(p + 1);
+      p += c == '\\' && (next == '\\' || next == '"' || next == 'n') ? 2 : 1;
+    }
+    return at(p) == '"' ? p + 1 : p;
+  }
+
+  // The position after the value at p and its blanks. Nesting is kept on an explicit stack, so
+  // deeply nested input cannot exhaust the call stack.
+  const char *skip(const char *p) const {
+    std::vector<char> open;
+    for (;;) {
+      // One value.
+      while (at(p) == '(') {
+        const char *q = p + 1;
+        while (at(q) && *q != ')')
+          ++q;
+        if (!at(q))
+          return q;
+        p = blanks(q + 1);
+      }
+      char c = at(p);
+      if (c == 0)
+        return p;
+      if (c == '"') {
+        p = blanks(quoted(p));
+      } else if (c == '{' || c == '[') {
+        open.push_back(c);
+        p = blanks(p + 1);
+      } else {
+        ++p;
+        while ((c = at(p)) != 0 && c != '}' && c != ']' && !is_blank(c))
+          ++p;
+        p = blanks(p);
+      }
+      // Continue the enclosing groups and lists until one wants another value.
+      for (;;) {
+        if (open.empty())
+          return p;
+        c = at(p);
+        if (c == 0)
+          return p;
+        if (open.back() == '{') {
+          if (c == '}') {
+            open.pop_back();
+            p = blanks(p + 1);
+            continue;
+          }
+          if (c == '"' || c == '{' || c == '[')
+            break;
+          ++p;
+        } else {
+          if (c == ']') {
+            open.pop_back();
+            p = blanks(p + 1);
+            continue;
+          }
+          break;
+        }
+      }
+    }
+  }
+
+  // A blank-delimited word at p: its end.
+  const char *word_end(const char *p) const {
+    char c;
+    while ((c = at(p)) != 0 && !is_blank(c))
+      ++p;
+    return p;
+  }
+};
+
+char *as_mutable(const char *p) { return const_cast<char *>(p); }
+
+const char *cursor_of(const STPMessage *message, const Text &t) {
+  return t.clamp(reinterpret_cast<const char *>(message->buffer.cursor), t.begin);
+}
+
+const char *ascii_cursor_of(const STPMessage *message, const Text &t) { return t.clamp(message->asciiCursor, t.begin); }
+
+void set_cursor(STPMessage *message, const char *p) {
+  message->buffer.cursor = reinterpret_cast<uint8_t *>(as_mutable(p));
+}
+
+// A format error: both cursors at the end of the text, on the trailing zero word when the text
+// ends in one, so every later lookup finds nothing.
+void format_error(STPMessage *message, const Text &t) {
+  const char *park = t.end;
+  if (park && t.end - t.begin >= 4 && memcmp(t.end - 4, "\0\0\0\0", 4) == 0) {
+    message->buffer.setReadPosFromEnd(4);
+    park = t.clamp(reinterpret_cast<const char *>(message->buffer.cursor), t.end);
+  }
+  set_cursor(message, park);
+  message->asciiCursor = park;
+}
+
+const char *empty_text() { return ""; }
+
+template <typename T> T parse_number(STPMessage *message) {
+  Text t(message);
+  const char *p = t.blanks(cursor_of(message, t));
+  if (!p)
+    return 0;
+  bool negative = false;
+  if (t.at(p) == '-' || t.at(p) == '+')
+    negative = *p++ == '-';
+  T value = 0;
+  if (t.at(p) == '0' && t.at(p + 1) == 'x') {
+    for (p += 2;; ++p) {
+      char c = t.at(p);
+      unsigned digit;
+      if (c >= '0' && c <= '9')
+        digit = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      else
+        break;
+      value = static_cast<T>(value * 16 + digit);
+    }
+  } else {
+    for (char c; (c = t.at(p)) >= '0' && c <= '9'; ++p)
+      value = static_cast<T>(value * 10 + static_cast<unsigned>(c - '0'));
+  }
+  set_cursor(message, p);
+  return negative ? static_cast<T>(0 - value) : value;
+}
+
+// The characters between the double quote at q and its closing quote (or the end of the text):
+// start in *start, length returned; *after is past the closing quote.
+size_t quoted_span(const Text &t, const char *q, const char **start, const char **after) {
+  const char *p = q + 1;
+  *start = p;
+  for (char c; (c = t.at(p)) != 0 && c != '"';)
+    p += c == '\\' && t.at(p + 1) ? 2 : 1;
+  size_t n = static_cast<size_t>(p - *start);
+  *after = t.at(p) == '"' ? p + 1 : p;
+  return n;
+}
+
+// Quoted value at the cursor (after blanks) without name: the raw characters, both cursors past
+// the closing quote and its blanks; "" and 0 when no quote stands there.
+const char *next_quoted(STPMessage *message, const Text &t, const char *q, uint32_t *length) {
+  if (length)
+    *length = 0;
+  if (!q || t.at(q) != '"')
+    return empty_text();
+  const char *start, *after;
+  size_t n = quoted_span(t, q, &start, &after);
+  after = t.blanks(after);
+  set_cursor(message, after);
+  message->asciiCursor = after;
+  if (length)
+    *length = static_cast<uint32_t>(n);
+  return n ? start : empty_text();
+}
+
+// A blank-delimited word at the cursor; `consume` moves the cursor too.
+const char *word_at_cursor(STPMessage *message, uint32_t *length, bool consume) {
+  Text t(message);
+  if (length)
+    *length = 0;
+  if (!t.begin)
+    return empty_text();
+  const char *p = t.blanks(cursor_of(message, t));
+  const char *e = t.word_end(p);
+  const char *after = t.blanks(e);
+  message->asciiCursor = after;
+  if (consume)
+    set_cursor(message, after);
+  if (length)
+    *length = static_cast<uint32_t>(e - p);
+  return e > p ? p : empty_text();
+}
+
+// Examines the value at v for asciiEnterArray and asciiEnterArrayHere.
+int32_t enter_array_at(STPMessage *message, const Text &t, const char *v) {
+  if (!v) {
+    format_error(message, t);
+    return 0;
+  }
+  const char *p;
+  int32_t count = 0;
+  if (t.at(v) == '(') {
+    // The count is read from a bounded copy, so the parser cannot run past the text.
+    char digits[64];
+    size_t n = 0;
+    for (const char *q = v + 1; n + 1 < sizeof digits && t.at(q); ++q)
+      digits[n++] = *q;
+    digits[n] = 0;
+    char *stop = nullptr;
+    count = static_cast<int32_t>(gen_strtoul_checked(digits, &stop, 0));
+    p = t.blanks(v + 1 + (stop - digits));
+    if (t.at(p))
+      ++p;  // the closing parenthesis
+    p = t.blanks(p);
+    if (t.at(p) != '[') {
+      format_error(message, t);
+      return count;
+    }
+  } else if (t.at(v) == '[') {
+    p = v;
+    if (t.at(t.blanks(v + 1)) != ']')
+      gen_warning("unspecified stp ascii array size");
+  } else {
+    format_error(message, t);
+    return 0;
+  }
+  set_cursor(message, p + 1);
+  message->asciiCursor = p + 1;
+  return count;
+}
+
+void enter_struct_at(STPMessage *message, const Text &t, const char *v) {
+  if (!v || t.at(v) != '{') {
+    format_error(message, t);
+    return;
+  }
+  set_cursor(message, v + 1);
+  message->asciiCursor = v + 1;
+}
+
+void leave_level(STPMessage *message, const char *saved, char close) {
+  Text t(message);
+  if (!t.begin)
+    return;
+  const char *p = t.blanks(cursor_of(message, t));
+  const char *back = t.clamp(saved, p);
+  for (;;) {
+    char c = t.at(p);
+    if (c == close) {
+      set_cursor(message, p + 1);
+      message->asciiCursor = back;
+      return;
+    }
+    if (c == 0) {
+      format_error(message, t);
+      message->asciiCursor = back;
+      return;
+    }
+    if (const char *colon = t.colon(p))
+      p = t.blanks(colon + 1);
+    p = t.skip(p);
+  }
+}
+
+}  // namespace
+
+const char *asciiFindField(STPMessage *message, const char *name) {
+  Text t(message);
+  if (!t.begin || !name)
+    return nullptr;
+  const char *p = t.blanks(ascii_cursor_of(message, t));
+  bool sequential = t.blanks(cursor_of(message, t)) == p;
+  if (!sequential)
+    set_cursor(message, p);
+  if (t.at(p) == ']')
+    return nullptr;
+  size_t n = strlen(name);
+  for (;;) {
+    char c = t.at(p);
+    if (c == '}' || c == 0)
+      return nullptr;
+    if (static_cast<size_t>(t.end - p) > n && memcmp(p, name, n) == 0 && p[n] == ':')
+      break;
+    sequential = false;
+    const char *colon = t.colon(p);
+    if (!colon)
+      return nullptr;
+    p = t.skip(t.blanks(colon + 1));
+    if (t.at(p) == ']')
+      return nullptr;
+  }
+  const char *v = t.blanks(p + n + 1);
+  set_cursor(message, v);
+  if (sequential)
+    message->asciiCursor = t.skip(v);
+  return v;
+}
+
+const char *asciiSkipValue(STPMessage *message, const char *position) {
+  Text t(message);
+  if (!t.begin)
+    return position;
+  return t.skip(t.clamp(position, t.begin));
+}
+
+const char *asciiPeekWord(STPMessage *message, uint32_t *length) { return word_at_cursor(message, length, false); }
+
+const char *asciiNextWord(STPMessage *message, uint32_t *length) { return word_at_cursor(message, length, true); }
+
+uint32_t asciiParseU4(STPMessage *message) { return parse_number<uint32_t>(message); }
+
+uint64_t asciiParseU8(STPMessage *message) { return parse_number<uint64_t>(message); }
+
+char *asciiParseString(STPMessage *message) {
+  Text t(message);
+  if (!t.begin)
+    return nullptr;
+  const char *q = t.blanks(cursor_of(message, t));
+  if (t.at(q) != '"') {
+    if (t.end - q >= 5 && memcmp(q, "null ", 5) == 0)
+      set_cursor(message, q + 5);
+    return nullptr;
+  }
+  const char *start, *after;
+  size_t n = quoted_span(t, q, &start, &after);
+  char *text = gen_new_array<char>(n + 1);
+  if (!memchr(start, '\\', n)) {
+    memcpy(text, start, n);
+  } else {
+    char *out = text;
+    for (const char *p = start, *e = start + n; p < e; ++p) {
+      if (*p != '\\') {
+        *out++ = *p;
+      } else if (++p < e) {
+        *out++ = *p == 'n' ? '\n' : *p;
+      }
+    }
+  }
+  set_cursor(message, after);
+  return text;
+}
+
+uint32_t asciiGetU4(STPMessage *message, const char *name) {
+  return asciiFindField(message, name) ? asciiParseU4(message) : 0;
+}
+
+uint64_t asciiGetU8(STPMessage *message, const char *name) {
+  return asciiFindField(message, name) ? asciiParseU8(message) : 0;
+}
+
+char *asciiGetString(STPMessage *message, const char *name) {
+  return asciiFindField(message, name) ? asciiParseString(message) : nullptr;
+}
+
+const char *asciiGetToken(STPMessage *message, const char *name, uint32_t *length) {
+  if (length)
+    *length = 0;
+  const char *v = asciiFindField(message, name);
+  if (!v)
+    return empty_text();
+  Text t(message);
+  const char *e = t.word_end(v);
+  const char *after = t.blanks(e);
+  set_cursor(message, after);
+  message->asciiCursor = after;
+  if (length)
+    *length = static_cast<uint32_t>(e - v);
+  return e > v ? v : empty_text();
+}
+
+const char *asciiGetQuoted(STPMessage *message, const char *name, uint32_t *length) {
+  const char *v = asciiFindField(message, name);
+  Text t(message);
+  return next_quoted(message, t, v, length);
+}
+
+const char *asciiNextQuoted(STPMessage *message, uint32_t *length) {
+  Text t(message);
+  const char *q = t.begin ? t.blanks(cursor_of(message, t)) : nullptr;
+  return next_quoted(message, t, q, length);
+}
+
+const char *asciiNextField(STPMessage *message, const char **name) {
+  if (name)
+    *name = nullptr;
+  Text t(message);
+  if (!t.begin)
+    return nullptr;
+  const char *p = t.blanks(ascii_cursor_of(message, t));
+  char c = t.at(p);
+  if (c == ']' || c == '}' || c == 0)
+    return nullptr;
+  const char *colon = t.colon(p);
+  if (!colon)
+    return nullptr;
+  const char *v = t.blanks(colon + 1);
+  set_cursor(message, v);
+  message->asciiCursor = t.skip(v);
+  if (name)
+    *name = p;
+  return v;
+}
+
+const char *asciiNextValue(STPMessage *message) {
+  Text t(message);
+  if (!t.begin)
+    return nullptr;
+  const char *p = t.blanks(ascii_cursor_of(message, t));
+  char c = t.at(p);
+  if (c == ']' || c == '}' || c == 0)
+    return nullptr;
+  set_cursor(message, p);
+  message->asciiCursor = t.skip(p);
+  return p;
+}
+
+int32_t asciiEnterArray(STPMessage *message, const char **saved, const char *name) {
+  const char *v = asciiFindField(message, name);
+  Text t(message);
+  if (saved)
+    *saved = message->asciiCursor;
+  if (!t.begin)
+    return 0;
+  return enter_array_at(message, t, v);
+}
+
+int32_t asciiEnterArrayHere(STPMessage *message, const char **saved) {
+  Text t(message);
+  if (saved)
+    *saved = message->asciiCursor;
+  if (!t.begin)
+    return 0;
+  return enter_array_at(message, t, t.blanks(cursor_of(message, t)));
+}
+
+void asciiEnterStruct(STPMessage *message, const char **saved, const char *name) {
+  const char *v = asciiFindField(message, name);
+  Text t(message);
+  if (saved)
+    *saved = message->asciiCursor;
+  if (t.begin)
+    enter_struct_at(message, t, v);
+}
+
+void asciiEnterStructHere(STPMessage *message, const char **saved) {
+  Text t(message);
+  if (saved)
+    *saved = message->asciiCursor;
+  if (t.begin)
+    enter_struct_at(message, t, t.blanks(cursor_of(message, t)));
+}
+
+void asciiEnterStructHere(STPMessage *message) {
+  Text t(message);
+  if (!t.begin)
+    return;
+  const char *p = t.blanks(cursor_of(message, t));
+  if (t.at(p) == '{') {
+    set_cursor(message, p + 1);
+    message->asciiCursor = p + 1;
+  }
+}
+
+void asciiLeaveArray(STPMessage *message, const char *saved) { leave_level(message, saved, ']'); }
+
+void asciiLeaveStruct(STPMessage *message, const char *saved) { leave_level(message, saved, '}'); }
+
+const char *stp_ascii_skip_label(const char *text) {
+  if (!text)
+    return text;
+  const char *colon = strchr(text, ':');
+  if (!colon)
+    return text + strlen(text);
+  const char *p = colon + 1;
+  while (is_blank(*p))
+    ++p;
+  return p;
+}
