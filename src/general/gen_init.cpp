@@ -14,20 +14,22 @@
 #include "general/gen_core.h"
 #include "general/gen_dirs.h"
 #include "general/gen_env.h"
+#include "general/gen_file.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
 #include "general/gen_switch.h"
 #include "general/gen_text.h"
+#include "general/gen_viewpath.h"
 #include "general/zeblog.h"
 
 unsigned char gen_log_started = 0;
 
-void (*gen_init_viewpathing_hook)(int mode) = nullptr;
-void (*gen_init_file_hook)(const char *program_path, int file_flag) = nullptr;
-void (*gen_destruct_zeb_hook)(void) = nullptr;
-void (*gen_destruct_vp_cleanup_hook)(void) = nullptr;
+void (*gen_init_viewpathing_hook)(int mode) = gen_viewpathing;
+void (*gen_init_file_hook)(const char *program_path, int file_flag) = gen_file_init_hook;
+void (*gen_destruct_zeb_hook)(void) = gen_destruct_zeb;
+void (*gen_destruct_vp_cleanup_hook)(void) = gen_vp_cleanup;
 
 namespace {
 
@@ -304,13 +306,11 @@ bool gen_is_mvfs_volume(const char *path) {
 }
 
 int32_t gen_file_size(const char *path) {
-  struct stat status;
-  if (!path || stat(path, &status) != 0)
+  gen_stat_rec status;
+  if (!path || gen_vp_stat(path, &status) != 0)
     return -1;
-  // A size beyond 31 bits cannot be told as a 32-bit number.
-  if (status.st_size < 0 || status.st_size > INT32_MAX)
-    return -1;
-  return static_cast<int32_t>(status.st_size);
+  // A size beyond 31 bits saturates rather than reading as failure.
+  return status.size64 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(status.size64);
 }
 
 int64_t gen_time(time_t *out) {

@@ -24,7 +24,7 @@ void gen_init_common(int is_program, int *argc, char **argv, int file_flag, int 
 // Library shut-down; runs once, every step traced under "indgeninit".
 void gen_destruct(void);
 
-// Connections to the file layer and the view paths; a null hook does nothing.
+// Connections to the file layer and the view paths (tests replace them); a null hook does nothing.
 extern void (*gen_init_viewpathing_hook)(int mode);                          // turn view paths on/off
 extern void (*gen_init_file_hook)(const char *program_path, int file_flag);  // file-layer start-up
 extern void (*gen_destruct_zeb_hook)(void);                                  // file-layer shut-down

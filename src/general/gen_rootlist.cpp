@@ -6,9 +6,10 @@
 #include "general/gen_dirs.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
+#include "general/gen_viewpath.h"
 
-bool (*gen_rootlist_vp_active_fn)(void) = nullptr;
-char *(*gen_rootlist_node_relative_fn)(const char *path) = nullptr;
+bool (*gen_rootlist_vp_active_fn)(void) = gen_vp_active;
+char *(*gen_rootlist_node_relative_fn)(const char *path) = V_node_relative;
 
 namespace {
 

@@ -60,20 +60,29 @@ class StartUp : public testing::Test {
     ZSwitch_TestSetModuleFileName("/nonexistent/module");
     hook_calls.clear();
     traces.clear();
+    saved_viewpathing = gen_init_viewpathing_hook;
+    saved_file = gen_init_file_hook;
+    saved_zeb = gen_destruct_zeb_hook;
+    saved_vp_cleanup = gen_destruct_vp_cleanup_hook;
     gen_init_viewpathing_hook = viewpathing_hook;
     gen_init_file_hook = file_hook;
     gen_destruct_zeb_hook = zeb_hook;
     gen_destruct_vp_cleanup_hook = vp_cleanup_hook;
   }
   void TearDown() override {
-    gen_init_viewpathing_hook = nullptr;
-    gen_init_file_hook = nullptr;
-    gen_destruct_zeb_hook = nullptr;
-    gen_destruct_vp_cleanup_hook = nullptr;
+    gen_init_viewpathing_hook = saved_viewpathing;
+    gen_init_file_hook = saved_file;
+    gen_destruct_zeb_hook = saved_zeb;
+    gen_destruct_vp_cleanup_hook = saved_vp_cleanup;
     gen_init_test_reset();
     ZSwitch_TestReset();
     gen_set_program_path(nullptr);
   }
+  void (*saved_viewpathing)(int) = nullptr;
+  void (*saved_file)(const char *, int) = nullptr;
+  void (*saved_zeb)(void) = nullptr;
+  void (*saved_vp_cleanup)(void) = nullptr;
+
   static int lookups(FakeTraceHost &host) {
     return host.thread_buffer_calls + host.tls_info_calls + host.getter_calls;
   }

@@ -29,11 +29,17 @@ std::vector<std::string> strings(char **items, int n) {
 
 class RootList : public testing::Test {
  protected:
+  void SetUp() override {
+    saved_active = gen_rootlist_vp_active_fn;
+    saved_relative = gen_rootlist_node_relative_fn;
+  }
   void TearDown() override {
     gen_rootlist_clear();
-    gen_rootlist_vp_active_fn = nullptr;
-    gen_rootlist_node_relative_fn = nullptr;
+    gen_rootlist_vp_active_fn = saved_active;
+    gen_rootlist_node_relative_fn = saved_relative;
   }
+  bool (*saved_active)(void) = nullptr;
+  char *(*saved_relative)(const char *) = nullptr;
 };
 
 TEST(RootRelative, Cases) {
