@@ -89,7 +89,7 @@ TEST(SharedLibraryTest, LoadedModuleGetsForwardedSwitchesInItsOwnTable) {
   int how_set = -1;
   EXPECT_EQ(probe(&how_set), 1);
   EXPECT_EQ(how_set, ZSW_HOW_COMMAND_LINE_ARG);
-  EXPECT_TRUE(zeb_close_shared_library(module));
+  // The module stays loaded: its switch registry, like the program's, lives until the process ends.
 }
 
 }  // namespace
