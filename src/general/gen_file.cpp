@@ -21,14 +21,6 @@ namespace {
 
 enum { COPY_BLOCK = 8192, EINTR_RETRIES = 10 };
 
-ssize_t read_retry(int fd, void *buffer, size_t n) {
-  for (int i = 0;; ++i) {
-    ssize_t r = read(fd, buffer, n);
-    if (r >= 0 || errno != EINTR || i >= EINTR_RETRIES)
-      return r;
-  }
-}
-
 bool write_all(int fd, const char *buffer, size_t n) {
   int interrupted = 0;
   while (n > 0) {
@@ -47,6 +39,25 @@ bool write_all(int fd, const char *buffer, size_t n) {
 }
 
 }  // namespace
+
+ssize_t gen_read_retry(int fd, void *buffer, size_t n) {
+  for (int i = 0;; ++i) {
+    ssize_t r = read(fd, buffer, n);
+    if (r >= 0 || errno != EINTR || i >= EINTR_RETRIES)
+      return r;
+  }
+}
+
+bool gen_copy_descriptor(int in, int out) {
+  char buffer[COPY_BLOCK];
+  for (;;) {
+    ssize_t n = gen_read_retry(in, buffer, sizeof buffer);
+    if (n == 0)
+      return true;
+    if (n < 0 || !write_all(out, buffer, static_cast<size_t>(n)))
+      return false;
+  }
+}
 
 // ---- Open and create ----
 
@@ -269,17 +280,7 @@ int gen_copy_file_ex(const char *from, const char *to, bool force) {
     errno = saved;
     return -1;
   }
-  char buffer[COPY_BLOCK];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read_retry(in, buffer, sizeof buffer);
-    if (n == 0)
-      break;
-    if (n < 0 || !write_all(out, buffer, static_cast<size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
+  bool ok = gen_copy_descriptor(in, out);
   if (ok && fchmod(out, source.st_mode & 0777) != 0)
     ok = false;
   if (close(out) != 0)
@@ -304,20 +305,7 @@ int64_t gen_safe_fread64(const char *name, void *buffer, size_t size, int64_t co
     gen_error("internal: null buffer passed to gen_safe_fread64");
     return -1;
   }
-  size_t n = 0;
-  if (count > 0 && size > 0) {
-    if (stream)
-      n = fread(buffer, size, static_cast<size_t>(count), stream);
-    else
-      errno = EBADF;
-    if (n == 0) {
-      if (name)
-        gen_perror("Error reading from '%s'", name);
-      else
-        gen_perror("Error reading from file");
-    }
-  }
-  return static_cast<int64_t>(n);
+  return count > 0 ? gen_safe_fread(name, buffer, size, static_cast<size_t>(count), stream) : 0;
 }
 
 int64_t gen_safe_fwrite64(const char *name, const void *buffer, size_t size, int64_t count, FILE *stream) {
@@ -325,20 +313,7 @@ int64_t gen_safe_fwrite64(const char *name, const void *buffer, size_t size, int
     gen_error("internal: null buffer passed to gen_safe_fwrite64");
     return -1;
   }
-  size_t n = 0;
-  if (count > 0 && size > 0) {
-    if (stream)
-      n = fwrite(buffer, size, static_cast<size_t>(count), stream);
-    else
-      errno = EBADF;
-    if (n < static_cast<size_t>(count)) {
-      if (name)
-        gen_perror("Error writing to '%s'", name);
-      else
-        gen_perror("Error writing to file");
-    }
-  }
-  return static_cast<int64_t>(n);
+  return count > 0 ? gen_safe_fwrite(name, buffer, size, static_cast<size_t>(count), stream) : 0;
 }
 
 // ---- Inheritance, full paths, hooks ----

@@ -88,6 +88,10 @@ int gen_copy_file(const char *from, const char *to);
 int gen_copy_file_ex(const char *from, const char *to, bool force);
 // Item counts; a null buffer is an error (-1). Nothing read, or fewer items written than asked, is
 // reported with the error text and the count is returned.
+// A descriptor read that retries an interrupted call (at most 10 times).
+ssize_t gen_read_retry(int fd, void *buffer, size_t n);
+// Copies the rest of in to out; false on a read or write error (errno tells which).
+bool gen_copy_descriptor(int in, int out);
 int64_t gen_safe_fread64(const char *name, void *buffer, size_t size, int64_t count, FILE *stream);
 int64_t gen_safe_fwrite64(const char *name, const void *buffer, size_t size, int64_t count, FILE *stream);
 

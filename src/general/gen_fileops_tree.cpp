@@ -22,7 +22,7 @@
 
 namespace {
 
-enum { BLOCK = 8192, EINTR_RETRIES = 10 };
+enum { BLOCK = 8192 };
 
 inline bool is_sep(char c) { return c == '/' || c == '\\'; }
 
@@ -127,19 +127,11 @@ template <typename Filter> int remove_files_where(const char *dir, Filter keep) 
   return 0;
 }
 
-ssize_t read_retry(int fd, void *buffer, size_t n) {
-  for (int i = 0;; ++i) {
-    ssize_t r = read(fd, buffer, n);
-    if (r >= 0 || errno != EINTR || i >= EINTR_RETRIES)
-      return r;
-  }
-}
-
 // Reads until n bytes or the end; the count, or -1 on an error.
 ssize_t read_full(int fd, char *buffer, size_t n) {
   size_t done = 0;
   while (done < n) {
-    ssize_t r = read_retry(fd, buffer + done, n - done);
+    ssize_t r = gen_read_retry(fd, buffer + done, n - done);
     if (r < 0)
       return -1;
     if (r == 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "general/gen_core.h"
+#include "general/gen_file.h"
 #include "general/gen_string.h"
 #include "general/gen_viewpath.h"
 #include "general/gen_viewpath_impl.h"
@@ -72,34 +73,6 @@ char *resolve_read(const char *name, bool *found) {
   return candidate;
 }
 
-namespace {
-
-ssize_t read_retry(int fd, void *buffer, size_t n) {
-  for (int i = 0;; ++i) {
-    ssize_t r = read(fd, buffer, n);
-    if (r >= 0 || errno != EINTR || i >= EINTR_RETRIES)
-      return r;
-  }
-}
-
-bool write_all(int fd, const char *buffer, size_t n) {
-  int interrupted = 0;
-  while (n > 0) {
-    ssize_t w = write(fd, buffer, n);
-    if (w < 0 && errno == EINTR && ++interrupted <= EINTR_RETRIES)
-      continue;
-    if (w <= 0) {
-      if (w == 0)
-        errno = EIO;
-      return false;
-    }
-    buffer += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-}  // namespace
 
 CopyResult copy_up(const char *name) {
   if (access(name, F_OK) == 0)
@@ -138,17 +111,7 @@ CopyResult copy_up(const char *name) {
     close(in);
     return COPY_FAILED;
   }
-  char buffer[COPY_BLOCK];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read_retry(in, buffer, sizeof buffer);
-    if (n == 0)
-      break;
-    if (n < 0 || !write_all(out, buffer, static_cast<size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
+  bool ok = gen_copy_descriptor(in, out);
   if (close(out) != 0)
     ok = false;
   int saved = errno;

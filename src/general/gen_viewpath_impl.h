@@ -6,7 +6,7 @@
 
 namespace vp_internal {
 
-enum { MAX_NODES = 128, MAX_COMPONENTS = 128, COPY_BLOCK = 8192, EINTR_RETRIES = 10 };
+enum { MAX_NODES = 128, MAX_COMPONENTS = 128, EINTR_RETRIES = 10 };
 
 struct State {
   bool active = false;      // on, with at least one node
