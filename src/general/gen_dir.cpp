@@ -198,9 +198,9 @@ char *gen_find_file_recursive(const char *dir, const char *name, int mode, bool 
   if (!name || !gen_path_is_simple_name(name) || !dir || !is_directory(dir))
     return nullptr;
   DirChain chain;
-  struct stat st;
-  if (stat(dir, &st) == 0)
-    chain.emplace_back(st.st_dev, st.st_ino);
+  gen_stat_rec status;
+  if (gen_stat(dir, &status) == 0)
+    chain.emplace_back(static_cast<dev_t>(status.dev), static_cast<ino_t>(status.ino));
   return find_in(dir, name, mode, recurse, chain);
 }
 

@@ -1,13 +1,11 @@
 #include "general/gen_dirs.h"
 
-#include <errno.h>
 #include <netdb.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -15,28 +13,20 @@
 
 #include "general/gen_core.h"
 #include "general/gen_env.h"
+#include "general/gen_fileops.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
 
 namespace {
 
-// ---- File-system queries: the only direct calls of this file, to be routed through the file layer.
-bool fs_is_executable(const char *path) {
-  struct stat info;
-  return path && stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
-}
+// ---- File-system queries, through the file operations (view paths included).
+bool fs_is_executable(const char *path) { return gen_is_executable(path) == 1; }
 
-bool fs_is_directory(const char *path) {
-  struct stat info;
-  return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool fs_is_directory(const char *path) { return gen_is_directory(path) == 1; }
 
-bool fs_ensure_directory(const char *path) {
-  if (fs_is_directory(path))
-    return true;
-  return mkdir(path, 0755) == 0 || (errno == EEXIST && fs_is_directory(path));
-}
+// An existing directory, or one made now (mode 0755).
+bool fs_ensure_directory(const char *path) { return fs_is_directory(path) || gen_mkdir(path, 0755) == 0; }
 // ----
 
 char *progdir_cache = nullptr;

@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -15,11 +14,13 @@
 #include "general/gen_dirs.h"
 #include "general/gen_env.h"
 #include "general/gen_file.h"
+#include "general/gen_fileops.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
 #include "general/gen_switch.h"
+#include "general/gen_tempname.h"
 #include "general/gen_text.h"
 #include "general/gen_viewpath.h"
 #include "general/zeblog.h"
@@ -41,23 +42,16 @@ const char kRemoveMarker[] = "-remove_atatfile";
 
 void trace(const char *text) { ZEBLogC_Message(kTraceCategory, text); }
 
-// Argument files are read and removed without the view-path layer for now.
-void remove_file(const char *path) { unlink(path); }
+// Argument files are deleted through the file layer: one seen in a lower view-path node stays.
+// errno is kept for the message that may follow.
+void remove_file(const char *path) {
+  int saved = errno;
+  gen_remove_file(path);
+  errno = saved;
+}
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 bool is_leading_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
-
-// The directory for temporary files: "TMP", "TEMP", "TMPDIR", else "/tmp".
-const char *temporary_directory() {
-  static const char *const names[] = {"TMP", "TEMP", "TMPDIR"};
-  for (const char *name : names) {
-    const char *value = gen_getenv(name, nullptr);
-    struct stat status;
-    if (value && stat(value, &status) == 0 && S_ISDIR(status.st_mode) && access(value, W_OK | X_OK) == 0)
-      return value;
-  }
-  return "/tmp";
-}
 
 }  // namespace
 
@@ -214,8 +208,8 @@ const char *gen_write_atat_file(char **list, size_t limit) {
     total += strlen(*p) + 1;
   if (total < limit)
     return nullptr;
-  char *path = gen_path_join(temporary_directory(), "zb_XXXXXX.tmp");
-  int fd = mkstemps(path, 4);
+  char *path = nullptr;
+  int fd = gen_create_temp_file_in(nullptr, "tmp", &path);
   if (fd < 0)
     gen_fatal(1, "Can't even make a name for @@file\n");
   FILE *stream = fdopen(fd, "w");

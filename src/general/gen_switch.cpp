@@ -13,6 +13,7 @@
 #include "general/gen_path.h"
 #include "general/gen_string.h"
 #include "general/gen_text.h"
+#include "general/gen_viewpath.h"
 
 ZSWITCH_DEFINE(SampleZSwitch, 0);
 
@@ -66,8 +67,8 @@ void apply_value(ZSwitch *zsw, int value, int how) {
   real->how_set = how;
 }
 
-// The ".zsw" file is opened without the view-path layer for now.
-FILE *open_switch_file(const char *path) { return fopen(path, "r"); }
+// The ".zsw" file is read in text mode through the view paths: one in a lower node serves too.
+FILE *open_switch_file(const char *path) { return gen_vp_fopen(path, "rt"); }
 
 void add_pending(const char *name, size_t length, int value) {
   PendingSetting *entry = gen_new_array<PendingSetting>(1);

@@ -5,32 +5,19 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "general/gen_file.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
 
 namespace {
 
-// ---- File access: the only direct calls of this file, to be routed through the file layer.
-FILE *open_stream(const char *path, const char *mode) { return path ? fopen(path, mode) : nullptr; }
+// ---- File access goes through the file layer, so view paths apply.
+FILE *open_stream(const char *path, const char *mode) { return gen_fopen(path, mode); }
 
-int open_read_fd(const char *path) {
-  if (!path) {
-    errno = EINVAL;
-    return -1;
-  }
-  int fd;
-  do
-    fd = open(path, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-off_t stream_tell(FILE *stream) { return ftello(stream); }
-void stream_seek(FILE *stream, off_t position) { fseeko(stream, position, SEEK_SET); }
+int open_read_fd(const char *path) { return gen_open(path, O_RDONLY, 0); }
 
 // Reads up to n bytes; the count read, or -1 when the first read fails.
 ssize_t read_fully(int fd, char *buffer, size_t n) {
@@ -55,12 +42,12 @@ int load_file(const char *path, char **out_buffer, size_t *out_length) {
   int fd = open_read_fd(path);
   if (fd < 0)
     return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || info.st_size < 0) {
+  gen_stat_rec status;
+  if (gen_fstat(fd, &status) != 0 || status.size64 < 0) {
     close(fd);
     return -1;
   }
-  size_t size = static_cast<size_t>(info.st_size);
+  size_t size = static_cast<size_t>(status.size64);
   char *buffer = gen_new_array<char>(size + 1);
   ssize_t got = size ? read_fully(fd, buffer, size) : 0;
   close(fd);
@@ -219,7 +206,7 @@ char *gen_fgets_alloc(FILE *stream) {
 // ---- Files by name ----
 
 char *gen_read_first_line(const char *path) {
-  FILE *stream = open_stream(path, "r");
+  FILE *stream = open_stream(path, "rt");
   if (!stream)
     return nullptr;
   char *buffer = nullptr;
@@ -248,7 +235,7 @@ char *gen_read_first_line_in(const char *directory, const char *subdirectory, co
 }
 
 int gen_count_lines(const char *path) {
-  FILE *stream = open_stream(path, "r");
+  FILE *stream = open_stream(path, "rt");
   if (!stream)
     return 0;
   int count = 0, c, last = '\n';
@@ -342,7 +329,7 @@ void gen_free_words(char **list, int count) {
 }
 
 int gen_append_printf(const char *path, const char *format, ...) {
-  FILE *stream = open_stream(path, "a");
+  FILE *stream = open_stream(path, "at");
   if (!stream)
     return -1;
   va_list args;
@@ -387,7 +374,7 @@ int gen_archive_type(FILE *stream, const char *name) {
   static const char *const damaged[4] = {"!<arch>\r\n", "!<elfa>\r\n", "<aiaff>\r\n", "!<arch64>\r\n"};
   if (!stream)
     return GEN_ARCHIVE_NONE;
-  off_t position = stream_tell(stream);
+  int64_t position = gen_ftell64(stream);
   char head[12];
   size_t n = fread(head, 1, 11, stream);
   head[n] = 0;
@@ -409,16 +396,16 @@ int gen_archive_type(FILE *stream, const char *name) {
         kind = GEN_ARCHIVE_CRLF;
       }
   }
-  stream_seek(stream, position);
+  gen_fseek64(stream, position, SEEK_SET);
   return kind;
 }
 
 bool gen_is_elf_stream(FILE *stream) {
   if (!stream)
     return false;
-  off_t position = stream_tell(stream);
+  int64_t position = gen_ftell64(stream);
   unsigned char magic[4];
   size_t n = fread(magic, 1, 4, stream);
-  stream_seek(stream, position);
+  gen_fseek64(stream, position, SEEK_SET);
   return n == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
 }

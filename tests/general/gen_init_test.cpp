@@ -17,6 +17,9 @@
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
 #include "general/gen_switch.h"
+#include "general/gen_tempname.h"
+#include "general/gen_viewpath.h"
+#include "gen_file_tree.h"
 #include "zeblog_host_fixture.h"
 
 namespace {
@@ -164,6 +167,8 @@ class ArgumentFiles : public testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
+    gen_vp_test_reset();
+    unsetenv("NVPATH");
     for (const std::string &f : made_)
       unlink(f.c_str());
     rmdir(dir_.c_str());
@@ -234,6 +239,26 @@ TEST_F(ArgumentFiles, ExpansionCases) {
   EXPECT_EQ(count, 2);
 }
 
+// With view paths on, an argument file of a lower node is read there; asked to be removed, it stays,
+// since lower nodes are never changed.
+TEST_F(ArgumentFiles, FileOfALowerViewPathNodeIsReadAndKept) {
+  FileTree tree;
+  std::string node0 = tree.mkdir("n0"), node1 = tree.mkdir("n1");
+  std::string lower = tree.write("n1/args", "-remove_atatfile\n-v\n");
+  setenv("NVPATH", (node0 + ":" + node1).c_str(), 1);
+  gen_vp_test_reset();
+  gen_viewpathing(2);
+  ASSERT_TRUE(gen_vp_active());
+  std::string atat = "@@" + node0 + "/args";
+  char prog[] = "prog";
+  char *argv[] = {prog, &atat[0], nullptr};
+  int count = 0;
+  char **result = gen_expand_atat_args(argv, 2, &count);
+  EXPECT_EQ(strings(result, count + 1), (std::vector<std::string>{"prog", "-v", "<null>"}));
+  EXPECT_EQ(FileTree::read(lower), "-remove_atatfile\n-v\n");
+  free_expanded(result, count, argv, 2);
+}
+
 TEST_F(ArgumentFiles, LongListsGoThroughATemporaryFile) {
   char **list = gen_new_array<char *>(3);
   list[0] = gen_strdup("alpha");
@@ -246,11 +271,13 @@ TEST_F(ArgumentFiles, LongListsGoThroughATemporaryFile) {
   const char *saved_tmp = getenv("TMP");
   std::string saved = saved_tmp ? saved_tmp : "";
   setenv("TMP", dir_.c_str(), 1);
+  gen_tempname_reset_for_test();  // the temporary directory is chosen again
   const char *arg = gen_write_atat_file(list, 17);
   if (saved_tmp)
     setenv("TMP", saved.c_str(), 1);
   else
     unsetenv("TMP");
+  gen_tempname_reset_for_test();
   ASSERT_NE(arg, nullptr);
   EXPECT_EQ(arg, list[0]);
   EXPECT_EQ(list[1], nullptr);

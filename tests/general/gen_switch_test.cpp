@@ -18,6 +18,8 @@
 #include "general/gen_core.h"
 #include "general/gen_msg.h"
 #include "general/gen_switch.h"
+#include "general/gen_viewpath.h"
+#include "gen_file_tree.h"
 
 extern char **environ;
 
@@ -72,6 +74,8 @@ class Switches : public testing::Test {
     gen_message_fn = gen_domessage;
     captured = nullptr;
     ZSwitch_TestReset();
+    gen_vp_test_reset();
+    unsetenv("NVPATH");
     for (const char *name : {"ZEB_ZSW_ZswTestAlpha", "ZEB_ZSW_ZswTestBeta"})
       unsetenv(name);
     unlink((dir_ + "/libsvc.zsw").c_str());
@@ -148,6 +152,22 @@ TEST_F(Switches, SourcesInRisingPrecedence) {
   EXPECT_EQ(ZswTestAlpha.how_set, ZSW_HOW_COMMAND_LINE);
   EXPECT_TRUE(ZswTestAlpha.used);
   EXPECT_TRUE(messages_.empty());
+}
+
+// With view paths on, the ".zsw" file beside the module may lie in a lower node.
+TEST_F(Switches, FileOfALowerViewPathNodeIsRead) {
+  FileTree tree;
+  std::string node0 = tree.mkdir("n0"), node1 = tree.mkdir("n1");
+  tree.write("n1/libsvc.zsw", "zswtestalpha 1\n");
+  std::string module = node0 + "/libsvc.so";
+  ZSwitch_TestSetModuleFileName(module.c_str());
+  setenv("NVPATH", (node0 + ":" + node1).c_str(), 1);
+  gen_vp_test_reset();
+  gen_viewpathing(2);
+  ASSERT_TRUE(gen_vp_active());
+  EXPECT_EQ(ZSwitch_IsOn(&ZswTestAlpha), 1);
+  EXPECT_EQ(ZswTestAlpha.how_set, ZSW_HOW_ZSW_FILE);
+  EXPECT_FALSE(FileTree::exists(node0 + "/libsvc.zsw"));  // read in place, not copied up
 }
 
 TEST_F(Switches, EnvironmentTakesOnlyASingleDigit) {
