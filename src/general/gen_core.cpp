@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "general/gen_env.h"
+#include "general/gen_format.h"
 #include "general/gen_msg.h"
 #include "general/gen_string.h"
 #include "general/zeblog.h"
@@ -176,7 +177,7 @@ void gen_assert_fail(int condition, const char *expression, const char *file, in
     name = "";
   gen_debugger_hook("ASSERT", 0);
   if (code != 0)
-    snprintf(code_text, sizeof code_text, "[%d] ", code);
+    gen_snprintf(code_text, sizeof code_text, "[%d] ", code);
   const char *in = *name ? " in " : "";
   if (expression && strcmp(expression, "x") != 0)
     gen_raw_message("Assertion (%s) %sfailed in '%s' on line %d%s%s", expression, code_text, file, line, in,
@@ -226,7 +227,10 @@ void *gen_scratch_buffer(int count, size_t size) {
     scratch_index = 0;
   ScratchSlot &slot = scratch_slots[scratch_index];
   if (slot.capacity < size) {
-    slot.buffer = static_cast<char *>(gen_realloc_fn(slot.buffer, static_cast<ptrdiff_t>(size)));
+    char *grown = gen_resize_array(slot.buffer, size);
+    if (!grown)
+      return nullptr;  // refused, and a replaced exit hook returned
+    slot.buffer = grown;
     slot.capacity = size;
   }
   return slot.buffer;

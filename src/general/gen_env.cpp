@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "general/gen_core.h"
+#include "general/gen_path.h"
 #include "general/gen_string.h"
 
 char *gen_program_path = nullptr;
@@ -14,30 +15,19 @@ static char *program_name = nullptr;
 
 const char *gen_progname(void) { return program_name; }
 
-void gen_set_progname(const char *name) {
-  char *copy = gen_strdup(name);
-  gen_free_fn(program_name);
-  program_name = copy;
-}
+void gen_set_progname(const char *name) { gen_strassign(&program_name, name); }
 
 void gen_set_program_path(const char *path) {
-  char *copy = gen_strdup(path);
-  gen_free_fn(gen_program_path);
-  gen_program_path = copy;
-  if (!path) {
+  gen_strassign(&gen_program_path, path);
+  const char *base = gen_basename(path);
+  if (!base) {
     gen_set_progname(nullptr);
     return;
   }
-  const char *base = path;
-  for (const char *p = path; *p; ++p)
-    if (*p == '/' || *p == '\\')
-      base = p + 1;
   size_t n = strlen(base);
   if (n >= 4 && strcasecmp(base + n - 4, ".exe") == 0)
     n -= 4;
-  char *name = gen_strndup(base, n);
-  gen_free_fn(program_name);
-  program_name = name;
+  gen_strnassign(&program_name, base, n);
 }
 
 const char *gen_getenv(const char *name, const char *default_value) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "general/gen_core.h"
+#include "general/gen_format.h"
 
 namespace {
 inline bool is_negative(size_t n) { return n > static_cast<size_t>(PTRDIFF_MAX); }
@@ -49,19 +50,6 @@ char *join_all(std::initializer_list<const char *> strings) {
   for (const char *s : strings)
     pieces[n++] = whole(s);
   return join(pieces, n);
-}
-
-// Decimal text of a value, into a buffer of at least 21 bytes.
-const char *decimal(long long value, char *buffer) {
-  char *p = buffer + 21;
-  *--p = 0;
-  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
-  do
-    *--p = static_cast<char>('0' + magnitude % 10);
-  while (magnitude /= 10);
-  if (value < 0)
-    *--p = '-';
-  return p;
 }
 }  // namespace
 
@@ -198,13 +186,15 @@ char *gen_strcat9(const char *s1, const char *s2, const char *s3, const char *s4
 }
 
 char *gen_strcat_int(const char *a, int value) {
-  char buffer[21];
-  return gen_strcat2(a, decimal(value, buffer));
+  char number[24];
+  gen_snprintf(number, sizeof number, "%d", value);
+  return gen_strcat2(a, number);
 }
 
 char *gen_strcat_sep_int(const char *a, char separator, long value) {
-  char buffer[21];
-  return gen_strcat_sep(a, separator, decimal(value, buffer));
+  char number[24];
+  gen_snprintf(number, sizeof number, "%ld", value);
+  return gen_strcat_sep(a, separator, number);
 }
 
 // ---- The twins that free their first argument after joining ----

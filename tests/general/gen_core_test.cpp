@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -65,6 +66,16 @@ TEST(Allocation, FreeIsIgnoredWhileExiting) {
       testing::ExitedWithCode(0), "");
   // In this process the hooks are untouched.
   EXPECT_EQ(gen_free_fn, gen_checked_free);
+  // Exit handlers run with frees ignored: a bogus block would crash the real free.
+  EXPECT_EXIT(
+      {
+        atexit([] {
+          gen_free_fn(reinterpret_cast<void *>(uintptr_t{0x10}));
+          _exit(gen_exiting && gen_free_fn == gen_free_noop ? 5 : 6);
+        });
+        gen_exit_default(0);
+      },
+      testing::ExitedWithCode(5), "");
 }
 
 struct AssertCase {
@@ -118,6 +129,10 @@ TEST(Scratch, NinthRequestReusesFirstBuffer) {
   char *big = static_cast<char *>(gen_scratch_zeroed(8, 10000));
   for (int i = 0; i < 10000; ++i)
     ASSERT_EQ(big[i], 0);
+}
+
+TEST(ScratchDeath, ImpossibleSizeStopsRatherThanLosingTheSlot) {
+  EXPECT_EXIT(gen_scratch_buffer(8, SIZE_MAX), testing::ExitedWithCode(3), "Attempt to allocate");
 }
 
 TEST(StringArray, AppendCopyAndFree) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "general/gen_env.h"
 #include "general/gen_msg.h"
+#include "zeblog_host_fixture.h"
 
 namespace {
 
@@ -86,6 +88,40 @@ TEST_F(Printer, NoPrefixBeforeStartUp) {
 TEST_F(Printer, LongMessageIsWrittenWhole) {
   std::string text(5000, 'q');
   EXPECT_EQ(stderr_of([&] { gen_error("%s", text.c_str()); }), "tool: error: " + text + "\n");
+}
+
+TEST_F(Printer, TraceCopyIsTheLineWithoutTheAddedNewline) {
+  FakeTraceHost host;
+  host.register_client();
+  const std::string unknown = "DOMESSAGE Unknown Code";
+  const std::string long_text(5000, 'q');
+  const struct {
+    int kind;
+    const char *format;
+    const char *argument;
+    std::string category, message;
+  } cases[] = {
+      {GEN_MSG_WARNING, "gadr: %s", "invalid", "warning", "tool: warning: gadr: invalid"},
+      {GEN_MSG_PLAIN, "p %s\n", "x", unknown, "tool: p x\n"},
+      {GEN_MSG_RAW, "r%s", "", unknown, "r"},
+      {7, "seven%s", "", unknown, "tool: seven"},
+      {GEN_MSG_FATAL + GEN_MSG_ERRNO, "open %s", "f", "fatal", std::string("tool: fatal: open f: ") + strerror(ENOENT)},
+      // Cut inside the formatted text: its last byte gives way to the terminator.
+      {GEN_MSG_ERROR, "%s", long_text.c_str(), "error", "tool: error: " + long_text.substr(0, 4094 - 13)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    host.clear();
+    stderr_of([&] {
+      errno = ENOENT;
+      message_of_kind(c.kind, c.format, c.argument);
+    });
+    std::vector<TraceRecord> records = read_records(host.words(), 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, 4);
+    EXPECT_EQ(records[0].category, c.category);
+    EXPECT_EQ(records[0].message, c.message);
+  }
 }
 
 TEST(PrinterStreams, NullStreamAndFormat) {
