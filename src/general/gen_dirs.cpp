@@ -41,7 +41,6 @@ char qualified_host[1024];
 bool qualified_host_known = false;
 
 inline bool is_sep(char c) { return c == '/' || c == '\\'; }
-inline char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 void copy_bounded(char *dest, const char *source, size_t max) {
   size_t n = strnlen(source, max);
@@ -145,7 +144,7 @@ char *gen_find_executable(const char *name, bool try_program_dir, bool want_full
         gen_free_fn(candidate);
       }
     }
-    const char *list = getenv("PATH");
+    const char *list = gen_getenv("PATH", nullptr);
     while (list && *list && !found) {
       const char *end = strchr(list, GEN_PATH_LIST_SEP);
       size_t n = end ? static_cast<size_t>(end - list) : strlen(list);
@@ -208,6 +207,21 @@ const char *gen_home_dir(void) {
   return home_cache;
 }
 
+namespace {
+
+// The '~' forms under HOME, an absolute path normalised, a relative one joined to the directory
+// (the working directory when null).
+char *expand_against(const char *directory, const char *path) {
+  if (is_home_form(path))
+    if (char *expanded = expand_under_home(path))
+      return expanded;
+  if (gen_path_is_absolute(path))
+    return normalized_copy(path);
+  return gen_path_join(directory ? directory : gen_getcwd(), path);
+}
+
+}  // namespace
+
 char *gen_expand_home(const char *path) {
   if (!path)
     return nullptr;
@@ -215,27 +229,17 @@ char *gen_expand_home(const char *path) {
     return gen_strdup("");
   if (gen_is_url(path))
     return gen_strdup(path);
-  if (is_home_form(path))
-    if (char *expanded = expand_under_home(path))
-      return expanded;
-  if (gen_path_is_absolute(path))
-    return normalized_copy(path);
-  return gen_path_join(gen_getcwd(), path);
+  return expand_against(nullptr, path);
 }
 
 char *gen_path_expand(const char *directory, const char *path) {
+  if (!directory)
+    return gen_expand_home(path);
   if (!path)
     return nullptr;
   if (!*path)
     return gen_strdup("");
-  if (!directory)
-    return gen_expand_home(path);
-  if (is_home_form(path))
-    if (char *expanded = expand_under_home(path))
-      return expanded;
-  if (gen_path_is_absolute(path))
-    return normalized_copy(path);
-  return gen_path_join(directory, path);
+  return expand_against(directory, path);
 }
 
 char *gen_fullpath(const char *path) {
@@ -282,9 +286,7 @@ bool gen_path_is_within(const char *path, const char *directory) {
       text[--n] = 0;
   }
   size_t n = strlen(d);
-  bool within = strlen(p) >= n;
-  for (size_t i = 0; within && i < n; ++i)
-    within = fold(p[i]) == fold(d[i]);
+  bool within = gen_strcaseprefix(p, d);
   // A root keeps its final separator, so whatever follows the prefix is below it.
   within = within && (p[n] == 0 || is_sep(p[n]) || n == 1 || (n > 0 && is_sep(d[n - 1])));
   gen_free_fn(p);

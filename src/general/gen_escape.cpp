@@ -5,19 +5,11 @@
 #include "general/gen_core.h"
 #include "general/gen_msg.h"
 #include "general/gen_sort.h"
+#include "general/gen_string.h"
 
 namespace {
 
 char *new_string(size_t length) { return gen_new_array<char>(length + 1); }
-
-char *copy_of(const char *text) {
-  if (!text)
-    return nullptr;
-  size_t n = strlen(text);
-  char *copy = new_string(n);
-  memcpy(copy, text, n);
-  return copy;
-}
 
 bool is_octal(char c) { return c >= '0' && c <= '7'; }
 
@@ -188,7 +180,7 @@ static char *shell_quote(const char *text) {
     quotes += *p == '\'';
   }
   if (plain)
-    return copy_of(text);
+    return gen_strdup(text);
   char *out = new_string(strlen(text) + 3 * quotes + 2);
   size_t k = 0;
   out[k++] = '\'';
@@ -210,7 +202,7 @@ char *gen_quote_if_needed(const char *text, bool escape) {
     return nullptr;
   if (!escape)
     return shell_quote(text);
-  return gen_has_blank_or_quote(text) ? gen_dquote(text) : copy_of(text);
+  return gen_has_blank_or_quote(text) ? gen_dquote(text) : gen_strdup(text);
 }
 
 char *gen_strip_quotes(const char *text) {
@@ -219,7 +211,7 @@ char *gen_strip_quotes(const char *text) {
   if (*text == '"')
     return gen_unquote(text);
   if (*text != '\'')
-    return copy_of(text);
+    return gen_strdup(text);
   size_t n = strlen(text + 1);
   if (n > 0 && text[n] == '\'')
     --n;

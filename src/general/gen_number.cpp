@@ -96,20 +96,10 @@ Parsed parse64(const char *text, char **end, int base, bool is_signed) {
 
 }  // namespace
 
-uint32_t gen_strtoul_checked(const char *text, char **end, int base) {
-  if (!text) {
-    if (end)
-      *end = nullptr;
-    return 0;
-  }
-  bool out_of_range;
-  uint32_t value = parse_u32(text, end, base, &out_of_range);
-  if (out_of_range)
-    errno = ERANGE;
-  return value;
-}
+namespace {
 
-uint32_t gen_strtoul(const char *text, char **end, int base) {
+// The 32-bit parse behind both entries; a null text gives 0 and a null end pointer.
+uint32_t strtoul32(const char *text, char **end, int base, bool report) {
   if (!text) {
     if (end)
       *end = nullptr;
@@ -118,11 +108,18 @@ uint32_t gen_strtoul(const char *text, char **end, int base) {
   bool out_of_range;
   uint32_t value = parse_u32(text, end, base, &out_of_range);
   if (out_of_range) {
-    gen_error("result of strtoul() call truncated");
+    if (report)
+      gen_error("result of strtoul() call truncated");
     errno = ERANGE;
   }
   return value;
 }
+
+}  // namespace
+
+uint32_t gen_strtoul_checked(const char *text, char **end, int base) { return strtoul32(text, end, base, false); }
+
+uint32_t gen_strtoul(const char *text, char **end, int base) { return strtoul32(text, end, base, true); }
 
 int64_t gen_parse_int64(const char *text, char **end, int base) {
   Parsed parsed = parse64(text, end, base, true);

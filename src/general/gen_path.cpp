@@ -28,24 +28,6 @@ inline bool is_dot_or_slash(char c) { return c == '.' || c == '/'; }
 
 char *dup_string(const std::string &text) { return gen_strndup(text.c_str(), text.size()); }
 
-// Caseless (ASCII) equality of the first n characters; the text may be shorter.
-bool caseless_prefix(const char *text, const char *prefix, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (fold(text[i]) != fold(prefix[i]))
-      return false;
-  return true;
-}
-
-bool caseless_equal(const char *a, const char *b) {
-  if (!a || !b)
-    return a == b;
-  while (*a && fold(*a) == fold(*b)) {
-    ++a;
-    ++b;
-  }
-  return fold(*a) == fold(*b);
-}
-
 void delete_chars(char *at, size_t n) { memmove(at, at + n, strlen(at + n) + 1); }
 
 // A component "." or ".." that ends at a '/' or at the end.
@@ -237,7 +219,7 @@ bool gen_path_ends_with(const char *path, const char *tail, bool case_sensitive)
   if (n > whole.size())
     return false;
   const char *final_part = whole.c_str() + whole.size() - n;
-  return case_sensitive ? memcmp(final_part, rest, n) == 0 : caseless_prefix(final_part, rest, n);
+  return case_sensitive ? memcmp(final_part, rest, n) == 0 : gen_strncaseeq(final_part, rest, n);
 }
 
 // ---- Relative paths and depth ----
@@ -437,9 +419,9 @@ bool gen_path_same_dir(const char *a, const char *b) {
 bool gen_path_is_child(const char *directory, const char *path) {
   if (!directory || !path)
     return false;
-  size_t n = strlen(directory);
-  if (strlen(path) < n || !caseless_prefix(path, directory, n))
+  if (!gen_strcaseprefix(path, directory))
     return false;
+  size_t n = strlen(directory);
   const char *rest = path + n;
   if (n != 0 && !is_sep(directory[n - 1]) && !is_sep(*rest))
     return false;
@@ -451,9 +433,9 @@ bool gen_path_is_child(const char *directory, const char *path) {
 bool gen_path_is_under(const char *directory, const char *path) {
   if (!directory || !path)
     return false;
-  size_t n = strlen(directory);
-  if (strlen(path) < n || !caseless_prefix(path, directory, n))
+  if (!gen_strcaseprefix(path, directory))
     return false;
+  size_t n = strlen(directory);
   return is_sep(path[n]) || (n != 0 && is_sep(directory[n - 1]));
 }
 
@@ -485,7 +467,7 @@ bool gen_path_has_ext(const char *path, const char *extension) {
     return false;
   if (!extension)
     return true;
-  return caseless_equal(ext, skip_dot(extension));
+  return gen_strequal(ext, skip_dot(extension));
 }
 
 bool gen_path_has_ext2(const char *path, const char *extension) { return gen_path_has_ext(path, extension); }

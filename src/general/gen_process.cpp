@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "general/gen_core.h"
+#include "general/gen_string.h"
 #include "platform/platform_process.h"
 #include "platform/platform_time.h"
 
@@ -49,10 +50,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 char **to_word_array(const std::vector<std::string> &words, int *count) {
   char **items = gen_new_array<char *>(words.size() + 1);
-  for (size_t i = 0; i < words.size(); ++i) {
-    items[i] = gen_new_array<char>(words[i].size() + 1);
-    memcpy(items[i], words[i].c_str(), words[i].size());
-  }
+  for (size_t i = 0; i < words.size(); ++i)
+    items[i] = gen_strndup(words[i].data(), words[i].size());
   if (count)
     *count = static_cast<int>(words.size());
   return items;
@@ -133,9 +132,7 @@ char *gen_quote_arg(const char *argument) {
     }
   }
   out += '"';
-  char *result = gen_new_array<char>(out.size() + 1);
-  memcpy(result, out.c_str(), out.size());
-  return result;
+  return gen_strndup(out.data(), out.size());
 }
 
 int gen_system(const char *command_line) { return gen_system_wait(command_line, ""); }
@@ -204,7 +201,10 @@ int gen_execv(const char *path, char *const argv[]) {
 // ---- Sleeps and priority ----
 
 int gen_sleep(int seconds) {
-  platform_sleep_ms(seconds > 0 ? static_cast<uint64_t>(seconds) * 1000u : 0);
+  if (seconds > 0)
+    platform_sleep_ms(static_cast<uint64_t>(seconds) * 1000u);
+  else
+    sched_yield();
   return 0;
 }
 

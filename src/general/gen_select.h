@@ -44,6 +44,7 @@ struct gen_select_set {
   size_t poll_capacity;
 };
 
+// A set starts zeroed (gen_select_set set = {};) and is reset before each round of adds.
 void gen_select_reset(gen_select_set *set);
 // A descriptor added twice is listed twice.
 void gen_select_add(int socket, gen_select_set *set, unsigned mask);

@@ -10,18 +10,19 @@
 
 void gen_swap_bytes(void *a, void *b, size_t size) {
   uintptr_t aligned = reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b) | size;
+  unsigned char *x = static_cast<unsigned char *>(a);
+  unsigned char *y = static_cast<unsigned char *>(b);
   if ((aligned & 3) == 0) {
-    uint32_t *x = static_cast<uint32_t *>(a);
-    uint32_t *y = static_cast<uint32_t *>(b);
-    for (size_t i = 0; i < size / 4; ++i) {
-      uint32_t t = x[i];
-      x[i] = y[i];
-      y[i] = t;
+    // Word copies through memcpy: the elements may be of any type.
+    for (size_t i = 0; i < size; i += 4) {
+      uint32_t s, t;
+      memcpy(&s, x + i, 4);
+      memcpy(&t, y + i, 4);
+      memcpy(x + i, &t, 4);
+      memcpy(y + i, &s, 4);
     }
     return;
   }
-  unsigned char *x = static_cast<unsigned char *>(a);
-  unsigned char *y = static_cast<unsigned char *>(b);
   for (size_t i = 0; i < size; ++i) {
     unsigned char t = x[i];
     x[i] = y[i];

@@ -1,7 +1,6 @@
 #include "general/gen_text.h"
 
 #include <ctype.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <string.h>
@@ -23,9 +22,7 @@ int open_read_fd(const char *path) { return gen_open(path, O_RDONLY, 0); }
 ssize_t read_fully(int fd, char *buffer, size_t n) {
   size_t done = 0;
   while (done < n) {
-    ssize_t got = read(fd, buffer + done, n - done);
-    if (got < 0 && errno == EINTR)
-      continue;
+    ssize_t got = gen_read_retry(fd, buffer + done, n - done);
     if (got < 0)
       return done ? static_cast<ssize_t>(done) : -1;
     if (got == 0)
@@ -174,10 +171,6 @@ char *gen_read_word(FILE *stream, char **buffer, int *capacity) {
     }
     (*buffer)[length++] = static_cast<char>(c);
   }
-  if (!*buffer) {
-    *buffer = static_cast<char *>(gen_realloc_fn(nullptr, 250));
-    *capacity = 250;
-  }
   (*buffer)[length] = 0;
   return *buffer;
 }
@@ -292,30 +285,27 @@ char **gen_split_words(const char *text, int *out_count) {
   if (!text || !*text)
     return nullptr;
   auto blank = [](char c) { return isspace(static_cast<unsigned char>(c)) != 0; };
+  // The start of the next word, with *p moved past it; null at the end of the text.
+  auto next_word = [&](const char **p) -> const char * {
+    while (**p && blank(**p))
+      ++*p;
+    if (!**p)
+      return nullptr;
+    const char *start = *p;
+    while (**p && !blank(**p))
+      ++*p;
+    return start;
+  };
   size_t count = 0;
-  for (const char *p = text; *p;) {
-    while (*p && blank(*p))
-      ++p;
-    if (!*p)
-      break;
+  for (const char *p = text; next_word(&p);)
     ++count;
-    while (*p && !blank(*p))
-      ++p;
-  }
   if (count > static_cast<size_t>(INT_MAX) - 2)
     gen_out_of_memory(count);
   char **list = gen_new_array<char *>(count + 2);
   size_t i = 0;
-  for (const char *p = text; *p;) {
-    while (*p && blank(*p))
-      ++p;
-    if (!*p)
-      break;
-    const char *start = p;
-    while (*p && !blank(*p))
-      ++p;
+  const char *p = text;
+  while (const char *start = next_word(&p))
     list[i++] = gen_strndup(start, static_cast<size_t>(p - start));
-  }
   *out_count = static_cast<int>(count);
   return list;
 }

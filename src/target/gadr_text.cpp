@@ -1,7 +1,9 @@
 // Hex text of addresses, parsing and sign extension.
 #include "general/gen_core.h"
+#include "general/gen_escape.h"
 #include "general/gen_format.h"
 #include "general/gen_msg.h"
+#include "general/gen_string.h"
 #include "target/gadr.h"
 
 namespace {
@@ -17,23 +19,11 @@ uint32_t low_bytes(uint32_t word, int bytes) { return bytes >= 4 ? word : word &
 
 bool is_blank(char c) { return c == ' ' || (c >= 8 && c <= 13); }
 
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // Up to 8 hex digits into *value; returns how many were read.
 int read_group(const char **text, uint32_t *value) {
   int n = 0, d;
   *value = 0;
-  while (n < 8 && (d = hex_digit(**text)) >= 0) {
+  while (n < 8 && (d = gen_hex_digit_value(**text)) >= 0) {
     *value = *value << 4 | (uint32_t)d;
     ++*text;
     ++n;
@@ -82,54 +72,40 @@ const char *gadr_format_hex_tmp_prefixed(const gadr *a, int width, char separato
   return gadr_format_hex_tmp(a, width, separator);
 }
 
-const char *gadr_to_string(const gadr *a) {
+namespace {
+
+// The fixed-width form, or with minimal the shortest one, in the scratch ring.
+const char *address_text(const gadr *a, bool minimal) {
   char *buffer = static_cast<char *>(gen_scratch_buffer(ring_count, string_block_size));
   uint32_t offset = a->low & 0xFFFFu, segment = a->low >> 16;
   switch (gadr_rule_mode()) {
     case GADR_MODE_16BIT:
-      gen_snprintf(buffer, string_block_size, "0x%04x", offset);
+      gen_snprintf(buffer, string_block_size, minimal ? "0x%x" : "0x%04x", offset);
       break;
     case GADR_MODE_16BIT_16SEG:
       if (segment)
-        gen_snprintf(buffer, string_block_size, "0x%04x%04x", segment, offset);
+        gen_snprintf(buffer, string_block_size, minimal ? "0x%x%04x" : "0x%04x%04x", segment, offset);
       else
-        gen_snprintf(buffer, string_block_size, "0x%04x", offset);
+        gen_snprintf(buffer, string_block_size, minimal ? "0x%x" : "0x%04x", offset);
       break;
     case GADR_MODE_64BIT:
-      gen_snprintf(buffer, string_block_size, "0x%08x_%08x", a->high, a->low);
+      if (minimal && !a->high)
+        gen_snprintf(buffer, string_block_size, "0x%x", a->low);
+      else
+        gen_snprintf(buffer, string_block_size, minimal ? "0x%x_%08x" : "0x%08x_%08x", a->high, a->low);
       break;
     default:
-      gen_snprintf(buffer, string_block_size, "0x%08x", a->low);
+      gen_snprintf(buffer, string_block_size, minimal ? "0x%x" : "0x%08x", a->low);
       break;
   }
   return buffer;
 }
 
-const char *gadr_to_short_string(const gadr *a) {
-  char *buffer = static_cast<char *>(gen_scratch_buffer(ring_count, string_block_size));
-  uint32_t offset = a->low & 0xFFFFu, segment = a->low >> 16;
-  switch (gadr_rule_mode()) {
-    case GADR_MODE_16BIT:
-      gen_snprintf(buffer, string_block_size, "0x%x", offset);
-      break;
-    case GADR_MODE_16BIT_16SEG:
-      if (segment)
-        gen_snprintf(buffer, string_block_size, "0x%x%04x", segment, offset);
-      else
-        gen_snprintf(buffer, string_block_size, "0x%x", offset);
-      break;
-    case GADR_MODE_64BIT:
-      if (a->high)
-        gen_snprintf(buffer, string_block_size, "0x%x_%08x", a->high, a->low);
-      else
-        gen_snprintf(buffer, string_block_size, "0x%x", a->low);
-      break;
-    default:
-      gen_snprintf(buffer, string_block_size, "0x%x", a->low);
-      break;
-  }
-  return buffer;
-}
+}  // namespace
+
+const char *gadr_to_string(const gadr *a) { return address_text(a, false); }
+
+const char *gadr_to_short_string(const gadr *a) { return address_text(a, true); }
 
 const char *gadr_scan_hex(const char *text, uint32_t *low, uint32_t *high) {
   *low = 0;
@@ -145,7 +121,7 @@ const char *gadr_scan_hex(const char *text, uint32_t *low, uint32_t *high) {
   if (read_group(&text, &first) == 8) {
     if (*text == '_')
       ++text;
-    if (is_alnum(*text))
+    if (gen_isalnum(*text))
       k = read_group(&text, &second);
   }
   // All digits as one number: the second group's k digits are its lowest.
