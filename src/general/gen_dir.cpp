@@ -14,6 +14,7 @@
 #include "general/gen_core.h"
 #include "general/gen_file.h"
 #include "general/gen_fileops.h"
+#include "general/gen_fileops_impl.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
 #include "general/gen_viewpath.h"
@@ -33,13 +34,6 @@ bool modification_time(const char *path, int64_t *time) {
 }
 
 // ---- Iterator helpers ----
-
-char *join_entry(const char *dir, const char *name) {
-  size_t n = strlen(dir);
-  if (n && dir[n - 1] == '/')
-    return gen_strcat2(dir, name);
-  return gen_strcat3(dir, "/", name);
-}
 
 bool is_dot_entry(const char *name) { return !strcmp(name, ".") || !strcmp(name, ".."); }
 
@@ -124,7 +118,7 @@ const char *gen_dir_read(gen_dir_iter *iter) {
   }
   iter->name = entry->d_name;
   gen_free_fn(iter->path);
-  iter->path = join_entry(iter->dir, entry->d_name);
+  iter->path = gen_strdup(fileops_internal::child_of(iter->dir, entry->d_name).c_str());
   unsigned char type = entry->d_type;
   if (type == DT_UNKNOWN) {
     struct stat st;

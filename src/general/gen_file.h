@@ -35,7 +35,8 @@ struct gen_stat_rec {
 int gen_creat(const char *path, int mode);
 int gen_open(const char *path, int flags, int mode);
 FILE *gen_fopen(const char *path, const char *mode);
-// The reopened stream keeps its inheritance (standard streams stay inheritable).
+// The reopened stream keeps its inheritance (standard streams stay inheritable); a failed reopen
+// closes the stream, as freopen does.
 FILE *gen_freopen(const char *path, const char *mode, FILE *stream);
 // Without view paths.
 int gen_creat_plain(const char *path, int mode);
@@ -86,12 +87,12 @@ int gen_copy_file(const char *from, const char *to);
 // be created is deleted and created once more, and a failure without an error number leaves ENOENT
 // (from could not be opened) or EPERM (to could not be created).
 int gen_copy_file_ex(const char *from, const char *to, bool force);
-// Item counts; a null buffer is an error (-1). Nothing read, or fewer items written than asked, is
-// reported with the error text and the count is returned.
 // A descriptor read that retries an interrupted call (at most 10 times).
 ssize_t gen_read_retry(int fd, void *buffer, size_t n);
 // Copies the rest of in to out; false on a read or write error (errno tells which).
 bool gen_copy_descriptor(int in, int out);
+// Item counts; a null buffer is an error (-1). Nothing read, or fewer items written than asked, is
+// reported with the error text and the count is returned.
 int64_t gen_safe_fread64(const char *name, void *buffer, size_t size, int64_t count, FILE *stream);
 int64_t gen_safe_fwrite64(const char *name, const void *buffer, size_t size, int64_t count, FILE *stream);
 

@@ -13,17 +13,13 @@
 #include "general/gen_core.h"
 #include "general/gen_dirs.h"
 #include "general/gen_file.h"
+#include "general/gen_fileops_impl.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
 #include "general/gen_viewpath.h"
 
-namespace {
-
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
-
-// A drive or share root gets a final separator; any other path loses one (never "/" itself).
-std::string type_test_form(const char *path) {
+std::string fileops_internal::entry_form(const char *path) {
   std::string text(path);
   if (gen_is_root_path(path, static_cast<int>(text.size()))) {
     if (!is_sep(text.back()))
@@ -33,6 +29,11 @@ std::string type_test_form(const char *path) {
   }
   return text;
 }
+
+namespace {
+
+using fileops_internal::entry_form;
+using fileops_internal::is_sep;
 
 // Removes one final separator, except from a path that is only a separator.
 void drop_final_separator(char *path) {
@@ -48,7 +49,7 @@ void drop_final_separator(char *path) {
 int gen_file_type(const char *path) {
   if (!path || !*path)
     return -1;
-  std::string text = type_test_form(path);
+  std::string text = entry_form(path);
   gen_stat_rec status;
   if (gen_vp_stat(text.c_str(), &status) != 0)
     return 0;
@@ -145,7 +146,7 @@ bool gen_same_file(const char *a, const char *b) { return gen_same_file_ex(a, b)
 
 bool gen_same_file_fast(const char *a, const char *b) {
   if (a && b) {
-    std::string last_a = type_test_form(*a ? a : "."), last_b = type_test_form(*b ? b : ".");
+    std::string last_a = entry_form(*a ? a : "."), last_b = entry_form(*b ? b : ".");
     const char *base_a = gen_basename(last_a.c_str()), *base_b = gen_basename(last_b.c_str());
     if (*base_a && *base_b && strcmp(base_a, base_b) != 0)
       return false;

@@ -15,6 +15,7 @@
 #include "general/gen_dirs.h"
 #include "general/gen_file.h"
 #include "general/gen_fileops.h"
+#include "general/gen_fileops_impl.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
@@ -24,28 +25,13 @@ namespace {
 
 enum { BLOCK = 8192 };
 
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
+using fileops_internal::child_of;
+using fileops_internal::entry_form;
+using fileops_internal::parent_of;
 
 bool is_plain_directory(const char *path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The directory part of path (trailing separators ignored); empty when it has none or is a root.
-std::string parent_of(const std::string &path) {
-  size_t n = path.size();
-  while (n > 1 && is_sep(path[n - 1]))
-    --n;
-  size_t last = std::string::npos;
-  for (size_t i = 0; i < n; ++i)
-    if (is_sep(path[i]))
-      last = i;
-  if (last == std::string::npos)
-    return std::string();
-  size_t end = last;
-  while (end > 0 && is_sep(path[end - 1]))
-    --end;
-  return path.substr(0, end ? end : 1);
 }
 
 // Makes each missing parent of path, outermost first.
@@ -61,13 +47,6 @@ void make_parents(const char *path, int mode) {
   }
   for (size_t i = missing.size(); i-- > 0;)
     gen_mkdir(missing[i].c_str(), mode);
-}
-
-std::string child_of(const char *dir, const char *name) {
-  std::string path(dir);
-  if (path.empty() || !is_sep(path.back()))
-    path += '/';
-  return path + name;
 }
 
 // Entry names of dir other than "." and ".."; false when it cannot be read.
@@ -110,6 +89,27 @@ void empty_directory(const char *dir, const struct stat &info, DirChain &chain) 
   chain.pop_back();
 }
 
+// Deletes the contents of dir and, with remove_self, dir itself. A dir that is a link is unlinked
+// with remove_self and refused (ENOTDIR) without.
+int clear_tree(const char *dir, bool remove_self) {
+  if (!dir || !*dir) {
+    errno = ENOENT;
+    return -1;
+  }
+  struct stat info;
+  if (lstat(dir, &info) != 0)
+    return -1;
+  if (remove_self && S_ISLNK(info.st_mode))
+    return unlink(dir);
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  DirChain chain;
+  empty_directory(dir, info, chain);
+  return remove_self ? rmdir(dir) : 0;
+}
+
 // Removes the files directly in dir that pass the filter.
 template <typename Filter> int remove_files_where(const char *dir, Filter keep) {
   std::vector<std::string> names;
@@ -150,13 +150,7 @@ int gen_mkdir(const char *path, int mode) {
     errno = ENOENT;
     return -1;
   }
-  std::string text(path);
-  if (gen_is_root_path(path, static_cast<int>(text.size()))) {
-    if (!is_sep(text.back()))
-      text += '/';
-  } else if (text.size() > 1 && is_sep(text.back())) {
-    text.pop_back();
-  }
+  std::string text = entry_form(path);
   if (mkdir(text.c_str(), static_cast<mode_t>(mode & 07777)) == 0)
     return 0;
   if (errno == EEXIST) {
@@ -189,41 +183,8 @@ bool gen_mkdir_p_checked(const char *path, int mode) {
   return gen_mkdir(path, mode) == 0;
 }
 
-int gen_remove_tree(const char *dir) {
-  if (!dir || !*dir) {
-    errno = ENOENT;
-    return -1;
-  }
-  struct stat info;
-  if (lstat(dir, &info) != 0)
-    return -1;
-  if (S_ISLNK(info.st_mode))
-    return unlink(dir);
-  if (!S_ISDIR(info.st_mode)) {
-    errno = ENOTDIR;
-    return -1;
-  }
-  DirChain chain;
-  empty_directory(dir, info, chain);
-  return rmdir(dir);
-}
-
-int gen_empty_dir(const char *dir) {
-  if (!dir || !*dir) {
-    errno = ENOENT;
-    return -1;
-  }
-  struct stat info;
-  if (lstat(dir, &info) != 0)
-    return -1;
-  if (!S_ISDIR(info.st_mode)) {
-    errno = ENOTDIR;
-    return -1;
-  }
-  DirChain chain;
-  empty_directory(dir, info, chain);
-  return 0;
-}
+int gen_remove_tree(const char *dir) { return clear_tree(dir, true); }
+int gen_empty_dir(const char *dir) { return clear_tree(dir, false); }
 
 int gen_remove_files(const char *dir) {
   return remove_files_where(dir, [](const std::string &, const std::string &) { return false; });

@@ -37,8 +37,14 @@ void *zeb_open_shared_library(const char *path) {
   if (!path || !*path) {
     keep("zeb_open_shared_library: no library path");
   } else {
-    // A full path keeps the loader from searching its lists for a plain name.
+    // A full path keeps the loader from searching its lists for a plain name. The full path is
+    // the name itself when it would be too long; a name without '/' then gets "./" for the same end.
     char *full = gen_path_is_absolute(path) ? gen_strdup(path) : gen_fullpath(path);
+    if (!strchr(full, '/')) {
+      char *local = gen_strcat2("./", full);
+      gen_free_fn(full);
+      full = local;
+    }
     dlerror();
     module = dlopen(full, RTLD_NOW | RTLD_LOCAL);
     keep_dlerror();

@@ -88,6 +88,19 @@ void random_fill(char six[6]) {
     six[i] = kDigits[bits & 31];
 }
 
+// The new file fd (named path) as a stream opened with mode ("w+" for null); when that fails the
+// file is closed and removed, with errno kept.
+FILE *stream_or_remove(int fd, const char *mode, const char *path) {
+  FILE *stream = fdopen(fd, mode ? mode : "w+");
+  if (!stream) {
+    int error = errno;
+    close(fd);
+    gen_unlink_raw(path);
+    errno = error;
+  }
+  return stream;
+}
+
 // ---- The "zb_" scheme ----
 
 // One base name: the text up to and including the '.' before the suffix; the counter digits are
@@ -379,13 +392,9 @@ FILE *gen_create_temp_stream_in(const char *near_path, const char *suffix, const
     *path = nullptr;
   if (fd < 0)
     return nullptr;
-  FILE *stream = fdopen(fd, mode ? mode : "w+");
+  FILE *stream = stream_or_remove(fd, mode, name);
   if (!stream) {
-    int error = errno;
-    close(fd);
-    gen_unlink_raw(name);
     gen_free_fn(name);
-    errno = error;
     return nullptr;
   }
   if (path)
@@ -421,14 +430,9 @@ FILE *gen_create_exclusive_stream(char *templ, const char *mode) {
   int fd = gen_create_exclusive(templ);
   if (fd < 0)
     return nullptr;
-  FILE *stream = fdopen(fd, mode ? mode : "w+");
-  if (!stream) {
-    int error = errno;
-    close(fd);
-    gen_unlink_raw(templ);
+  FILE *stream = stream_or_remove(fd, mode, templ);
+  if (!stream)
     memcpy(templ + strlen(templ) - 6, "XXXXXX", 6);
-    errno = error;
-  }
   return stream;
 }
 

@@ -68,26 +68,12 @@ char *caret_name(const char *path) {
 char *join(const char *dir, const char *rel) {
   if (!rel || !*rel || strcmp(rel, ".") == 0)
     return gen_strdup(dir);
-  size_t n = strlen(dir);
-  if (n && is_sep(dir[n - 1]))
-    return gen_strcat2(dir, rel);
-  return gen_strcat3(dir, "/", rel);
+  return gen_strdup(fileops_internal::child_of(dir, rel).c_str());
 }
 
 char *dir_part(const char *path) {
-  size_t n = strlen(path);
-  while (n > 1 && is_sep(path[n - 1]))
-    --n;
-  size_t last = n;
-  for (size_t i = 0; i < n; ++i)
-    if (is_sep(path[i]))
-      last = i;
-  if (last == n)
-    return nullptr;
-  size_t end = last;
-  while (end > 0 && is_sep(path[end - 1]))
-    --end;
-  return gen_strndup(path, end ? end : 1);
+  std::string parent = fileops_internal::parent_of(path);
+  return parent.empty() ? nullptr : gen_strdup(parent.c_str());
 }
 
 const char *node_rest(const char *path, const char *node) {

@@ -77,6 +77,7 @@ char *V_strcat_list(char *buffer, size_t size, ...);
 // ---- File operations through the view (results as the system calls; a null path fails) ----
 int gen_vp_open(const char *path, int flags, int mode);
 FILE *gen_vp_fopen(const char *path, const char *mode);
+// A failed reopen closes the stream (as freopen does).
 FILE *gen_vp_freopen(const char *path, const char *mode, FILE *stream);
 // 0 without closing for a null stream or once the program is exiting.
 int gen_vp_fclose(FILE *stream);

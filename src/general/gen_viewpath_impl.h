@@ -3,6 +3,7 @@
 #include <stddef.h>
 
 #include "general/gen_core.h"
+#include "general/gen_fileops_impl.h"
 
 namespace vp_internal {
 
@@ -25,7 +26,7 @@ struct State {
 
 State &state();
 
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
+using fileops_internal::is_sep;
 
 // Trace message while debug is on; errno is kept.
 void debug(const char *format, ...) GEN_PRINTF(1, 2);

@@ -71,6 +71,15 @@ int intent_of_mode(const char *mode) {
 
 bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
 
+// A reopen that fails closes the stream, as freopen does, so that the caller, who no longer owns it,
+// leaks nothing; errno is kept.
+FILE *reopen_failed(FILE *stream, int error) {
+  if (stream)
+    fclose(stream);
+  errno = error;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- Through the view ----
@@ -110,15 +119,11 @@ FILE *gen_vp_fopen(const char *path, const char *mode) {
 }
 
 FILE *gen_vp_freopen(const char *path, const char *mode, FILE *stream) {
-  if (!path || !mode) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  if (!gen_vp_active())
+  if (!path || !mode || !gen_vp_active())
     return gen_freopen_raw(path, mode, stream);
   char *name = V_vpath_name(path, intent_of_mode(mode));
   if (!name)
-    return nullptr;
+    return reopen_failed(stream, errno);
   FILE *result = gen_freopen_raw(name, mode, stream);
   int saved = errno;
   gen_free_fn(name);
@@ -351,10 +356,8 @@ FILE *gen_fopen_raw(const char *path, const char *mode) {
 
 FILE *gen_freopen_raw(const char *path, const char *mode, FILE *stream) {
   char platform_mode[8];
-  if (!path || !stream || !stream_mode(mode, platform_mode, false)) {
-    errno = EINVAL;
-    return nullptr;
-  }
+  if (!path || !stream || !stream_mode(mode, platform_mode, false))
+    return reopen_failed(stream, EINVAL);
   // The reopened stream keeps the inheritance its descriptor had.
   int old_fd = fileno(stream);
   int old_flags = old_fd >= 0 ? fcntl(old_fd, F_GETFD) : -1;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gen_file_tree.h"
 #include "general/gen_dirs.h"
 #include "general/gen_switch.h"
 
@@ -54,6 +55,31 @@ TEST(SharedLibraryTest, SystemLibraryByAbsolutePath) {
             std::string::npos);
   EXPECT_NE(zeb_resolve_shared_library_func(module, "sin"), nullptr);
   EXPECT_TRUE(zeb_close_shared_library(module));
+}
+
+// A plain name is never looked up along the loader's search lists, also where the working directory
+// is too long for a full path to be made.
+TEST(SharedLibraryTest, PlainNameInALongWorkingDirectoryIsNotSearchedFor) {
+  if (math_library().empty())
+    GTEST_SKIP() << "no libm.so.6 found";
+  FileTree tree;
+  std::string relative(200, 'd');
+  std::string deep = tree.mkdir(relative);
+  while (deep.size() <= 1100) {
+    relative += "/" + std::string(200, 'd');
+    deep = tree.mkdir(relative);
+  }
+  char *cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  gen_reset_cwd();
+  void *module = zeb_open_shared_library("libm.so.6");
+  ASSERT_EQ(chdir(cwd), 0);
+  gen_reset_cwd();
+  free(cwd);
+  EXPECT_EQ(module, nullptr);
+  if (module)
+    zeb_close_shared_library(module);
+  EXPECT_NE(std::string(zeb_shared_library_error()).find("./libm.so.6"), std::string::npos);
 }
 
 typedef int (*ProbeFn)(int *how_set);

@@ -322,6 +322,14 @@ TEST_F(ViewPathTest, FailedCopyUpFailsTheOpen) {
   EXPECT_FALSE(FileTree::exists(n0_ + "/unreadable"));
   EXPECT_EQ(V_copy_up("unreadable"), -1);
 
+  // A reopen that fails so closes the stream it was given, as freopen does.
+  FILE *reopened = fopen(tree_.write("n0/other", "x").c_str(), "r");
+  ASSERT_NE(reopened, nullptr);
+  int fd = fileno(reopened);
+  EXPECT_EQ(gen_vp_freopen("unreadable", "a", reopened), nullptr);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_FALSE(FileTree::exists(n0_ + "/unreadable"));
+
   // A file that no node has is simply created.
   FILE *stream = gen_vp_fopen("fresh", "a");
   ASSERT_NE(stream, nullptr);
