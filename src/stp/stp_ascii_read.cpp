@@ -143,6 +143,16 @@ const char *cursor_of(const STPMessage *message, const Text &t) {
 
 const char *ascii_cursor_of(const STPMessage *message, const Text &t) { return t.clamp(message->asciiCursor, t.begin); }
 
+// Where the next item (or value) of the current level begins: asciiCursor after blanks; null at
+// "]", "}" or the end of the text.
+const char *next_at_level(const STPMessage *message, const Text &t) {
+  if (!t.begin)
+    return nullptr;
+  const char *p = t.blanks(ascii_cursor_of(message, t));
+  char c = t.at(p);
+  return c == ']' || c == '}' || c == 0 ? nullptr : p;
+}
+
 void set_cursor(STPMessage *message, const char *p) {
   message->buffer.cursor = reinterpret_cast<uint8_t *>(as_mutable(p));
 }
@@ -432,11 +442,8 @@ const char *asciiNextField(STPMessage *message, const char **name) {
   if (name)
     *name = nullptr;
   Text t(message);
-  if (!t.begin)
-    return nullptr;
-  const char *p = t.blanks(ascii_cursor_of(message, t));
-  char c = t.at(p);
-  if (c == ']' || c == '}' || c == 0)
+  const char *p = next_at_level(message, t);
+  if (!p)
     return nullptr;
   const char *colon = t.colon(p);
   if (!colon)
@@ -451,11 +458,8 @@ const char *asciiNextField(STPMessage *message, const char **name) {
 
 const char *asciiNextValue(STPMessage *message) {
   Text t(message);
-  if (!t.begin)
-    return nullptr;
-  const char *p = t.blanks(ascii_cursor_of(message, t));
-  char c = t.at(p);
-  if (c == ']' || c == '}' || c == 0)
+  const char *p = next_at_level(message, t);
+  if (!p)
     return nullptr;
   set_cursor(message, p);
   message->asciiCursor = t.skip(p);

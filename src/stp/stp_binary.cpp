@@ -1,6 +1,6 @@
-// Binary field codec of STPMessage bodies. The codec's own words (tags, lengths, counts written
-// and values) are stored and loaded little-endian byte by byte; element arrays, and the count word
-// of a counted array being read, go through UTByteBuffer, which works in host order.
+// Binary field codec of STPMessage bodies, on the typed put and get primitives of UTByteBuffer
+// (host order, which is the wire's little-endian order). Tags and length words are written with
+// their alignment filler zeroed and read only when whole.
 #include <string.h>
 
 #include "general/gen_core.h"
@@ -8,21 +8,9 @@
 #include "stp/stp_message.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "STP element arrays are copied in host order, which must be the wire's little-endian order");
+              "STP values are stored in host order, which must be the wire's little-endian order");
 
 namespace {
-
-inline uint32_t float_bits(float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, 4);
-  return bits;
-}
-
-inline uint64_t double_bits(double value) {
-  uint64_t bits;
-  memcpy(&bits, &value, 8);
-  return bits;
-}
 
 inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
 
@@ -30,12 +18,11 @@ inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>
 
 // ---- primitives ----
 
+// An aligned word; the filler before it is zeroed even where the write end was moved back.
 void STPMessage::putWord(uint32_t value) {
   uint32_t start = buffer.writePos();
-  buffer.putU32(0);  // grows and aligns
-  uint8_t *end = buffer.writeEnd;
-  memset(buffer.base + start, 0, static_cast<size_t>(end - 4 - (buffer.base + start)));
-  stp_store_le32(end - 4, value);
+  buffer.putU32(value);
+  memset(buffer.base + start, 0, buffer.writePos() - 4 - start);
 }
 
 // The next word at an aligned read position; false (the cursor at the readable end) when the
@@ -51,41 +38,6 @@ bool STPMessage::takeWord(uint32_t *value) {
   *value = stp_load_le32(buffer.base + at);
   buffer.cursor = buffer.base + at + 4;
   return true;
-}
-
-// A word with the short-read rules of UTByteBuffer: two remaining bytes give their 16-bit value,
-// one gives the byte, anything else short gives 0.
-uint32_t STPMessage::getWord() {
-  size_t at = align4(buffer.readPos());
-  size_t end = buffer.writePos();
-  uint32_t value = 0;
-  if (buffer.base && at <= end && end - at >= 4) {
-    value = stp_load_le32(buffer.base + at);
-    buffer.cursor = buffer.base + at + 4;
-    return value;
-  }
-  if (buffer.base && at + 2 == end)
-    value = stp_load_le16(buffer.base + at);
-  else if (buffer.base && at + 1 == end)
-    value = buffer.base[at];
-  buffer.cursor = buffer.writeEnd;
-  return value;
-}
-
-uint16_t STPMessage::getHalf() {
-  size_t at = buffer.readPos();
-  at += at & 1;
-  size_t end = buffer.writePos();
-  uint16_t value = 0;
-  if (buffer.base && at + 2 <= end) {
-    value = stp_load_le16(buffer.base + at);
-    buffer.cursor = buffer.base + at + 2;
-    return value;
-  }
-  if (buffer.base && at + 1 == end)
-    value = buffer.base[at];
-  buffer.cursor = buffer.writeEnd;
-  return value;
 }
 
 void STPMessage::setReadableEnd(uint64_t offset) {
@@ -120,33 +72,30 @@ void STPMessage::putU1(int32_t fieldId, uint8_t value) {
   buffer.putU8(value);
 }
 
+// The values follow their tag word directly, so they need no filler.
 void STPMessage::putU2(int32_t fieldId, uint16_t value) {
   putWord(stp_tag(fieldId, STP_TYPE_U2));
-  buffer.putU16(0);  // directly after the tag, so already even
-  stp_store_le16(buffer.writeEnd - 2, value);
+  buffer.putU16(value);
 }
 
 void STPMessage::putU4(int32_t fieldId, uint32_t value) {
   putWord(stp_tag(fieldId, STP_TYPE_U4));
-  putWord(value);
+  buffer.putU32(value);
 }
 
 void STPMessage::putU8(int32_t fieldId, uint32_t low, uint32_t high) {
   putWord(stp_tag(fieldId, STP_TYPE_U8));
-  putWord(buffer.lowWordFirst ? low : high);
-  putWord(buffer.lowWordFirst ? high : low);
+  buffer.putU64(low, high);
 }
 
 void STPMessage::putF4(int32_t fieldId, float value) {
   putWord(stp_tag(fieldId, STP_TYPE_F4));
-  putWord(float_bits(value));
+  buffer.putFloat(value);
 }
 
 void STPMessage::putF8(int32_t fieldId, double value) {
-  uint64_t bits = double_bits(value);
   putWord(stp_tag(fieldId, STP_TYPE_F8));
-  putWord(static_cast<uint32_t>(buffer.lowWordFirst ? bits : bits >> 32));
-  putWord(static_cast<uint32_t>(buffer.lowWordFirst ? bits >> 32 : bits));
+  buffer.putDouble(value);
 }
 
 uint32_t STPMessage::beginStruct(int32_t fieldId) {
@@ -275,33 +224,15 @@ char *STPMessage::getStringCopy(int32_t fieldId) { return gen_strdup(getStringRe
 
 uint8_t STPMessage::getU1(int32_t fieldId) { return findField(fieldId) ? buffer.getU8() : 0; }
 
-uint16_t STPMessage::getU2(int32_t fieldId) { return findField(fieldId) ? getHalf() : 0; }
+uint16_t STPMessage::getU2(int32_t fieldId) { return findField(fieldId) ? buffer.getU16() : 0; }
 
-uint32_t STPMessage::getU4(int32_t fieldId) { return findField(fieldId) ? getWord() : 0; }
+uint32_t STPMessage::getU4(int32_t fieldId) { return findField(fieldId) ? buffer.getU32() : 0; }
 
-uint64_t STPMessage::getU8(int32_t fieldId) {
-  if (!findField(fieldId))
-    return 0;
-  uint32_t first = getWord(), second = getWord();
-  uint32_t low = buffer.lowWordFirst ? first : second, high = buffer.lowWordFirst ? second : first;
-  return static_cast<uint64_t>(high) << 32 | low;
-}
+uint64_t STPMessage::getU8(int32_t fieldId) { return findField(fieldId) ? buffer.getU64() : 0; }
 
-float STPMessage::getF4(int32_t fieldId) {
-  if (!findField(fieldId))
-    return 0.0f;
-  uint32_t bits = getWord();
-  float value;
-  memcpy(&value, &bits, 4);
-  return value;
-}
+float STPMessage::getF4(int32_t fieldId) { return findField(fieldId) ? buffer.getFloat() : 0.0f; }
 
-double STPMessage::getF8(int32_t fieldId) {
-  uint64_t bits = getU8(fieldId);
-  double value;
-  memcpy(&value, &bits, 8);
-  return value;
-}
+double STPMessage::getF8(int32_t fieldId) { return findField(fieldId) ? buffer.getDouble() : 0.0; }
 
 // The array readers leave the read position at the end of the array's payload.
 void STPMessage::endArrayRead() { buffer.cursor = buffer.writeEnd; }

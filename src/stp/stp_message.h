@@ -65,11 +65,6 @@ inline void stp_store_le32(uint8_t *p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
-inline uint16_t stp_load_le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline void stp_store_le16(uint8_t *p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // Sequence numbers of one transport: the counter starts at 1 and is advanced before each use,
 // wrapping from 0xFFFFFFFF to 1, so the first packet carries 2 and 0 is never given.
@@ -198,8 +193,6 @@ public:
 private:
   void writeHeader();
   void putWord(uint32_t value);
-  uint32_t getWord();
-  uint16_t getHalf();
   bool takeWord(uint32_t *value);
   void setReadableEnd(uint64_t offset);
   void endArrayRead();

@@ -232,18 +232,12 @@ void UTByteBuffer::putArray(const void *data, uint32_t count, uint32_t elementSi
       writeEnd = at;
     return;
   }
-  const uint8_t *from = data ? rebased(data, inside) : nullptr;
-  if (!from || (elementSize != 1 && elementSize != 2 && elementSize != 4 && elementSize != 8)) {
+  // Storing is converting to the same size: 8-byte elements get their words in wire order and
+  // elements of other sizes than 1, 2, 4 and 8 become zeros.
+  if (data)
+    convertElements(at, elementSize, rebased(data, inside), elementSize, count, lowWordFirst);
+  else
     memset(at, 0, total);
-  } else if (elementSize == 8) {
-    for (uint32_t i = 0; i < count; ++i, from += 8, at += 8) {
-      uint32_t w0 = load32(from), w1 = load32(from + 4);
-      store32(at, lowWordFirst ? w0 : w1);
-      store32(at + 4, lowWordFirst ? w1 : w0);
-    }
-  } else {
-    memmove(at, from, total);
-  }
   writeEnd = base + pos + total;
 }
 
@@ -515,7 +509,7 @@ void UTByteBuffer::convertElements(void *destination, uint32_t destinationSize, 
   bool small = [](uint32_t s) { return s == 1 || s == 2 || s == 4; }(destinationSize);
   if (destinationSize == sourceSize) {
     if (small) {
-      memcpy(to, from, all);
+      memmove(to, from, all);  // a writer's source may lie in its own block
     } else if (destinationSize == 8) {
       for (uint32_t i = 0; i < count; ++i, from += 8, to += 8) {
         uint32_t w0 = load32(from), w1 = load32(from + 4);

@@ -259,6 +259,9 @@ private:
       return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
     }
   };
+  // What socket entry i waits for: a listener without a socket has its wanted flags set and,
+  // like one with buffered input, sets *now; the result is the poll events of one with a socket.
+  short askInterest(int32_t i, SocketListener *listener, bool *now);
   // Readiness of the socket entries below limit, asked afresh, by a zero-timeout poll.
   bool pollReadiness(struct pollfd *polls, int32_t *slots, int32_t limit);
 

@@ -41,6 +41,34 @@ void report_wait_failed(int error) {
 
 }  // namespace
 
+short IdleNotifier::askInterest(int32_t i, SocketListener *listener, bool *now) {
+  struct Interest {
+    bool (SocketListener::*wants)();
+    short events;
+    int flag;
+  };
+  static const Interest interests[] = {
+      {&SocketListener::wantsWrite, POLLOUT, SOCKET_FLAG_WRITE},
+      {&SocketListener::wantsExcept, POLLPRI, SOCKET_FLAG_EXCEPT},
+      {&SocketListener::wantsRead, POLLIN, SOCKET_FLAG_READ},
+  };
+  bool uses = listener->usesSocket();
+  short events = 0;
+  for (const Interest &interest : interests) {
+    if (!(listener->*interest.wants)())
+      continue;
+    if (uses) {
+      events |= interest.events;
+    } else {
+      _sockets.flag(interest.flag, i) = 1;
+      *now = true;
+    }
+  }
+  if (listener->hasBufferedInput())
+    *now = true;
+  return events;
+}
+
 bool IdleNotifier::pollReadiness(struct pollfd *polls, int32_t *slots, int32_t limit) {
   bool activity = false;
   nfds_t n = 0;
@@ -49,29 +77,7 @@ bool IdleNotifier::pollReadiness(struct pollfd *polls, int32_t *slots, int32_t l
     SocketListener *listener = _sockets.at(i);
     if (!listener)
       continue;
-    bool uses = listener->usesSocket();
-    short events = 0;
-    if (listener->wantsWrite()) {
-      if (uses)
-        events |= POLLOUT;
-      else
-        _sockets.flag(SOCKET_FLAG_WRITE, i) = 1, activity = true;
-    }
-    if (listener->wantsExcept()) {
-      if (uses)
-        events |= POLLPRI;
-      else
-        _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 1, activity = true;
-    }
-    if (listener->wantsRead()) {
-      if (uses)
-        events |= POLLIN;
-      else
-        _sockets.flag(SOCKET_FLAG_READ, i) = 1, activity = true;
-    }
-    if (listener->hasBufferedInput())
-      activity = true;
-    if (uses && events) {
+    if (short events = askInterest(i, listener, &activity)) {
       slots[i] = static_cast<int32_t>(n);
       polls[n++] = pollfd{listener->getSocket(), events, 0};
     }
@@ -127,30 +133,11 @@ void IdleNotifier::notifySocketActivity(int timeoutMs, bool dispatch, bool durin
     SocketListener *listener = _sockets.at(i);
     if (!listener)
       continue;
-    bool uses = listener->usesSocket();
-    short events = 0;
-    if (listener->wantsWrite()) {
-      if (uses)
-        events |= POLLOUT;
-      else
-        _sockets.flag(SOCKET_FLAG_WRITE, i) = 1, timeoutMs = 0, activity = true;
-    }
-    if (listener->wantsExcept()) {
-      if (uses)
-        events |= POLLPRI;
-      else
-        _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 1, timeoutMs = 0, activity = true;
-    }
-    if (listener->wantsRead()) {
-      if (uses)
-        events |= POLLIN;
-      else
-        _sockets.flag(SOCKET_FLAG_READ, i) = 1, timeoutMs = 0, activity = true;
-    }
-    if (listener->hasBufferedInput())
-      timeoutMs = 0, activity = true;
-    if (uses && events)
+    bool now = false;
+    if (short events = askInterest(i, listener, &now))
       polls[n++] = pollfd{listener->getSocket(), events, 0};
+    if (now)
+      timeoutMs = 0, activity = true;
   }
 
   // Object handles being waited for.
@@ -196,6 +183,15 @@ void IdleNotifier::notifySocketActivity(int timeoutMs, bool dispatch, bool durin
 }
 
 bool IdleNotifier::dispatchPendingSockets() {
+  struct Flagged {
+    int flag;
+    void (SocketListener::*handle)();
+  };
+  static const Flagged flagged[] = {
+      {SOCKET_FLAG_READ, &SocketListener::handleRead},
+      {SOCKET_FLAG_EXCEPT, &SocketListener::handleExcept},
+      {SOCKET_FLAG_WRITE, &SocketListener::handleWrite},
+  };
   bool ran = false;
   {
     Bracket<SocketListenerSet> bracket(_sockets);
@@ -204,28 +200,19 @@ bool IdleNotifier::dispatchPendingSockets() {
       if (!listener)
         continue;
       // Each flag is cleared before its handler, so a nested step does not run it again; once
-      // the entry has become a hole its remaining handlers are skipped.
-      if (_sockets.flag(SOCKET_FLAG_READ, i)) {
-        _sockets.flag(SOCKET_FLAG_READ, i) = 0;
-        listener->handleRead();
-        ran = true;
-        if (_sockets.at(i) != listener)
+      // the entry has become a hole its remaining handlers are skipped (the listener may be gone).
+      bool gone = false;
+      for (const Flagged &f : flagged) {
+        if (!_sockets.flag(f.flag, i))
           continue;
-      }
-      if (_sockets.flag(SOCKET_FLAG_EXCEPT, i)) {
-        _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 0;
-        listener->handleExcept();
+        _sockets.flag(f.flag, i) = 0;
+        (listener->*f.handle)();
         ran = true;
-        if (_sockets.at(i) != listener)
-          continue;
+        if ((gone = _sockets.at(i) != listener))
+          break;
       }
-      if (_sockets.flag(SOCKET_FLAG_WRITE, i)) {
-        _sockets.flag(SOCKET_FLAG_WRITE, i) = 0;
-        listener->handleWrite();
-        ran = true;
-        if (_sockets.at(i) != listener)
-          continue;
-      }
+      if (gone)
+        continue;
       if (listener->hasBufferedInput()) {
         listener->handleBufferedInput();
         ran = true;

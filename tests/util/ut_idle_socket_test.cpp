@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "general/gen_switch.h"
 #include "ut_idle_fixture.h"
@@ -238,6 +239,38 @@ TEST_F(SocketStepTest, NestedStepFromAHandlerRunsEachEventOnceAndDefersCompactio
   EXPECT_EQ(log, (Log{"a:read", "b:write", "c:read"}));
   EXPECT_EQ(inside, (std::vector<SocketListener *>{&a, nullptr, &c}));
   EXPECT_EQ(entries(n), (std::vector<SocketListener *>{&a, &c}));
+}
+
+// A handler deletes a listener later in the array and registers enough new ones to reallocate the
+// arrays in the middle of the pass, then runs a nested step: the deleted listener is never asked
+// or called again, and the pass goes on over the new arrays.
+TEST_F(SocketStepTest, HandlerThatDeletesAndGrowsDuringThePassTouchesNoFreedEntry) {
+  IdleNotifier n;
+  FakeSocket a(&log, "a"), c(&log, "c");
+  FakeSocket *b = new FakeSocket(&log, "b");
+  std::vector<std::unique_ptr<FakeSocket>> added;
+  for (FakeSocket *s : {&a, b, &c}) {
+    s->want_read = true;
+    n.addSocketListener(s);
+  }
+  a.on_read = [&] {
+    a.want_read = false;
+    n.removeSocketListener(b);
+    delete b;
+    for (int i = 0; i < 20; ++i) {
+      added.emplace_back(new FakeSocket(&log, "new"));
+      n.addSocketListener(added.back().get());
+    }
+    n.notifySocketActivity(0, true, true);
+  };
+  n.notifySocketActivity(0, true, true);
+  EXPECT_EQ(log, (Log{"a:read", "c:read"}));
+  EXPECT_EQ(n.socketListeners().depth(), 0);
+  std::vector<SocketListener *> left = entries(n);
+  EXPECT_EQ(left.size(), 22u);
+  EXPECT_EQ(std::count(left.begin(), left.end(), nullptr), 0);
+  for (auto &s : added)
+    n.removeSocketListener(s.get());
 }
 
 TEST_F(SocketStepTest, TcpPairReadWriteUrgentAndClose) {
