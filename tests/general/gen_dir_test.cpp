@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,17 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "gen_file_tree.h"
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 
 namespace {
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
-
-std::string take(char *text) {
-  std::string result(text ? text : "(null)");
-  gen_free_fn(text);
-  return result;
-}
 
 using Names = std::vector<std::string>;
 
@@ -35,9 +28,8 @@ using Names = std::vector<std::string>;
 class DirTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/gen_dir_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    base_ = templ;
+    base_ = tree_.root();
+    ASSERT_FALSE(base_.empty());
     root_ = base_ + "/root";
     for (const char *d : {"", "/CVS", "/cvs", "/.svn", "/m1", "/m0", "/sub", "/sub/deep", "/sub/target.h"})
       ASSERT_EQ(mkdir((root_ + d).c_str(), 0755), 0) << d;
@@ -54,8 +46,6 @@ class DirTree : public ::testing::Test {
     link_to("sub", "/dir_link");
     link_to((base_ + "/outside").c_str(), "/outside_link");
   }
-  void TearDown() override { nftw(base_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
-
   void touch(const std::string &path, mode_t mode) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
     ASSERT_GE(fd, 0) << path;
@@ -64,6 +54,7 @@ class DirTree : public ::testing::Test {
   }
   void link_to(const char *target, const char *at) { ASSERT_EQ(symlink(target, (root_ + at).c_str()), 0) << at; }
 
+  FileTree tree_;
   std::string base_, root_;
 };
 

@@ -12,17 +12,12 @@
 #include <map>
 #include <string>
 
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 #include "general/gen_env.h"
 #include "general/gen_path.h"
 
 namespace {
-
-std::string take(char *result) {
-  std::string text = result ? result : "(null)";
-  gen_free_fn(result);
-  return text;
-}
 
 // A temporary directory, the environment variables the tests change, the working directory and
 // the caches of the library, all put back afterwards.

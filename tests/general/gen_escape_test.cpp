@@ -8,18 +8,10 @@
 
 #include <string>
 
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 
 namespace {
-
-// Takes ownership of a returned string.
-std::string take(char *s) {
-  if (!s)
-    return "<null>";
-  std::string copy = s;
-  gen_free_fn(s);
-  return copy;
-}
 
 TEST(GenEscape, UnescapeChar) {
   struct Case {

@@ -20,17 +20,7 @@ constexpr int64_t kFiveGiB = int64_t{5} << 30;
 
 bool close_on_exec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
 
-class FileLayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("NVPATH");
-    unsetenv("NVSRPATH");
-    gen_vp_test_reset();
-    ASSERT_FALSE(tree_.root().empty());
-  }
-  void TearDown() override { gen_vp_test_reset(); }
-  FileTree tree_;
-};
+using FileLayerTest = FileTreeTest;
 
 TEST_F(FileLayerTest, StatFillsTheRecordAndZeroesItAfterAFailure) {
   std::string file = tree_.write("f", "hello", 0640);

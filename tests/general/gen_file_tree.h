@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "general/gen_viewpath.h"
+
 class FileTree {
  public:
   FileTree() {
@@ -75,4 +77,18 @@ class FileTree {
     return 0;
   }
   std::string root_;
+};
+
+// A test on a fresh tree with view-pathing off: NVPATH and NVSRPATH unset and the view-path state
+// reset before the test, and the state reset again after it.
+class FileTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("NVPATH");
+    unsetenv("NVSRPATH");
+    gen_vp_test_reset();
+    ASSERT_FALSE(tree_.root().empty());
+  }
+  void TearDown() override { gen_vp_test_reset(); }
+  FileTree tree_;
 };

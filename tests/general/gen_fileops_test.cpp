@@ -24,13 +24,10 @@ int64_t mtime_of(const std::string &path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
 }
 
-class FileOpsTest : public ::testing::Test {
+class FileOpsTest : public FileTreeTest {
  protected:
   void SetUp() override {
-    unsetenv("NVPATH");
-    unsetenv("NVSRPATH");
-    gen_vp_test_reset();
-    ASSERT_FALSE(tree_.root().empty());
+    ASSERT_NO_FATAL_FAILURE(FileTreeTest::SetUp());
     char *cwd = getcwd(nullptr, 0);
     cwd_ = cwd;
     free(cwd);
@@ -39,8 +36,8 @@ class FileOpsTest : public ::testing::Test {
   void TearDown() override {
     umask(old_umask_);
     gen_chdir_raw(cwd_.c_str());
+    FileTreeTest::TearDown();
   }
-  FileTree tree_;
   std::string cwd_;
   mode_t old_umask_ = 0;
 };

@@ -14,15 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 
 namespace {
-
-std::string take(char *s) {
-  std::string copy = s ? s : "<null>";
-  gen_free_fn(s);
-  return copy;
-}
 
 long now_ms() {
   struct timespec ts;

@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 #include "general/gen_string.h"
 
 namespace {
-
-std::string take(char *s) {
-  if (!s)
-    return "(null)";
-  std::string text(s);
-  gen_free_fn(s);
-  return text;
-}
-
-std::string show(const char *s) { return s ? "\"" + std::string(s) + "\"" : "null"; }
 
 TEST(CharClass, TableOfCharacters) {
   struct Case {

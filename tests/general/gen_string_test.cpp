@@ -9,22 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 
 namespace {
 
 const size_t kNegative = static_cast<size_t>(-1);  // an int -1 passed as a count
-
-// The text of an owned result ("(null)" for null), which is freed.
-std::string take(char *s) {
-  if (!s)
-    return "(null)";
-  std::string text(s);
-  gen_free_fn(s);
-  return text;
-}
-
-std::string show(const char *s) { return s ? "\"" + std::string(s) + "\"" : "null"; }
 
 int sign(int v) { return (v > 0) - (v < 0); }
 

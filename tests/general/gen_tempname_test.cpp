@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,18 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "gen_file_tree.h"
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 #include "general/gen_viewpath.h"
 
 namespace {
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
-
-std::string take(char *text) {
-  std::string result(text ? text : "(null)");
-  gen_free_fn(text);
-  return result;
-}
 
 void plant_file(const std::string &path, const char *content = "planted") {
   FILE *f = fopen(path.c_str(), "w");
@@ -52,9 +45,8 @@ bool exists_entry(const std::string &path) {
 class TempNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/gen_tempname_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    dir_ = tree_.root();
+    ASSERT_FALSE(dir_.empty());
     for (const char *name : kVars) {
       const char *value = getenv(name);
       saved_.emplace_back(value ? value : "");
@@ -73,7 +65,6 @@ class TempNames : public ::testing::Test {
     }
     gen_tempname_reset_for_test();
     gen_vp_test_reset();
-    nftw(dir_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
   }
   std::string in_dir(const std::string &leaf) const { return dir_ + "/" + leaf; }
   std::string name_in(const std::string &dir, const char *suffix) {
@@ -81,6 +72,7 @@ class TempNames : public ::testing::Test {
   }
 
   static constexpr const char *kVars[] = {"TMP", "TEMP", "TMPDIR", "BUILDER_TEMPORARY_NAME", "NVPATH"};
+  FileTree tree_;
   std::string dir_;
   std::vector<std::string> saved_;
   std::vector<bool> had_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gen_file_tree.h"
+#include "gen_test_support.h"
 #include "general/gen_core.h"
 #include "general/gen_dirs.h"
 #include "general/gen_file.h"
@@ -19,12 +20,6 @@
 #include "general/gen_rootlist.h"
 
 namespace {
-
-std::string take(char *result) {
-  std::string text = result ? result : "(null)";
-  gen_free_fn(result);
-  return text;
-}
 
 std::string compath(const std::string &path) {
   std::vector<char> buffer(path.begin(), path.end());
