@@ -143,8 +143,6 @@ void ZEBLogStatsTimerListener::remove(LogCallStats *record) {
 
 // ---- Installation ----
 
+// Called by the loadable library's load-time objects, in their stated order; programs that never
+// call it get the listener on the first traced call.
 void ut_callstats_install(void) { ZEBLogStatsTimerListener::process(); }
-
-namespace {
-[[maybe_unused]] const bool installed_at_load = (ut_callstats_install(), true);
-}  // namespace

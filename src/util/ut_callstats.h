@@ -103,8 +103,8 @@ public:
 
   const UTList &records() const { return m_records; }
 
-  // The process-wide listener (made on first use, at the latest when this file is loaded); null
-  // once it has been destroyed.
+  // The process-wide listener (made on first use or by ut_callstats_install); null once it has
+  // been destroyed.
   static ZEBLogStatsTimerListener *process();
   // Add to / remove from the process-wide listener's list.
   static void add(LogCallStats *record);
@@ -114,7 +114,8 @@ private:
   UTList m_records;  // LogCallStats*, in registration order
 };
 
-// Makes the process-wide listener. Runs at load; calling it again is harmless.
+// Makes the process-wide listener; the loadable library calls it from its load-time objects.
+// Calling it again is harmless.
 void ut_callstats_install(void);
 
 // Opens the throttled "Stack" scope of the enclosing function until it returns. `signature` is a

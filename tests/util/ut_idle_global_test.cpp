@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "general/zeblog.h"
+#include "util/ut_callstats.h"
 #include "platform/platform_time.h"
 #include "ut_idle_fixture.h"
 #include "ut_trace_capture_fixture.h"
@@ -46,6 +47,8 @@ TEST_F(GlobalTest, GlobalNotifierIsMadeOnFirstUseAndAnsweredNullOnceDestroyed) {
 }
 
 TEST_F(GlobalTest, AlarmFiresOnceOutsideRetriesAndDeletesItself) {
+  // As in a loaded library, the statistics listener (and its timer) exists before the test starts.
+  ut_callstats_install();
   IdleNotifier *global = IdleNotifier::getGlobalNotifier();
   ASSERT_NE(global, nullptr);
   // Other parts of the library may keep timers of their own here, due from the real tick.
