@@ -40,6 +40,9 @@ STPTransport::STPTransport(uint32_t initialSize) {
 
 STPTransport::~STPTransport() {
   close();
+  // close() leaves a listening transport alone; its listen socket would outlive it.
+  if (listening && listenSocket >= 0)
+    closeListenSocket(listenSocket, nullptr);
   gen_assert_fail(_forwarding_blocking_set.empty(), "_forwarding_blocking_set->empty()", __FILE__, __LINE__, 0);
   gen_assert_fail(_forwarding_blocked_by_set.empty(), "_forwarding_blocked_by_set->empty()", __FILE__, __LINE__, 0);
   STPProcessState &s = stp_state();
