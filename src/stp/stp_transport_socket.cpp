@@ -408,30 +408,29 @@ int STPTransport::getFD() const {
 
 // ---- address texts ----
 
+// The dotted address of one end of the connection, cached in `cache`.
+static const char *socket_address(int fd, bool peerEnd, bool useCache, char *cache, size_t size) {
+  if (useCache && cache[0])
+    return cache;
+  sockaddr_in address = {};
+  socklen_t length = sizeof address;
+  int got = peerEnd ? getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length)
+                    : getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+  if (got != 0 || !dotted(address, cache, size))
+    cache[0] = 0;
+  return cache;
+}
+
 const char *STPTransport::getPeerAddress(bool useCache) {
   if (!connected || inProcess)
     return nullptr;
-  if (useCache && peerAddress[0])
-    return peerAddress;
-  sockaddr_in address = {};
-  socklen_t length = sizeof address;
-  if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
-      !dotted(address, peerAddress, sizeof peerAddress))
-    peerAddress[0] = 0;
-  return peerAddress;
+  return socket_address(socket, true, useCache, peerAddress, sizeof peerAddress);
 }
 
 const char *STPTransport::getLocalAddress(bool useCache) {
   if (!connected || inProcess)
     return nullptr;
-  if (useCache && localAddress[0])
-    return localAddress;
-  sockaddr_in address = {};
-  socklen_t length = sizeof address;
-  if (getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
-      !dotted(address, localAddress, sizeof localAddress))
-    localAddress[0] = 0;
-  return localAddress;
+  return socket_address(socket, false, useCache, localAddress, sizeof localAddress);
 }
 
 const char *STPTransport::getPeerHostAddress(bool useCache) {
