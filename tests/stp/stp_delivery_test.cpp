@@ -206,3 +206,41 @@ TEST(STPDelivery, NewChainsAdvanceTheCounterAndSkipZero) {
 TEST(STPDeliveryDeathTest, NegativeMessageDepthStopsTheProcess) {
   EXPECT_EXIT(STPTransport::decMessageDepth(), ::testing::ExitedWithCode(1), "negative message depth!");
 }
+
+// The awaited reply and a new request at the same depth from the same peer in one read: the
+// request waits until the waiter has taken its reply.
+TEST(STPDelivery, RequestBehindAQueuedReplyWaitsForTheReplyToBeTaken) {
+  RawPeer peer;
+  RecordingListener l;
+  peer.t->addListener(1, 2, &l, STP_KIND_BINARY);
+  l.accept = [&](STPMessage *m) { return peer.t->canDeliver(m); };
+  STPMessage *request = STPTransport::newRequestMessage(2, 1, STP_KIND_BINARY, 1, STP_FLAG_REPLY_WANTED);
+  uint32_t sequence = peer.t->sendMessage(request, nullptr, nullptr);
+  delete request;
+  auto packet = [](STPMessage *m) {
+    m->setSequence(7);
+    uint32_t h, b;
+    const uint8_t *p = m->getPacket(&h, &b);
+    std::vector<uint8_t> bytes(p, p + h + b);
+    delete m;
+    return bytes;
+  };
+  std::vector<uint8_t> both = packet(new STPMessage(1, 2, STP_KIND_REPLY, -1, static_cast<int32_t>(sequence), 0, 0x30003, 1));
+  std::vector<uint8_t> next = packet(new STPMessage(1, 2, STP_KIND_BINARY, 8, 0, 0, 0x40004, 1));
+  both.insert(both.end(), next.begin(), next.end());
+  size_t seenDuringWait = 99;
+  ScriptedRetry retry(RetryHandler::kMillisecondLimitBase + 60000, [&](int step) {
+    if (step == 1)
+      peer.feed(both);
+    seenDuringWait = l.seen.size();
+  });
+  STPMessage *reply = peer.t->awaitResponse(sequence, &retry, nullptr, nullptr);
+  ASSERT_NE(reply, nullptr);
+  delete reply;
+  EXPECT_EQ(seenDuringWait, 0u);
+  EXPECT_EQ(peer.t->delayedCount(), 1u);
+  peer.t->processInput(nullptr);
+  ASSERT_EQ(l.seen.size(), 1u);
+  EXPECT_EQ(l.seen[0].id, 8);
+  peer.t->removeListener(&l);
+}
