@@ -133,6 +133,11 @@ void STPTransport::readFromPeer() {
   if (!connected || !peer.used || *peer.used == 0)
     return;
   uint32_t pending = *peer.used;
+  // Words that describe bytes outside the peer's own storage are not read.
+  if (!*peer.data || (peer.capacity && static_cast<uint64_t>(*peer.start) + pending > *peer.capacity)) {
+    closeWith(STP_ERROR_IO, kInvalidPacket);
+    return;
+  }
   if (static_cast<uint64_t>(readBuffer.start) + readBuffer.used + pending > readBuffer.capacity &&
       !moveToNew(&readBuffer, static_cast<uint64_t>(pending) + readBuffer.initialSize + 2ull * readBuffer.used)) {
     closeWith(STP_ERROR_IO, kInvalidPacket);

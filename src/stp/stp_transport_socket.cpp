@@ -486,7 +486,7 @@ void STPTransport::serviceOnce(int timeoutMs, STPError *error) {
     } else if (ready > 0) {
       if (entry.revents & POLLOUT)
         handleWrite(nullptr);
-      if (entry.revents & (POLLIN | POLLHUP | POLLERR))
+      if (entry.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
         handleRead(nullptr);
     }
   }

@@ -250,3 +250,14 @@ TEST(STPTransportRead, BufferGrowsWhileADeliveryReenters) {
   EXPECT_EQ(peer.t->readBufferState().used, 0u);
   peer.t->removeListener(&l);
 }
+
+TEST(STPTransportRead, PeerWordsOutsideThePeersStorageAreNotRead) {
+  RawPeer peer;
+  peer.feed(Bytes(4, 0));  // too short to cut: waits
+  ASSERT_TRUE(peer.t->isConnected());
+  peer.start = 8;
+  peer.used = peer.capacity;  // runs past the end of the peer's block
+  peer.t->handleRead(nullptr);
+  EXPECT_FALSE(peer.t->isConnected());
+  EXPECT_EQ(peer.t->getError()->code, 1);
+}
