@@ -337,3 +337,59 @@ TEST(STPGroupDeathTest, DestroyingAGroupWithReferencesStops) {
       },
       ::testing::ExitedWithCode(1), "refCount == 0");
 }
+
+namespace {
+
+// Keeps every finished line.
+class LineLog : public STPLog {
+public:
+  std::vector<std::string> lines;
+
+protected:
+  void write(const char *line) override { lines.push_back(line); }
+};
+
+}  // namespace
+
+TEST(STPGroup, SendLogRecordsRefusedAndStartedSends) {
+  GroupPair g;
+  g.negotiate();
+  LineLog log;
+  g.client->setLog(&log);
+  STPError error;
+  EXPECT_FALSE(g.client->send(g.client->findSendMessage("Bogus"), false, nullptr, nullptr, &error));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "SEND FAILED: Bogus ([send]: sending a message the other side does not support)\n");
+  ASSERT_TRUE(g.client->send(g.client->findSendMessage("Add"), false, nullptr, nullptr, &error));
+  log.append("a:0x1");
+  log.logEnd(g.client);
+  EXPECT_EQ(log.lines[1], "SEND: Add: a:0x1\n");
+  EXPECT_FALSE(g.client->sendDone(g.client->findSendMessage("Add"), false, nullptr, nullptr, 0));
+  EXPECT_EQ(log.lines[2], "\tFAILED TO SEND: Add, transport indicates error\n");
+  g.client->setLog(nullptr);
+}
+
+// A request to a group whose send side is down is handled, but no reply goes out; a control
+// message with an unknown id is delivered and does nothing.
+TEST(STPGroup, DeliveryWithoutReplyAndUnknownControlIds) {
+  GroupPair g;
+  g.negotiate();
+  g.server->setSendDown();
+  STPMessage *m = STPTransport::newRequestMessage(1, 2, STP_KIND_BINARY, 1, STP_FLAG_REPLY_WANTED);
+  g.client->getTransport()->sendMessage(m, nullptr, nullptr);
+  delete m;
+  EXPECT_EQ(g.server->ids, std::vector<int>{1});
+  int kind = 0, id = 0;
+  g.server->getTransport()->getLastSent(&kind, &id);
+  EXPECT_EQ(kind, STP_KIND_CONTROL);  // its own NEGOTIATE was the last thing it queued
+  EXPECT_EQ(g.client->getTransport()->responseCount(), 0u);
+  STPTransport::decMessageDepth();  // the request's outstanding depth and context
+  STPTransport::popContext();
+
+  STPMessage *control = STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, 5, STP_FLAG_ONE_WAY);
+  g.client->getTransport()->sendMessage(control, nullptr, nullptr);
+  delete control;
+  EXPECT_EQ(g.server->getTransport()->unclaimedCount(), 0u);
+  EXPECT_EQ(g.server->getTransport()->delayedCount(), 0u);
+  EXPECT_EQ(g.server->getBusyDepth(), 0);
+}
