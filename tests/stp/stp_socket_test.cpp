@@ -166,3 +166,44 @@ TEST(STPSocket, UnboundAndRefusedTransportsReportErrors) {
   EXPECT_STREQ(error.text, "[bindFD]: Already listening");
   t->release();  // closes the listen socket
 }
+
+namespace {
+
+struct ToTransport : STPForwardingResolver {
+  STPTransport *target = nullptr;
+  STPTransport *transportFor(uint32_t destinationRN) override { return destinationRN == 9 ? target : nullptr; }
+};
+
+}  // namespace
+
+// Packets for RN 9 pass from one connection to another unread; while more than 10 MiB wait in
+// the target's write buffer the source stops reading, and reads again once the target has written.
+TEST(STPSocket, ForwardingWithBackPressure) {
+  SocketPair from, to;
+  ToTransport resolver;
+  resolver.target = to.client;
+  from.server->setForwardingResolver(&resolver);
+  RecordingListener atTarget;
+  to.server->addListener(1, 9, &atTarget, STP_KIND_BINARY);
+  std::vector<uint8_t> filler(4u << 20, 0x5A);
+  for (int i = 0; i < 3; ++i) {
+    STPMessage *m = new STPMessage(1, 9, STP_KIND_BINARY, i, 0, STP_FLAG_ONE_WAY, 0, 1);
+    m->putArray(1, filler.data(), static_cast<uint32_t>(filler.size()), 1);
+    from.client->enqueueMessage(m);
+    delete m;
+  }
+  for (int i = 0; i < 20000 && from.server->wantsRead() && (from.client->hasOutput() || i < 100); ++i) {
+    from.client->handleWrite(nullptr);
+    from.server->serviceOnce(1, nullptr);
+  }
+  EXPECT_FALSE(from.server->wantsRead());
+  EXPECT_GT(to.client->writeBufferState().used, uint32_t{STPTransport::FORWARD_BLOCK_THRESHOLD});
+  for (int i = 0; i < 20000 && atTarget.seen.size() < 3; ++i) {
+    to.client->handleWrite(nullptr);
+    to.server->serviceOnce(1, nullptr);
+  }
+  ASSERT_EQ(atTarget.seen.size(), 3u);
+  EXPECT_EQ(atTarget.seen[2].id, 2);
+  EXPECT_TRUE(from.server->wantsRead());
+  to.server->removeListener(&atTarget);
+}
