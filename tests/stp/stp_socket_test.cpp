@@ -207,3 +207,28 @@ TEST(STPSocket, ForwardingWithBackPressure) {
   EXPECT_TRUE(from.server->wantsRead());
   to.server->removeListener(&atTarget);
 }
+
+TEST(STPSocket, ServiceFirstPumpsSeveralTransports) {
+  SocketPair one, two;
+  RecordingListener l1, l2;
+  one.server->addListener(1, 2, &l1, STP_KIND_BINARY);
+  two.server->addListener(1, 2, &l2, STP_KIND_BINARY);
+  for (STPTransport *client : {one.client, two.client}) {
+    STPMessage *m = test_request(STP_KIND_BINARY, 3, STP_FLAG_ONE_WAY, 1);
+    client->sendMessage(m, nullptr, nullptr);
+    delete m;
+  }
+  STPError error;
+  for (int i = 0; i < 100 && (l1.seen.empty() || l2.seen.empty()); ++i)
+    STPTransport::serviceFirst(10, {one.server, two.server}, &error);
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(l1.seen.size(), 1u);
+  EXPECT_EQ(l2.seen.size(), 1u);
+  STPTransport *unbound = new STPTransport();
+  STPTransport::serviceFirst(0, {one.server, unbound}, &error);
+  EXPECT_EQ(error.code, 1);
+  EXPECT_STREQ(error.text, "[serviceFirst]: not bound and not listening.");
+  unbound->release();
+  one.server->removeListener(&l1);
+  two.server->removeListener(&l2);
+}
