@@ -63,7 +63,9 @@ STPTransport::~STPTransport() {
   }
   gen_free_fn(writeBuffer.data);
   gen_free_fn(readBuffer.data);
-  for (std::list<STPMessage *> *list : {&responses, &unclaimed, &delayed})
+  for (STPMessage *message : responses)
+    delete message;
+  for (std::list<STPMessage *> *list : {&unclaimed, &delayed})
     for (STPMessage *message : *list)
       delete message;
 }

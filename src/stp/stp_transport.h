@@ -22,6 +22,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <set>
@@ -66,6 +67,28 @@ struct STPMessageContext {
   uint16_t depth;
   uint32_t flags;  // flags word of the message it was pushed for
   STPMessageContext *next;
+};
+
+// A small set of sequence numbers (the requests of one transport in flight): kept in a vector
+// so that a round trip allocates nothing once it has grown.
+class STPSequenceSet {
+public:
+  void insert(uint32_t n) {
+    if (!count(n))
+      m_items.push_back(n);
+  }
+  void erase(uint32_t n) {
+    auto it = std::find(m_items.begin(), m_items.end(), n);
+    if (it != m_items.end()) {
+      *it = m_items.back();
+      m_items.pop_back();
+    }
+  }
+  bool count(uint32_t n) const { return std::find(m_items.begin(), m_items.end(), n) != m_items.end(); }
+  void clear() { m_items.clear(); }
+
+private:
+  std::vector<uint32_t> m_items;
 };
 
 class STPTransport {
@@ -233,13 +256,13 @@ private:
   STPPairBuffer writeBuffer = {};
   STPPairBuffer readBuffer = {};
   bool readIncomplete = false;
-  std::list<STPMessage *> responses;
+  std::vector<STPMessage *> responses;  // arrival order
   std::list<STPMessage *> unclaimed;
   std::list<STPMessage *> delayed;
-  std::set<uint32_t> awaited;
+  STPSequenceSet awaited;
   // Requests queued with STP_FLAG_REPLY_WANTED whose reply nobody has taken and whose wait has
   // not given up: the only replies kept.
-  std::set<uint32_t> outstanding;
+  STPSequenceSet outstanding;
   std::multimap<Key, ResponseListener *> listeners;
   std::list<std::pair<uint32_t, uint32_t>> syncs;  // newest first
   STPForwardingResolver *forwardingResolver = nullptr;
