@@ -232,3 +232,23 @@ TEST(STPSocket, ServiceFirstPumpsSeveralTransports) {
   one.server->removeListener(&l1);
   two.server->removeListener(&l2);
 }
+
+TEST(STPSocket, CloseSocketReportsOnlyUnexpectedShutdownFailures) {
+  int unconnected = socket(AF_INET, SOCK_STREAM, 0);  // shutdown fails with "not connected"
+  ASSERT_GE(unconnected, 0);
+  ::testing::internal::CaptureStderr();
+  STPTransport::closeSocket(unconnected, false);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fcntl(unconnected, F_GETFD), -1);  // closed
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ::testing::internal::CaptureStderr();
+  STPTransport::closeSocket(pipeEnds[0], false);  // not a socket
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("shutdown of socket " + std::to_string(pipeEnds[0]) + " failed with error: 10038"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(fcntl(pipeEnds[0], F_GETFD), -1);
+  close(pipeEnds[1]);
+}
