@@ -393,3 +393,30 @@ TEST(STPGroup, DeliveryWithoutReplyAndUnknownControlIds) {
   EXPECT_EQ(g.server->getTransport()->delayedCount(), 0u);
   EXPECT_EQ(g.server->getBusyDepth(), 0);
 }
+
+// Every prefix of a good NEGOTIATE body either negotiates or ends the transport with code 1.
+TEST(STPGroup, EveryPrefixOfANegotiationIsTakenOrRefused) {
+  const std::string good =
+      "name:plugin vstamp:\"1\" flags:0x0 tags:(0x2 )[ alpha zeta ] msgs:(0x2 )[ { id:0x0 name:Add flags:0x1 } "
+      "{ id:0x1 name:Echo flags:0x1 } ] ";
+  for (size_t n = 0; n <= good.size(); ++n) {
+    GroupPair g;
+    STPMessage *m = STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
+    asciiPutRaw(m, good.substr(0, n).c_str());
+    g.client->getTransport()->sendAndFlush(m, 1, nullptr);
+    delete m;
+    STPTransport *t = g.server->getTransport();
+    EXPECT_NE(g.server->isNegotiated(), !t->isConnected()) << n;
+    if (!t->isConnected()) {
+      EXPECT_EQ(t->getError()->code, 1) << n;
+    }
+  }
+  GroupPair g;
+  STPMessage *m = STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
+  asciiPutRaw(m, good.c_str());
+  g.client->getTransport()->sendAndFlush(m, 1, nullptr);
+  delete m;
+  EXPECT_TRUE(g.server->isNegotiated());
+  EXPECT_EQ(g.server->tagMap[0], 0);
+  EXPECT_EQ(g.server->tagMap[3], 1);
+}
