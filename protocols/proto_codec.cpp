@@ -56,26 +56,28 @@ uint8_t *proto_read_bytes_raw(STPMessage &message, int32_t peerTag, uint32_t *co
 
 namespace {
 
-// Counts the element items (field STP_FIELD_ELEMENT) among the unread fields of the open
-// scope, stopping at `limit`. Walks the field list as the body reader does: an aligned tag
-// word, a length word when the type's size nibble is 0, the payload; the walk ends at a zero
-// tag or where the scope has no whole word left.
-uint32_t count_element_items(const STPMessage &message, uint32_t limit) {
+uint64_t align4(uint64_t offset) { return (offset + 3) & ~uint64_t(3); }
+
+// Finds the element items (field STP_FIELD_ELEMENT) among the unread fields of the open scope,
+// at most `limit`. Walks the field list as the body reader does: an aligned tag word, a length
+// word when the type's size nibble is 0, the payload; the walk ends at a zero tag or where the
+// scope has no whole word left, and a payload is never taken past the scope.
+void find_element_items(const STPMessage &message, uint32_t limit, ProtoListItems *items) {
   const uint8_t *base = message.buffer.base;
-  uint64_t end = message.readEnd;
-  uint64_t written = message.buffer.capacity();
-  if (!base || end > written)
-    end = base ? written : 0;
+  uint64_t end = base ? message.readEnd : 0;
+  if (end > message.buffer.capacity())
+    end = message.buffer.capacity();
   uint64_t at = message.readStart;
-  uint32_t found = 0;
-  while (found < limit) {
-    at = (at + 3) & ~uint64_t(3);
+  items->inOrder = true;
+  while (items->at.size() < limit) {
+    at = align4(at);
     if (at + 4 > end)
       break;
     uint32_t tag = stp_load_le32(base + at);
-    at += 4;
     if (tag == 0)
       break;
+    uint64_t start = at;
+    at += 4;
     uint64_t size = tag & 0xF;
     if (size == 0) {
       if (at + 4 > end)
@@ -83,18 +85,36 @@ uint32_t count_element_items(const STPMessage &message, uint32_t limit) {
       size = stp_load_le32(base + at);
       at += 4;
     }
-    if (stp_tag_field(tag) == STP_FIELD_ELEMENT)
-      ++found;
-    at += size;
+    at = at + size < end ? at + size : end;
+    if (stp_tag_field(tag) != STP_FIELD_ELEMENT) {
+      items->inOrder = false;
+      continue;
+    }
+    items->at.push_back(static_cast<uint32_t>(start));
+    items->end = static_cast<uint32_t>(at);
   }
-  return found;
 }
 
 }  // namespace
 
-uint32_t proto_list_length(STPMessage &message) {
+ProtoListItems proto_list_items(STPMessage &message) {
+  ProtoListItems items;
   uint32_t claimed = message.getU4(STP_FIELD_ELEMENT_COUNT);
-  return claimed ? count_element_items(message, claimed) : 0;
+  if (claimed)
+    find_element_items(message, claimed, &items);
+  return items;
+}
+
+void proto_list_seek(STPMessage &message, uint32_t offset) {
+  message.readStart = offset;
+  message.buffer.cursor = message.buffer.base + offset;
+}
+
+void proto_list_done(STPMessage &message, const ProtoListItems &items, uint32_t startedAt) {
+  if (items.at.empty())
+    return;
+  uint32_t next = items.inOrder ? items.end : startedAt;
+  proto_list_seek(message, next);
 }
 
 gadr *proto_new_addresses(uint32_t n) {

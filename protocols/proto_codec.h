@@ -11,6 +11,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <vector>
+
 #include "general/gen_core.h"
 #include "stp/stp_binary.h"
 #include "stp/stp_log.h"
@@ -98,9 +100,21 @@ template <typename C> uint8_t *proto_read_bytes(STPMessage &message, int32_t pee
   proto_set_count(count, n);
   return bytes;
 }
-// The number of elements of the list starting in the open scope: the element count item,
-// bounded by the element items that really follow it.
-uint32_t proto_list_length(STPMessage &message);
+// The element items of the list in the open scope: the element count item tells how many,
+// bounded by the element items that the scope really holds. Each element is then read from its
+// own position, since a lookup by the element id alone finds the first unconsumed one, and that
+// is not the next one once any field was found out of order.
+struct ProtoListItems {
+  std::vector<uint32_t> at;  // packet offsets of the element items, in order
+  uint32_t end = 0;          // offset after the last of them
+  bool inOrder = false;      // they directly follow the fields read so far
+};
+ProtoListItems proto_list_items(STPMessage &message);
+// Makes the element item at `offset` the next field of the open scope.
+void proto_list_seek(STPMessage &message, uint32_t offset);
+// After the elements: the scope goes on after them when they came in order, else from where the
+// list began.
+void proto_list_done(STPMessage &message, const ProtoListItems &items, uint32_t startedAt);
 // Element arrays of n elements (null for 0).
 template <typename T> T *proto_new_elements(uint32_t n) { return n ? new T[n] : nullptr; }
 template <typename T> T *proto_zeroed_elements(uint32_t n) { return n ? gen_new_array<T>(n) : nullptr; }
@@ -116,10 +130,15 @@ template <typename R> void proto_read_element(STPMessage &message, R &record, co
 }
 template <typename T, typename C>
 T *proto_read_list(STPMessage &message, T *(*allocate)(uint32_t), C *count, const int32_t *tagMap) {
-  uint32_t n = proto_list_length(message);
+  ProtoListItems items = proto_list_items(message);
+  uint32_t startedAt = message.readStart;
+  uint32_t n = static_cast<uint32_t>(items.at.size());
   T *elements = allocate(n);
-  for (uint32_t i = 0; i < n; ++i)
+  for (uint32_t i = 0; i < n; ++i) {
+    proto_list_seek(message, items.at[i]);
     proto_read_element(message, elements[i], tagMap);
+  }
+  proto_list_done(message, items, startedAt);
   proto_set_count(count, n);
   return elements;
 }
