@@ -9,6 +9,7 @@ rewritten, so its dependants are not rebuilt."""
 import os
 import sys
 
+sys.dont_write_bytecode = True  # the source tree stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from protogen import catalogue, emit_codecs, emit_records, emit_tables  # noqa: E402

@@ -122,7 +122,8 @@ def parse_fields(text, where):
 
 def parse(path):
     cat = Catalogue()
-    lines = open(path, encoding="ascii").read().split("\n")
+    with open(path, encoding="ascii") as f:
+        lines = f.read().split("\n")
     section = None
     record = None
     pending = ""  # field text of the open record, joined over its lines

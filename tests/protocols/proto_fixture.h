@@ -14,6 +14,12 @@ std::unique_ptr<STPMessage> new_body();
 // The packet of a built message (sequence 2 given), received again as a new message.
 std::unique_ptr<STPMessage> received(STPMessage &built);
 
+// Frees what a record owns, for the records without a destructor of their own (harmless on the
+// others: the freeing function clears what it frees).
+template <typename R> auto dispose(R &record, int) -> decltype(proto_free(record), void()) { proto_free(record); }
+template <typename R> void dispose(R &, long) {}
+template <typename R> void dispose(R &record) { dispose(record, 0); }
+
 // The text a record logs.
 template <typename R> std::string log_of(const R &record) {
   STPLog log;

@@ -226,6 +226,10 @@ struct Samples {
     real.vals[2] = 0x3fff;
     functions.implemented[81] = 1;
   }
+  ~Samples() {
+    dispose(regs);
+    dispose(assembled);
+  }
 };
 
 // The record's type as the descriptor of a message that carries it tells it.
@@ -238,6 +242,7 @@ template <typename R> void expect_round_trip(const PermutedPeer &peer, const R &
   R decoded;
   read_from(peer, *message, decoded);
   EXPECT_EQ(log_of(decoded), log_of(record));
+  dispose(decoded);
 }
 
 TEST(RecordRoundTrip, ThroughPermutedTags) {
@@ -303,6 +308,7 @@ TYPED_TEST(EveryRecord, RoundTripsAsConstructed) {
   TypeParam decoded;
   proto_read(decoded, *message, nullptr);
   EXPECT_EQ(log_of(decoded), log_of(record));
+  dispose(decoded);
 }
 
 TEST(RecordRead, AbsentAndUnknownFieldsReadAsZero) {
