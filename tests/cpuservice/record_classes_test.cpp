@@ -112,6 +112,30 @@ TEST(RecordClasses, DestructorsFreeWhatTheRecordOwns) {
   new (&arg) ArgTypeInfo;
 }
 
+TEST(RecordClasses, MovesHandOverWhatTheRecordOwns) {
+  ProcInfoRecord a;
+  a.procMangledName = gen_strdup("f");
+  a.numStackOffsets = 1;
+  a.stackOffsets = new StackOffsetEntry[1];
+  a.procAdr = gadr{0x100, 0};
+  ProcInfoRecord b(static_cast<ProcInfoRecord &&>(a));
+  EXPECT_EQ(a.procMangledName, nullptr);
+  EXPECT_EQ(a.stackOffsets, nullptr);
+  EXPECT_STREQ(b.procMangledName, "f");
+  EXPECT_EQ(b.procAdr.low, 0x100u);
+  ProcInfoRecord c;
+  c.procUseName = gen_strdup("old");
+  c = static_cast<ProcInfoRecord &&>(b);  // what c held is freed
+  EXPECT_EQ(c.procUseName, nullptr);
+  EXPECT_EQ(c.numStackOffsets, 1u);
+
+  ExchangeAttrsOutput out;
+  out.cpuServiceAttrs.add("k", "v");
+  ExchangeAttrsOutput moved(static_cast<ExchangeAttrsOutput &&>(out));
+  EXPECT_EQ(out.cpuServiceAttrs.items, nullptr);
+  EXPECT_EQ(moved.cpuServiceAttrs.numItems, 1u);
+}
+
 TEST(RecordAccessors, WidenWhenTheExtensionIsZero) {
   ProcInfoRecord proc;
   proc.RSO = 0xfffffff0;
