@@ -107,29 +107,29 @@ def emit_free(cat, r):
 
 # ---- text log ----
 
+# The log call of each field kind; scalars pick theirs by qualifier and width.
+LOG_CALLS = {
+    "str": "proto_log_text(log, {x});",
+    "address": "proto_log_address(log, {x});",
+    "handle": "proto_log_handle(log, {x});",
+    "record": "proto_log({x}, log);",
+    "fixed": "proto_log_numbers(log, {x}, {count});",
+    "dyn": "proto_log_numbers(log, {x}, record.{count});",
+    "list": "proto_log_list(log, {x}, record.{count});",
+}
+SCALAR_LOG_CALLS = {
+    "enum": "proto_log_enum(log, {x});",
+    "sbyte": "proto_log_number(log, {x});",
+    "u8": "log.appendHex64({x}, false);",
+}
+
+
 def log_value(cat, f, x):
     t = f.type
     if t.kind == "scalar":
-        if t.qual == "enum":
-            return "proto_log_enum(log, %s);" % x
-        if t.qual == "sbyte":
-            return "proto_log_number(log, %s);" % x
-        if t.base == "u8":
-            return "log.appendHex64(%s, false);" % x
-        return "log.appendHex(%s, false);" % x
-    if t.kind == "str":
-        return "proto_log_text(log, %s);" % x
-    if t.kind == "address":
-        return "proto_log_address(log, %s);" % x
-    if t.kind == "handle":
-        return "proto_log_handle(log, %s);" % x
-    if t.kind == "record":
-        return "proto_log(%s, log);" % x
-    if t.kind == "fixed":
-        return "proto_log_numbers(log, %s, %s);" % (x, t.count)
-    if t.kind in ("dyn", "list"):
-        return "proto_log_%s(log, %s, record.%s);" % ("numbers" if t.kind == "dyn" else "list", x, t.count)
-    raise ValueError(t.kind)
+        call = SCALAR_LOG_CALLS.get(t.qual) or SCALAR_LOG_CALLS.get(t.base) or "log.appendHex({x}, false);"
+        return call.format(x=x)
+    return LOG_CALLS[t.kind].format(x=x, count=t.count)
 
 
 def emit_log(cat, r):
