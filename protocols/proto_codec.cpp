@@ -63,7 +63,7 @@ uint64_t align4(uint64_t offset) { return (offset + 3) & ~uint64_t(3); }
 // word when the type's size nibble is 0, the payload; the walk ends at a zero tag or where the
 // scope has no whole word left, and a payload is never taken past the scope.
 void find_element_items(const STPMessage &message, uint32_t limit, ProtoListItems *items) {
-  const uint8_t *base = message.buffer.base;
+  const uint8_t *base = message.buffer.data();
   uint64_t end = base ? message.readEnd : 0;
   if (end > message.buffer.capacity())
     end = message.buffer.capacity();
@@ -107,7 +107,7 @@ ProtoListItems proto_list_items(STPMessage &message) {
 
 void proto_list_seek(STPMessage &message, uint32_t offset) {
   message.readStart = offset;
-  message.buffer.cursor = message.buffer.base + offset;
+  message.buffer.setCursor(offset);
 }
 
 void proto_list_done(STPMessage &message, const ProtoListItems &items, uint32_t startedAt) {
