@@ -140,6 +140,11 @@ std::vector<PeerSection> peer_sections(const std::string &object) {
     // Section 0 has no name; the flags column may be empty.
     if (out.empty() && !w.empty() && w[0] == "NULL")
       w.insert(w.begin(), "");
+    // A type may be several words ("SYMTAB SECTION INDICES"); the address after it is 8 or 16 digits.
+    while (w.size() > 3 && !(w[2].size() == 8 || w[2].size() == 16)) {
+      w[1] += " " + w[2];
+      w.erase(w.begin() + 2);
+    }
     if (w.size() < 9)
       continue;
     size_t n = w.size();
