@@ -198,3 +198,16 @@ std::string peer_header_field(const std::string &object, const std::string &labe
   }
   return "";
 }
+
+std::vector<uint8_t> hand_header(int elf_class, bool big, uint64_t shoff, uint16_t shnum, uint16_t shstrndx,
+                                 uint16_t shentsize) {
+  ByteBuilder b;
+  b.big = big;
+  b.u8(0x7F).text("ELF").u8(elf_class == 64 ? 2 : 1).u8(big ? 2 : 1).u8(1);
+  b.v.resize(16);
+  b.u16(1).u16(40).u32(1);  // relocatable, machine 40, version 1
+  int addr = elf_class == 64 ? 8 : 4;
+  b.put(0, addr).put(0, addr).put(shoff, addr);
+  b.u32(0).u16(elf_class == 64 ? 64 : 52).u16(0).u16(0).u16(shentsize).u16(shnum).u16(shstrndx);
+  return b.v;
+}

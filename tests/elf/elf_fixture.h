@@ -117,3 +117,50 @@ std::vector<PeerSymbol> peer_symbols(const std::string &object);
 std::vector<std::string> peer_global_names(const std::string &object);
 // A field of readelf -h ("Entry point address", "Flags", ...), as text after the colon.
 std::string peer_header_field(const std::string &object, const std::string &label);
+
+// Bytes written by hand in either byte order, independent of the library's writers.
+struct ByteBuilder {
+  std::vector<uint8_t> v;
+  bool big = false;
+  ByteBuilder &put(uint64_t value, int n) {
+    for (int i = 0; i < n; ++i)
+      v.push_back(static_cast<uint8_t>(value >> (8 * (big ? n - 1 - i : i))));
+    return *this;
+  }
+  ByteBuilder &u8(uint64_t x) { return put(x, 1); }
+  ByteBuilder &u16(uint64_t x) { return put(x, 2); }
+  ByteBuilder &u32(uint64_t x) { return put(x, 4); }
+  ByteBuilder &u64(uint64_t x) { return put(x, 8); }
+  ByteBuilder &text(const std::string &s) {
+    v.insert(v.end(), s.begin(), s.end());
+    return *this;
+  }
+};
+
+// A file header of the class (32 or 64) with the given section-table fields; big sets EI_DATA 2.
+std::vector<uint8_t> hand_header(int elf_class, bool big, uint64_t shoff, uint16_t shnum, uint16_t shstrndx,
+                                 uint16_t shentsize);
+
+// Puts the byte order back at the end of the scope.
+class ScopedByteOrder {
+ public:
+  ScopedByteOrder() : saved_(elf_get_byte_order()) {}
+  ~ScopedByteOrder() { elf_set_byte_order(saved_); }
+  ScopedByteOrder(const ScopedByteOrder &) = delete;
+  ScopedByteOrder &operator=(const ScopedByteOrder &) = delete;
+
+ private:
+  int saved_;
+};
+
+// Swaps the allocation hook for the scope.
+class ScopedCalloc {
+ public:
+  explicit ScopedCalloc(gen_calloc_fn_t hook) : saved_(gen_calloc_fn) { gen_calloc_fn = hook; }
+  ~ScopedCalloc() { gen_calloc_fn = saved_; }
+  ScopedCalloc(const ScopedCalloc &) = delete;
+  ScopedCalloc &operator=(const ScopedCalloc &) = delete;
+
+ private:
+  gen_calloc_fn_t saved_;
+};

@@ -1,0 +1,272 @@
+// Error sink, allocation, byte order and field access; the fatal messages without a sink.
+#include <string.h>
+
+#include <functional>
+
+#include "cpuservice/elf/elf_reader.h"
+#include "cpuservice/elf/elf_records.h"
+#include "cpuservice/elf/elf_symnames.h"
+#include "elf_fixture.h"
+
+namespace {
+void *refuse(size_t, size_t) { return nullptr; }
+
+TEST(ElfErrors, SinkTakesTheErrorAndIsZeroedWhenInstalled) {
+  ScopedSink sink;
+  EXPECT_EQ(0, sink.value());
+  elf_file_overflow();
+  EXPECT_EQ(-1, sink.value());
+  int other = 5;
+  int *mine = elf_get_error_sink();
+  elf_set_error_sink(&other);
+  EXPECT_EQ(0, other);
+  elf_bad_elfbits();
+  EXPECT_EQ(-1, other);
+  elf_set_error_sink(mine);
+}
+
+TEST(ElfMemory, ZeroSizeAndFailedAllocation) {
+  ScopedSink sink;
+  EXPECT_EQ(nullptr, elf_malloc(0));
+  EXPECT_EQ(0, sink.value());
+  uint8_t *block = static_cast<uint8_t *>(elf_calloc(5000000000ULL % 4096 + 3));
+  ASSERT_NE(nullptr, block);
+  EXPECT_EQ(0, block[0]);
+  gen_free_fn(block);
+  {
+    ScopedCalloc hook(refuse);
+    EXPECT_EQ(nullptr, elf_malloc(16));
+  }
+  EXPECT_EQ(-1, sink.value());
+}
+
+TEST(ElfFields, ByteOrderAndBytesPastTheEnd) {
+  ScopedByteOrder keep;
+  ScopedSink sink;
+  const std::vector<uint8_t> eight = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Case {
+    int order;
+    uint16_t u16;
+    uint32_t u32;
+    uint64_t u64;
+    uint32_t short_u32;  // from the two-byte stream {1, 2}
+  } cases[] = {
+      {ELF_ORDER_LITTLE, 0x0201, 0x04030201, 0x0807060504030201ULL, 0xFFFF0201},
+      {ELF_ORDER_BIG, 0x0102, 0x01020304, 0x0102030405060708ULL, 0x0102FFFF},
+  };
+  for (const Case &c : cases) {
+    elf_set_byte_order(c.order);
+    Stream s(eight);
+    EXPECT_EQ(c.u16, elf_read_u16(s.get()));
+    fseek(s.get(), 0, SEEK_SET);
+    EXPECT_EQ(c.u32, elf_read_u32(s.get()));
+    fseek(s.get(), 0, SEEK_SET);
+    EXPECT_EQ(c.u64, elf_read_u64(s.get()));
+    EXPECT_EQ(-1, elf_getc(s.get()));
+    Stream two(std::vector<uint8_t>{1, 2});
+    EXPECT_EQ(c.short_u32, elf_read_u32(two.get()));
+  }
+  EXPECT_EQ(0, sink.value());
+}
+
+TEST(ElfFields, UnsetByteOrder) {
+  ScopedByteOrder keep;
+  ScopedSink sink;
+  elf_set_byte_order(ELF_ORDER_UNSET);
+  Stream s(std::vector<uint8_t>{1, 2, 3, 4});
+  EXPECT_EQ(0u, elf_read_u32(s.get()));
+  EXPECT_EQ(-1, sink.value());
+  TempDir dir;
+  FILE *out = fopen(dir.path("w").c_str(), "wb");
+  sink.clear();
+  EXPECT_EQ(0, elf_write_u16(out, 0x0102));
+  EXPECT_EQ(-1, sink.value());
+  EXPECT_EQ(1, elf_write_u64(out, 0x0102030405060708ULL));
+  fclose(out);
+  EXPECT_EQ((std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}), read_file(dir.path("w")));
+}
+
+TEST(ElfFields, HeaderSetsTheByteOrderFromEiData) {
+  ScopedByteOrder keep;
+  ScopedSink sink;
+  struct Case {
+    uint8_t data;
+    int order;
+  } cases[] = {{2, ELF_ORDER_BIG}, {1, ELF_ORDER_LITTLE}, {0, ELF_ORDER_LITTLE}, {3, ELF_ORDER_LITTLE}};
+  for (const Case &c : cases) {
+    std::vector<uint8_t> h = hand_header(32, c.data == 2, 0, 0, 0, 40);
+    h[ELF_EI_DATA] = c.data;
+    Stream s(h);
+    elf32_ehdr raw;
+    ASSERT_TRUE(elf_readheader_raw(s.get(), &raw));
+    EXPECT_EQ(c.order, elf_get_byte_order()) << int(c.data);
+    EXPECT_EQ(40, raw.e_machine);
+    EXPECT_EQ(40, raw.e_shentsize);
+  }
+  std::vector<uint8_t> bad = hand_header(32, false, 0, 0, 0, 40);
+  bad[1] = 'e';
+  Stream s(bad);
+  elf32_ehdr raw;
+  EXPECT_FALSE(elf_readheader_raw(s.get(), &raw));
+  EXPECT_EQ(-1, sink.value());
+}
+
+TEST(ElfFields, ReadsPastTheEndFailBeforeAllocating) {
+  ScopedByteOrder keep;
+  ScopedSink sink;
+  elf_set_byte_order(ELF_ORDER_LITTLE);
+  Stream s(std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0});
+  uint32_t *words = elf_read_u32_array(s.get(), nullptr, 2);
+  ASSERT_NE(nullptr, words);
+  EXPECT_EQ(2u, words[1]);
+  gen_free_fn(words);
+  EXPECT_EQ(0, sink.value());
+  fseek(s.get(), 4, SEEK_SET);
+  {
+    ScopedCalloc hook(refuse);  // a failure to allocate would show as a second kind of failure
+    EXPECT_EQ(nullptr, elf_read_bytes(s.get(), nullptr, 5));
+    EXPECT_EQ(nullptr, elf_read_u32_array(s.get(), nullptr, UINT64_MAX / 2));
+  }
+  EXPECT_EQ(-1, sink.value());
+  uint8_t buffer[4];
+  EXPECT_EQ(buffer, elf_read_bytes(s.get(), buffer, 4));
+}
+
+TEST(ElfSections, IndicesInMemory) {
+  struct Case {
+    uint32_t file;
+    int32_t memory;
+  } cases[] = {{0, 0}, {5, 5}, {0xfeff, 0xfeff}, {0xff00, -256}, {0xfff1, -15}, {0xfff2, -14}, {0xffff, -1}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.memory, elf_shndx_from_file(c.file));
+    EXPECT_EQ(c.file, elf_shndx_to_file(c.memory));
+  }
+  EXPECT_EQ(0x10005u, elf_shndx_to_file(0x10005));
+  EXPECT_EQ(0u, elf_shndx_to_file(-65536));
+  EXPECT_EQ(0xfffeffffu, elf_shndx_to_file(-65537));
+  ScopedSink sink;
+  EXPECT_EQ(0, elf_shndx_from_file(0x10000));
+  EXPECT_EQ(-1, sink.value());
+}
+
+// Objects that provoke each fatal report.
+// e_shnum 0 with a section table whose entries are too small to hold section 0.
+std::vector<uint8_t> object_with_count_in_section0() { return hand_header(32, false, 52, 0, 0, 8); }
+
+std::vector<uint8_t> object_with_empty_name_table() {
+  std::vector<uint8_t> f = hand_header(32, false, 52, 1, 0, 40);
+  f.resize(52 + 40);
+  return f;
+}
+
+TEST(ElfDeathTest, EachFatalMessageEndsTheProcessWithoutASink) {
+  ScopedNoSink none;
+  struct Case {
+    const char *message;
+    std::function<void()> provoke;
+  } cases[] = {
+      {"ELF file overflow", [] { elf_file_overflow(); }},
+      {"Unexpected elfbits", [] { genelf_readXheader(nullptr, 0, nullptr, 48); }},
+      {"internal, endian not set",
+       [] {
+         elf_set_byte_order(ELF_ORDER_UNSET);
+         Stream s(std::vector<uint8_t>{1, 2});
+         elf_read_u16(s.get());
+       }},
+      {"read failed, unexpected EOF",
+       [] {
+         Stream s(std::vector<uint8_t>{1, 2});
+         elf_read_bytes(s.get(), nullptr, 3);
+       }},
+      {"bad elf magic number",
+       [] {
+         Stream s(std::vector<uint8_t>(64, 'x'));
+         elf32_ehdr h;
+         elf_readheader_raw(s.get(), &h);
+       }},
+      {"elf_readheader: Too many ELF sections",
+       [] {
+         Stream s(object_with_count_in_section0());
+         elf_readheader(s.get(), nullptr);
+       }},
+      {"genelf_readXheader: Unable to read section header",
+       [] {
+         Stream s(object_with_count_in_section0());
+         genelf_readXheader(s.get(), 0, nullptr, 32);
+       }},
+      {"ELF section string table is empty",
+       [] {
+         Stream s(object_with_empty_name_table());
+         elf64_shdr *h;
+         char *n;
+         elf_read_section_headers_and_names(s.get(), &h, &n);
+       }},
+      {"Invalid section", [] { elf_shndx_from_file(0x12345); }},
+      {"Invalid argument -12x", [] { elf_ar_member_size("-12x", 4); }},
+      {"seek failed to 0x",
+       [] {
+         elf_set_byte_order(ELF_ORDER_LITTLE);
+         Stream s(std::vector<uint8_t>{1});
+         elf_readsections(s.get(), nullptr, 1, -5, 0);
+       }},
+      {"out of memory allocating 16 bytes",
+       [] {
+         ScopedCalloc hook(refuse);
+         elf_malloc(16);
+       }},
+      {"elf_readprogheader\\(\\): phentsize",
+       [] {
+         Stream s(std::vector<uint8_t>(64));
+         elf_readprogheader(s.get(), nullptr, 1, 0, 8);
+       }},
+      {"elf_readsymbol: symbol requires SYMTAB_SHNDX section",
+       [] {
+         elf_set_byte_order(ELF_ORDER_LITTLE);
+         ByteBuilder b;
+         b.u32(1).u32(0).u32(0).u8(0x10).u8(0).u16(0xffff);
+         Stream s(b.v);
+         elf_readsymbol(s.get(), nullptr, 1, 0, 0);
+       }},
+      {"elf64_readsymbol: symbol requires SYMTAB_SHNDX section",
+       [] {
+         elf_set_byte_order(ELF_ORDER_LITTLE);
+         ByteBuilder b;
+         b.u32(1).u8(0x10).u8(0).u16(0xffff).u64(0).u64(0);
+         Stream s(b.v);
+         elf64_readsymbol(s.get(), nullptr, 1, 0, 0);
+       }},
+      {"symbol requires SYMTAB_SHNDX mapping",
+       [] {
+         elf_set_byte_order(ELF_ORDER_LITTLE);
+         ByteBuilder b;
+         b.u32(1).u32(0).u32(0).u8(0x10).u8(0).u16(0xffff);
+         Stream s(b.v);
+         genelf_readXsymbol(s.get(), nullptr, 0, 32, 0);
+       }},
+      {"symbol requires SYMTAB_SHNDX section",
+       [] {
+         genelf_xsym x = {1, 0, 0, 0x10005, 0, 0};
+         gen_free_fn(genelf_symbols_to_elf64(nullptr, &x, 1, nullptr));
+       }},
+      {"genelf_writeXheader: Unable to write ELF header",
+       [] {
+         genelf_header h = {};
+         h.e_shnum = 0xff10;
+         genelf_writeXheader(stdout, &h, nullptr, 32);
+       }},
+      {"genelf_read_master_linefix: unexpected type",
+       [] {
+         elf_set_byte_order(ELF_ORDER_LITTLE);
+         Stream s(std::vector<uint8_t>(32, 5));
+         genelf_read_master_linefix(s.get(), 0, 32);
+       }},
+      {"invalid invocation of elf_read_symbol_names\\(\\)",
+       [] {
+         char *names;
+         elf_read_symbol_names(stdin, nullptr, &names, nullptr, 0, nullptr);
+       }},
+  };
+  for (const Case &c : cases)
+    EXPECT_EXIT(c.provoke(), ::testing::ExitedWithCode(1), c.message) << c.message;
+}
+}  // namespace
