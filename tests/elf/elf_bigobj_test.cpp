@@ -131,4 +131,38 @@ TEST_F(BigObject, SymbolSectionIndicesComeFromShndxTable) {
   EXPECT_EQ(nullptr, plain);
   EXPECT_EQ(-1, sink_.value());
 }
+TEST_F(BigObject, ShortShndxTableIsAnError) {
+  std::vector<uint8_t> bytes = read_file(object_);
+  Stream s(bytes);
+  genelf_header h;
+  ASSERT_TRUE(genelf_readXheader(s.get(), 0, &h, 64));
+  elf64_shdr *sections = genelf_readXsections(s.get(), nullptr, h.e_shnum, h.e_shoff, h.e_shentsize, 64);
+  ASSERT_NE(nullptr, sections);
+  uint32_t shndx = 0, symtab = 0;
+  for (uint32_t i = 0; i < h.e_shnum; ++i) {
+    shndx = sections[i].sh_type == ELF_SHT_SYMTAB_SHNDX ? i : shndx;
+    symtab = sections[i].sh_type == ELF_SHT_SYMTAB ? i : symtab;
+  }
+  gen_free_fn(sections);
+  // sh_size of the SYMTAB_SHNDX header (little-endian, 32 bytes into the entry): one word left.
+  size_t field = h.e_shoff + uint64_t(shndx) * 64 + 32;
+  memset(&bytes[field], 0, 8);
+  bytes[field] = 4;
+  Stream cut(bytes);
+  ASSERT_TRUE(genelf_readXheader(cut.get(), 0, &h, 64));
+  sections = genelf_readXsections(cut.get(), nullptr, h.e_shnum, h.e_shoff, h.e_shentsize, 64);
+  uint64_t n = 99;
+  EXPECT_EQ(nullptr, genelf_readXsymtab("big.o", cut.get(), 0, nullptr, &h, sections, symtab, 64, &n));
+  EXPECT_EQ(0u, n);
+  EXPECT_EQ(-1, sink_.value());
+  gen_free_fn(sections);
+  sink_.clear();
+  fseek(cut.get(), 0, SEEK_SET);
+  uint64_t *offsets;
+  char *names;
+  uint64_t size;
+  EXPECT_EQ(0u, elf_read_symbol_names(cut.get(), &offsets, &names, &size, 0, nullptr));
+  EXPECT_EQ(nullptr, offsets);
+  EXPECT_EQ(-1, sink_.value());
+}
 }  // namespace

@@ -27,6 +27,32 @@ std::vector<std::string> words(const std::string &line) {
 uint64_t hex(const std::string &text) { return std::stoull(text, nullptr, 16); }
 }  // namespace
 
+const char *const sample_source = R"(
+  .text
+  .globl g_text
+g_text:
+  .byte 1, 2, 3, 4
+local_text:
+  .byte 5
+  .data
+  .globl g_data
+g_data:
+  .long 7
+  .weak w_data
+w_data:
+  .long undefined_ref
+  .section .zeb.linkonce.foo,"a"
+  .globl in_linkonce
+in_linkonce:
+  .byte 9
+  .globl abs_sym
+  .set abs_sym, 0x1234
+  .bss
+  .globl g_bss
+g_bss:
+  .skip 16
+)";
+
 TempDir::TempDir() {
   const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/elf_test_XXXXXX";

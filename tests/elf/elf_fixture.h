@@ -91,6 +91,10 @@ const std::vector<Assembler> &peer_assemblers();
 // Assembles source into dir/name; "" when the assembler fails.
 std::string assemble(const TempDir &dir, const Assembler &as, const std::string &source, const std::string &name);
 
+// Assembler text every peer accepts: global, weak, local, undefined and absolute symbols in .text,
+// .data, .bss and a link-once section, with one data relocation. Its .text holds 1, 2, 3, 4, 5.
+extern const char *const sample_source;
+
 // The tests skip with this text when a peer is missing.
 #define SKIP_WITHOUT(tool)                                                     \
   do {                                                                         \

@@ -11,20 +11,6 @@
 #include "elf_fixture.h"
 
 namespace {
-const char *const source = R"(
-  .text
-  .globl g_text
-g_text:
-  .byte 1, 2, 3, 4
-  .data
-  .globl g_data
-g_data:
-  .long undefined_ref
-  .weak w
-w:
-  .byte 0
-)";
-
 size_t largest_request = 0;
 void *recording_calloc(size_t count, size_t size) {
   if (count * size > largest_request)
@@ -137,7 +123,7 @@ class Fuzz : public ::testing::TestWithParam<Assembler> {
  protected:
   void SetUp() override {
     SKIP_WITHOUT(GetParam().argv[0]);
-    object_ = assemble(dir_, GetParam(), source, "fuzz.o");
+    object_ = assemble(dir_, GetParam(), sample_source, "fuzz.o");
     ASSERT_FALSE(object_.empty());
     bytes_ = read_file(object_);
   }
@@ -229,7 +215,7 @@ TEST(FuzzArchive, TruncationsAndCorruptions) {
   SKIP_WITHOUT("as");
   SKIP_WITHOUT("ar");
   TempDir dir;
-  std::string object = assemble(dir, peer_assemblers()[0], source, "member.o");
+  std::string object = assemble(dir, peer_assemblers()[0], sample_source, "member.o");
   ASSERT_FALSE(object.empty());
   int status;
   run_tool({"ar", "rc", dir.path("lib.a"), object}, &status);
@@ -243,7 +229,7 @@ TEST(FuzzArchive, TruncationsAndCorruptions) {
     EXPECT_TRUE(elf_is_archive_file(s.get(), nullptr));
     elf64_shdr *text = elf_find_section_header_at(s.get(), ".text", base);
     ASSERT_NE(nullptr, text);
-    EXPECT_EQ(4u, text->sh_size);
+    EXPECT_EQ(5u, text->sh_size);
     gen_free_fn(text);
   }
   for (size_t length = 0; length < archive.size(); ++length) {

@@ -10,32 +10,6 @@
 #include "elf_fixture.h"
 
 namespace {
-const char *const source = R"(
-  .text
-  .globl g_text
-g_text:
-  .byte 1, 2, 3, 4
-local_text:
-  .byte 5
-  .data
-  .globl g_data
-g_data:
-  .long 7
-  .weak w_data
-w_data:
-  .long undefined_ref
-  .section .zeb.linkonce.foo,"a"
-  .globl in_linkonce
-in_linkonce:
-  .byte 9
-  .globl abs_sym
-  .set abs_sym, 0x1234
-  .bss
-  .globl g_bss
-g_bss:
-  .skip 16
-)";
-
 uint64_t header_number(const std::string &object, const char *label) {
   return std::stoull(peer_header_field(object, label), nullptr, 0);
 }
@@ -45,7 +19,7 @@ class PeerObjects : public ::testing::TestWithParam<Assembler> {
   void SetUp() override {
     SKIP_WITHOUT(GetParam().argv[0]);
     SKIP_WITHOUT("readelf");
-    object_ = assemble(dir_, GetParam(), source, "peer.o");
+    object_ = assemble(dir_, GetParam(), sample_source, "peer.o");
     ASSERT_FALSE(object_.empty()) << GetParam().name << " failed";
   }
   TempDir dir_;
@@ -127,6 +101,8 @@ TEST_P(PeerObjects, NamedSectionsAreFoundAndRead) {
   fseek(s.get(), 0, SEEK_SET);
   EXPECT_EQ(-2, elf_read_named_section(s.get(), ".nothing", 0, &size, &bytes));
   EXPECT_EQ(nullptr, bytes);
+  fseek(s.get(), 0, SEEK_SET);
+  EXPECT_EQ(-2, elf_read_named_section(s.get(), "", 0, &size, &bytes)) << "section 0 is not looked at";
   EXPECT_EQ(0, sink_.value());
 }
 

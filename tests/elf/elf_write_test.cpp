@@ -9,29 +9,6 @@
 #include "elf_fixture.h"
 
 namespace {
-const char *const source = R"(
-  .text
-  .globl g_text
-g_text:
-  .byte 1, 2, 3, 4
-local_text:
-  .byte 5
-  .data
-  .globl g_data
-g_data:
-  .long 7
-  .long undefined_ref
-  .weak w_data
-w_data:
-  .byte 0
-  .globl abs_sym
-  .set abs_sym, 0x1234
-  .bss
-  .globl g_bss
-g_bss:
-  .skip 16
-)";
-
 // Reads the object and writes it again in elf_class: header, section contents in table order, then
 // the section-header table.
 bool write_back(const std::string &in_path, const std::string &out_path, int out_class) {
@@ -114,7 +91,7 @@ TEST_P(WriteBack, SameSectionsAndSymbolsInReadelf) {
   SKIP_WITHOUT("readelf");
   TempDir dir;
   ScopedSink sink;
-  std::string object = assemble(dir, c.as, source, "in.o");
+  std::string object = assemble(dir, c.as, sample_source, "in.o");
   ASSERT_FALSE(object.empty());
   ASSERT_TRUE(write_back(object, dir.path("out.o"), c.out_class));
   EXPECT_EQ(0, sink.value());

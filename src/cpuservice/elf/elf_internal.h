@@ -123,6 +123,10 @@ struct elf_object {
 // also when the name table is missing, empty ("ELF section string table is empty") or a section's
 // sh_name lies outside it.
 bool elf_load_object(FILE *stream, int64_t base, bool with_names, elf_object *object);
+// elf_load_object with names for the object that starts at the stream's position.
+bool elf_load_object_here(FILE *stream, elf_object *object);
+// The first section from index first upward named name (the object has its names); -1 when none.
+int64_t elf_find_named_section(const elf_object &object, const char *name, uint32_t first);
 // A string table section of the object (index checked: "Invalid section"), NUL appended; *size gets
 // its size.
 char *elf_read_linked_strtab(FILE *stream, const elf_object &object, uint32_t index, uint64_t *size);

@@ -71,13 +71,6 @@ void narrow_section(const elf64_shdr &in, elf32_shdr &out) {
   out.sh_entsize = narrow(in.sh_entsize);
 }
 
-// The first section from first upward whose name is name; -1 when none.
-int64_t find_named(const elf_object &o, const char *name, uint32_t first) {
-  for (uint32_t i = first; i < o.header.e_shnum; ++i)
-    if (strcmp(o.names + o.sections[i].sh_name, name) == 0)
-      return i;
-  return -1;
-}
 }  // namespace
 
 elf32_shdr *elf_readsections(FILE *stream, elf32_shdr *buffer, uint64_t count, int64_t offset, uint64_t entry) {
@@ -176,14 +169,25 @@ bool elf_load_object(FILE *stream, int64_t base, bool with_names, elf_object *o)
   return true;
 }
 
+bool elf_load_object_here(FILE *stream, elf_object *o) {
+  int64_t base = ftello(stream);
+  return base >= 0 && elf_load_object(stream, base, true, o);
+}
+
+int64_t elf_find_named_section(const elf_object &o, const char *name, uint32_t first) {
+  for (uint32_t i = first; i < o.header.e_shnum; ++i)
+    if (strcmp(o.names + o.sections[i].sh_name, name) == 0)
+      return i;
+  return -1;
+}
+
 // ---- Tables with names ----
 
 uint32_t elf_read_section_headers_and_names(FILE *stream, elf64_shdr **headers, char **names) {
   *headers = nullptr;
   *names = nullptr;
   elf_object o;
-  int64_t base = ftello(stream);
-  if (base < 0 || !elf_load_object(stream, base, true, &o))
+  if (!elf_load_object_here(stream, &o))
     return 0;
   o.release(headers, names);
   return o.header.e_shnum;
@@ -260,7 +264,7 @@ elf64_shdr *elf_find_section_header_at(FILE *stream, const char *name, int64_t b
   elf_object o;
   if (!name || !elf_load_object(stream, base, true, &o))
     return nullptr;
-  int64_t i = find_named(o, name, 0);
+  int64_t i = elf_find_named_section(o, name, 0);
   if (i < 0)
     return nullptr;
   elf64_shdr *copy = static_cast<elf64_shdr *>(elf_malloc(sizeof *copy));
@@ -288,7 +292,7 @@ int elf_read_named_section(FILE *stream, const char *name, int64_t base, uint64_
   elf_object o;
   if (!name || !elf_load_object(stream, base, true, &o))
     return -1;
-  int64_t i = find_named(o, name, 1);
+  int64_t i = elf_find_named_section(o, name, 1);
   if (i < 0)
     return -2;
   const elf64_shdr &s = o.sections[i];

@@ -31,13 +31,6 @@ bool is_selected(const genelf_xsym &s) {
   return (binding == ELF_STB_GLOBAL || binding == ELF_STB_WEAK) && s.st_shndx != 0;
 }
 
-int64_t find_section(const elf_object &o, const char *name) {
-  for (uint32_t i = 0; i < o.header.e_shnum; ++i)
-    if (strcmp(o.names + o.sections[i].sh_name, name) == 0)
-      return i;
-  return -1;
-}
-
 uint8_t classify(const char *name, const char *section_name, unsigned flags) {
   uint8_t bits = 0;
   if ((flags & ELF_SYMCLASS_TID) && elf_is_tid_symbol(name))
@@ -175,10 +168,9 @@ uint64_t elf_read_symbol_names(FILE *stream, uint64_t **offsets, char **names, u
   if (classes)
     *classes = nullptr;
   elf_object o;
-  int64_t base = ftello(stream);
-  if (base < 0 || !elf_load_object(stream, base, true, &o))
+  if (!elf_load_object_here(stream, &o))
     return 0;
-  int64_t symtab = find_section(o, ".symtab");
+  int64_t symtab = elf_find_named_section(o, ".symtab", 0);
   if (symtab < 0)
     return 0;
   Selection sel;
@@ -201,12 +193,11 @@ uint64_t genelf_read_symtab_and_strings(FILE *stream, elf64_sym **symbols, char 
   *symbols = nullptr;
   *strings = nullptr;
   elf_object o;
-  int64_t base = ftello(stream);
-  if (base < 0 || !elf_load_object(stream, base, true, &o))
+  if (!elf_load_object_here(stream, &o))
     return 0;
-  int64_t index = find_section(o, ".symtab");
+  int64_t index = elf_find_named_section(o, ".symtab", 0);
   if (index < 0)
-    index = find_section(o, ".dynsym");
+    index = elf_find_named_section(o, ".dynsym", 0);
   uint64_t size = elf_default_sym_size(o.elf_class);
   if (index < 0 || size == 0)
     return 0;
@@ -216,7 +207,7 @@ uint64_t genelf_read_symtab_and_strings(FILE *stream, elf64_sym **symbols, char 
     return 0;
   uint64_t count = table.sh_size / entry;
   int64_t position;
-  if (count == 0 || !elf_add_offset(base, table.sh_offset, &position))
+  if (count == 0 || !elf_add_offset(o.base, table.sh_offset, &position))
     return 0;
   *symbols = genelf_readXsymbols(stream, nullptr, count, position, entry, o.elf_class);
   uint64_t strings_size = 0;
