@@ -159,6 +159,60 @@ std::vector<uint8_t> object_with_empty_name_table() {
   return f;
 }
 
+// A 32-bit little-endian object of two sections, the second its name table "\0ab\0", with the
+// given name offset of section 1 and name-table index.
+std::vector<uint8_t> two_sections(uint32_t name, uint16_t shstrndx) {
+  std::vector<uint8_t> f = hand_header(32, false, 52, 2, shstrndx, 40);
+  ByteBuilder b;
+  b.v = f;
+  b.v.resize(52 + 40);
+  b.u32(name).u32(ELF_SHT_STRTAB).u32(0).u32(0).u32(132).u32(4).u32(0).u32(0).u32(1).u32(0);
+  b.u8(0).text("ab").u8(0);
+  return b.v;
+}
+
+TEST(ElfSections, IndicesFromTheFileAreChecked) {
+  struct Case {
+    uint32_t name;
+    uint16_t shstrndx;
+    uint32_t count;
+  } cases[] = {{1, 1, 2}, {3, 1, 2}, {4, 1, 0}, {100, 1, 0}, {1, 2, 0}, {1, 0xffff, 0}};
+  for (const Case &c : cases) {
+    ScopedSink sink;
+    Stream s(two_sections(c.name, c.shstrndx));
+    elf64_shdr *headers;
+    char *names;
+    uint32_t n = elf_read_section_headers_and_names(s.get(), &headers, &names);
+    EXPECT_EQ(c.count, n) << c.name << " " << c.shstrndx;
+    EXPECT_EQ(c.count ? 0 : -1, sink.value());
+    if (n) {
+      EXPECT_STREQ(c.name == 1 ? "ab" : "", names + headers[1].sh_name);
+      EXPECT_EQ('\0', names[4]) << "the table handed out ends with a NUL";
+      char *name = elf_read_section_name(s.get(), n, 1, headers, 1);
+      EXPECT_STREQ(c.name == 1 ? "ab" : "", name);
+      gen_free_fn(name);
+      EXPECT_EQ(nullptr, elf_read_section_name(s.get(), n, 2, headers, 1));
+    }
+    gen_free_fn(headers);
+    gen_free_fn(names);
+  }
+}
+
+TEST(ElfSections, NameRunningToTheEndOfItsTableIsNone) {
+  ScopedSink sink;
+  std::vector<uint8_t> f = two_sections(1, 1);
+  f.back() = 'c';  // "\0abc": no NUL after the name
+  Stream s(f);
+  genelf_header h;
+  ASSERT_TRUE(genelf_readXheader(s.get(), 0, &h, 32));
+  elf64_shdr *headers = genelf_readXsections(s.get(), nullptr, 2, 52, 40, 32);
+  ASSERT_NE(nullptr, headers);
+  EXPECT_EQ(nullptr, elf_read_section_name(s.get(), 2, 1, headers, 1));
+  headers[1].sh_size = 100;  // a table said to run past the end of the file
+  EXPECT_EQ(nullptr, elf_read_section_name(s.get(), 2, 1, headers, 1));
+  gen_free_fn(headers);
+}
+
 TEST(ElfDeathTest, EachFatalMessageEndsTheProcessWithoutASink) {
   ScopedNoSink none;
   struct Case {
@@ -188,6 +242,23 @@ TEST(ElfDeathTest, EachFatalMessageEndsTheProcessWithoutASink) {
        [] {
          Stream s(object_with_count_in_section0());
          elf_readheader(s.get(), nullptr);
+       }},
+      {"elf64_readheader: Too many ELF sections",
+       [] {
+         Stream s(hand_header(64, true, 64, 0, 0, 64));
+         elf64_readheader(s.get(), nullptr);
+       }},
+      {"ELF name offset out of range",
+       [] {
+         Stream s(two_sections(9, 1));
+         elf64_shdr *h;
+         char *n;
+         elf_read_section_headers_and_names(s.get(), &h, &n);
+       }},
+      {"elf64_readprogheader\\(\\): phentsize",
+       [] {
+         Stream s(std::vector<uint8_t>(64));
+         elf64_readprogheader(s.get(), nullptr, 1, 0, 32);
        }},
       {"genelf_readXheader: Unable to read section header",
        [] {
