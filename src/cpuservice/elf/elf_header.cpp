@@ -160,17 +160,9 @@ genelf_header *genelf_readXheader(FILE *stream, int64_t base, genelf_header *rec
 
 void elf_header_to_64(const elf32_ehdr *in, elf64_ehdr *out) { copy_header(*in, *out); }
 
-namespace {
-uint32_t narrow(uint64_t v) {
-  if (v >> 32)
-    elf_file_overflow();
-  return static_cast<uint32_t>(v);
-}
-}  // namespace
-
 void elf_header_to_32(const elf64_ehdr *in, elf32_ehdr *out) {
   copy_header(*in, *out);
-  out->e_entry = narrow(in->e_entry);
-  out->e_phoff = narrow(in->e_phoff);
-  out->e_shoff = narrow(in->e_shoff);
+  out->e_entry = elf_narrow(in->e_entry);
+  out->e_phoff = elf_narrow(in->e_phoff);
+  out->e_shoff = elf_narrow(in->e_shoff);
 }

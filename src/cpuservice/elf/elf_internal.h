@@ -20,6 +20,12 @@ bool elf_mul_size(uint64_t count, uint64_t size, uint64_t *product);
 uint8_t *elf_read_block_at(FILE *stream, int64_t base, uint64_t offset, uint64_t size);
 // A string table of size bytes at base + offset with one NUL appended (the block holds size + 1).
 char *elf_read_strtab_at(FILE *stream, int64_t base, uint64_t offset, uint64_t size);
+// The low word of v; "ELF file overflow" when the high word is not 0.
+inline uint32_t elf_narrow(uint64_t v) {
+  if (v >> 32)
+    elf_file_overflow();
+  return static_cast<uint32_t>(v);
+}
 // True when the byte order is set; otherwise "internal, endian not set".
 bool elf_order_ready(void);
 // Allocates count records of size bytes unless a buffer is given; *owned tells which.

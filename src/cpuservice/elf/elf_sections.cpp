@@ -39,12 +39,6 @@ bool decode64(elf_cursor &c, elf64_shdr &s) {
   return true;
 }
 
-uint32_t narrow(uint64_t v) {
-  if (v >> 32)
-    elf_file_overflow();
-  return static_cast<uint32_t>(v);
-}
-
 template <typename In, typename Out> void copy_section(const In &in, Out &out) {
   out.sh_name = in.sh_name;
   out.sh_type = in.sh_type;
@@ -61,14 +55,14 @@ template <typename In, typename Out> void copy_section(const In &in, Out &out) {
 void narrow_section(const elf64_shdr &in, elf32_shdr &out) {
   out.sh_name = in.sh_name;
   out.sh_type = in.sh_type;
-  out.sh_flags = narrow(in.sh_flags);
-  out.sh_addr = narrow(in.sh_addr);
-  out.sh_offset = narrow(in.sh_offset);
-  out.sh_size = narrow(in.sh_size);
+  out.sh_flags = elf_narrow(in.sh_flags);
+  out.sh_addr = elf_narrow(in.sh_addr);
+  out.sh_offset = elf_narrow(in.sh_offset);
+  out.sh_size = elf_narrow(in.sh_size);
   out.sh_link = in.sh_link;
   out.sh_info = in.sh_info;
-  out.sh_addralign = narrow(in.sh_addralign);
-  out.sh_entsize = narrow(in.sh_entsize);
+  out.sh_addralign = elf_narrow(in.sh_addralign);
+  out.sh_entsize = elf_narrow(in.sh_entsize);
 }
 
 }  // namespace
