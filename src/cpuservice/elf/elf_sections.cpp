@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "cpuservice/elf/elf_internal.h"
+#include "cpuservice/elf/elf_object_internal.h"
 #include "cpuservice/elf/elf_reader.h"
 #include "general/gen_fileops.h"
 #include "general/gen_viewpath.h"

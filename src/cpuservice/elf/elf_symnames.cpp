@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpuservice/elf/elf_internal.h"
+#include "cpuservice/elf/elf_object_internal.h"
 #include "cpuservice/elf/elf_reader.h"
 #include "cpuservice/elf/elf_records.h"
 #include "cpuservice/elf/elf_symtab_internal.h"
