@@ -1,4 +1,5 @@
 // Error sink, allocation, byte order and field access; the fatal messages without a sink.
+#include <errno.h>
 #include <string.h>
 
 #include <functional>
@@ -227,9 +228,11 @@ TEST(ElfDeathTest, EachFatalMessageEndsTheProcessWithoutASink) {
          Stream s(std::vector<uint8_t>{1, 2});
          elf_read_u16(s.get());
        }},
-      {"read failed, unexpected EOF",
+      // The size probe of a memory stream fails inside; its error number must not be shown.
+      {"read failed, unexpected EOF\n",
        [] {
          Stream s(std::vector<uint8_t>{1, 2});
+         errno = 0;
          elf_read_bytes(s.get(), nullptr, 3);
        }},
       {"bad elf magic number",

@@ -97,7 +97,8 @@ uint16_t elf_read_u16(FILE *stream) { return static_cast<uint16_t>(read_field(st
 uint32_t elf_read_u32(FILE *stream) { return static_cast<uint32_t>(read_field(stream, 4)); }
 uint64_t elf_read_u64(FILE *stream) { return read_field(stream, 8); }
 
-int64_t elf_stream_size(FILE *stream) {
+namespace {
+int64_t measure(FILE *stream) {
   struct stat info;
   int fd = fileno(stream);
   if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
@@ -109,6 +110,15 @@ int64_t elf_stream_size(FILE *stream) {
   off_t end = ftello(stream);
   fseeko(stream, here, SEEK_SET);
   return end;
+}
+}  // namespace
+
+// The probes must not leave their error number behind: a later report would show it as its cause.
+int64_t elf_stream_size(FILE *stream) {
+  int saved = errno;
+  int64_t size = measure(stream);
+  errno = saved;
+  return size;
 }
 
 bool elf_seek(FILE *stream, int64_t offset) {
