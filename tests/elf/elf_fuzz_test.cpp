@@ -96,6 +96,9 @@ Outcome read_everything(const std::vector<uint8_t> &bytes, int64_t base) {
 
   // The record readers, driven by whatever the header says.
   at_base();
+  elf64_ehdr plain;
+  elf_readheader_as64(f, &plain, cls);
+  at_base();
   genelf_header h;
   if (genelf_readXheader(f, base, &h, cls) && headers) {
     for (uint32_t i = 0; i < h.e_shnum; ++i) {
@@ -111,6 +114,12 @@ Outcome read_everything(const std::vector<uint8_t> &bytes, int64_t base) {
         gen_free_fn(genelf_readXrels(f, nullptr, entries, at, cls));
       if (headers[i].sh_type == ELF_SHT_RELA)
         gen_free_fn(genelf_readXrelas(f, nullptr, entries, at, cls));
+      if (headers[i].sh_type == ELF_SHT_PROGBITS) {
+        uint64_t words = headers[i].sh_size & 0xffff;
+        gen_free_fn(genelf_readXdyns(f, nullptr, words / 8, at, cls));
+        gen_free_fn(genelf_readXlinefixes(f, nullptr, words / 20, at, cls));
+        genelf_read_master_linefix(f, at, cls);
+      }
     }
     gen_free_fn(genelf_readXprogheaders(f, nullptr, h.e_phnum, base + static_cast<int64_t>(h.e_phoff & 0xffffff),
                                         h.e_phentsize, cls));
