@@ -214,6 +214,17 @@ TEST(ElfSections, NameRunningToTheEndOfItsTableIsNone) {
   gen_free_fn(headers);
 }
 
+// One global symbol of the class with st_shndx SHN_XINDEX, little-endian (the byte order is set).
+std::vector<uint8_t> xindex_symbol(int elf_class) {
+  elf_set_byte_order(ELF_ORDER_LITTLE);
+  ByteBuilder b;
+  if (elf_class == 32)
+    b.u32(1).u32(0).u32(0).u8(0x10).u8(0).u16(ELF_SHN_XINDEX);
+  else
+    b.u32(1).u8(0x10).u8(0).u16(ELF_SHN_XINDEX).u64(0).u64(0);
+  return b.v;
+}
+
 TEST(ElfDeathTest, EachFatalMessageEndsTheProcessWithoutASink) {
   ScopedNoSink none;
   struct Case {
@@ -295,26 +306,17 @@ TEST(ElfDeathTest, EachFatalMessageEndsTheProcessWithoutASink) {
        }},
       {"elf_readsymbol: symbol requires SYMTAB_SHNDX section",
        [] {
-         elf_set_byte_order(ELF_ORDER_LITTLE);
-         ByteBuilder b;
-         b.u32(1).u32(0).u32(0).u8(0x10).u8(0).u16(0xffff);
-         Stream s(b.v);
+         Stream s(xindex_symbol(32));
          elf_readsymbol(s.get(), nullptr, 1, 0, 0);
        }},
       {"elf64_readsymbol: symbol requires SYMTAB_SHNDX section",
        [] {
-         elf_set_byte_order(ELF_ORDER_LITTLE);
-         ByteBuilder b;
-         b.u32(1).u8(0x10).u8(0).u16(0xffff).u64(0).u64(0);
-         Stream s(b.v);
+         Stream s(xindex_symbol(64));
          elf64_readsymbol(s.get(), nullptr, 1, 0, 0);
        }},
       {"symbol requires SYMTAB_SHNDX mapping",
        [] {
-         elf_set_byte_order(ELF_ORDER_LITTLE);
-         ByteBuilder b;
-         b.u32(1).u32(0).u32(0).u8(0x10).u8(0).u16(0xffff);
-         Stream s(b.v);
+         Stream s(xindex_symbol(32));
          genelf_readXsymbol(s.get(), nullptr, 0, 32, 0);
        }},
       {"symbol requires SYMTAB_SHNDX section",
