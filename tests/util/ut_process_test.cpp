@@ -12,6 +12,7 @@
 #include "general/gen_core.h"
 #include "general/gen_process.h"
 #include "general/gen_string.h"
+#include "general/gen_tempname.h"
 #include "platform/platform_children.h"
 #include "util/ut_argv.h"
 #include "util/ut_list.h"
@@ -261,14 +262,29 @@ TEST(ArgvEditing, InsertRemoveDashAndOptions) {
   // The option and value removed above were not freed by the removal.
 }
 
+// Temporary names go into one directory while the scope lasts.
+class TempDirScope {
+ public:
+  explicit TempDirScope(const std::string &dir) : saved_(gen_tempdir_fn) {
+    directory() = dir;
+    gen_tempdir_fn = [](const char *) { return directory().c_str(); };
+  }
+  ~TempDirScope() { gen_tempdir_fn = saved_; }
+
+ private:
+  static std::string &directory() {
+    static std::string dir;
+    return dir;
+  }
+  gen_tempdir_fn_t saved_;
+};
+
 TEST(ShellLines, ScriptsRunWholeEvenInAPathWithBlanks) {
   char pattern[] = "/tmp/ut_script_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string dir = std::string(pattern) + "/a b'c";
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  EnvScope tmp("TMPDIR", dir.c_str());
-  EnvScope tmp2("TMP", nullptr);
-  EnvScope tmp3("TEMP", nullptr);
+  TempDirScope tmp(dir);
   char *line = nullptr;
   char *path = ut_write_cmd_script("echo \"from script $0\" | tr a-z A-Z\n", &line);
   ASSERT_NE(path, nullptr);
