@@ -245,9 +245,12 @@ TEST(ArgvEditing, InsertRemoveDashAndOptions) {
   EXPECT_EQ(strings_of(argv, count), (std::vector<std::string>{"prog", "-v", "-o", "out", "in", "x", "y"}));
   EXPECT_EQ(argv[count], nullptr);
 
+  char *option = argv[2], *value = argv[3];  // removed, not freed: ours to free
   char *out = ut_argv_take_option(&argv, &count, "-o");
   EXPECT_STREQ(out, "out");
   gen_free_fn(out);
+  gen_free_fn(option);
+  gen_free_fn(value);
   EXPECT_EQ(ut_argv_take_option(&argv, &count, "y"), nullptr);  // the last item has no value
   EXPECT_EQ(ut_argv_take_option(&argv, &count, nullptr), nullptr);
   EXPECT_EQ(strings_of(argv, count), (std::vector<std::string>{"prog", "-v", "in", "x", "y"}));
@@ -259,7 +262,6 @@ TEST(ArgvEditing, InsertRemoveDashAndOptions) {
   EXPECT_EQ(strings_of(argv, count), (std::vector<std::string>{"-prog", "in", "x", "y"}));
   EXPECT_EQ(argv[count], nullptr);
   ut_free_argv(argv);
-  // The option and value removed above were not freed by the removal.
 }
 
 // Temporary names go into one directory while the scope lasts.
