@@ -24,6 +24,15 @@ inline std::string read_all(int fd) {
   return text;
 }
 
+// The text of a string the library handed over ("(null)" for null), which is freed.
+inline std::string take_text(char *s) {
+  if (!s)
+    return "(null)";
+  std::string text(s);
+  gen_free_fn(s);
+  return text;
+}
+
 // The python3 program that prints its arguments as a JSON list (UTF-8 kept).
 inline const char *argv_printer() {
   return "import sys, json; sys.stdout.write(json.dumps(sys.argv[1:], ensure_ascii=False))";
