@@ -104,3 +104,25 @@ class StderrCapture {
  private:
   gen_vprintf_fn_t saved_;
 };
+
+// Records the printer's messages instead of writing them; the old hook comes back at scope end.
+class MessageCapture {
+ public:
+  MessageCapture() : saved_(gen_message_fn) {
+    lines().clear();
+    gen_message_fn = [](int, const char *format, va_list args) {
+      char *text = gen_vasprintf(format, args);
+      lines().push_back(text ? text : "");
+      gen_free_fn(text);
+      return 0;
+    };
+  }
+  ~MessageCapture() { gen_message_fn = saved_; }
+  static std::vector<std::string> &lines() {
+    static std::vector<std::string> recorded;
+    return recorded;
+  }
+
+ private:
+  gen_message_fn_t saved_;
+};

@@ -1,6 +1,7 @@
 // UTCommand: argument vectors, collected output under load, exit statuses, time-outs, stdin writes,
 // environments, line reading, and the run-to-end helpers.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -159,6 +160,17 @@ TEST(Command, ExitStatuses) {
   EXPECT_FALSE(missing.wait(-1));
   UTCommand empty("   ");
   EXPECT_FALSE(empty.start());
+}
+
+TEST(Command, StatusTakenByAnotherReaperIsMinusOneWithAWarning) {
+  UTCommand command("true");
+  ASSERT_TRUE(command.start());
+  int status = 0;
+  ASSERT_EQ(waitpid(command.getPid(), &status, 0), command.getPid());  // someone else reaps it
+  ASSERT_TRUE(command.wait(-1));
+  MessageCapture capture;
+  EXPECT_EQ(command.exitStatus(), -1);
+  EXPECT_EQ(MessageCapture::lines(), std::vector<std::string>{"Unable to get exit status of program"});
 }
 
 TEST(Command, TimedWaitThenKill) {
