@@ -13,6 +13,7 @@
 #include "general/gen_format.h"
 #include "general/gen_msg.h"
 #include "general/gen_capture.h"
+#include "general/gen_test_support.h"
 
 // Everything until the end of the descriptor, which is closed.
 inline std::string read_all(int fd) {
@@ -22,15 +23,6 @@ inline std::string read_all(int fd) {
   while ((got = read(fd, buffer, sizeof buffer)) > 0)
     text.append(buffer, static_cast<size_t>(got));
   close(fd);
-  return text;
-}
-
-// The text of a string the library handed over ("(null)" for null), which is freed.
-inline std::string take_text(char *s) {
-  if (!s)
-    return "(null)";
-  std::string text(s);
-  gen_free_fn(s);
   return text;
 }
 

@@ -90,7 +90,7 @@ TEST_F(Launch, BrowserGetsTheUrlAsOneArgument) {
   {
     EnvScope env("BROWSER", (browser + " --open=%1 --new").c_str());
     char *text = ut_browser_command_for(url, nullptr, 0);
-    EXPECT_EQ(take_text(text), browser + " --open=" + url + " --new");
+    EXPECT_EQ(take(text), browser + " --open=" + url + " --new");
     char *error = reinterpret_cast<char *>(1);
     EXPECT_TRUE(ut_open_url_in_browser(url, &error, 0));
     EXPECT_EQ(error, nullptr);
@@ -98,7 +98,7 @@ TEST_F(Launch, BrowserGetsTheUrlAsOneArgument) {
   }
   {
     EnvScope env("BROWSER", browser.c_str());
-    EXPECT_EQ(take_text(ut_browser_command_for(url, nullptr, 0)), browser + " " + url);
+    EXPECT_EQ(take(ut_browser_command_for(url, nullptr, 0)), browser + " " + url);
     EXPECT_TRUE(ut_open_url_in_browser(url, nullptr, 0));
     EXPECT_EQ(recorded(), json_list({url}));
   }
@@ -107,7 +107,7 @@ TEST_F(Launch, BrowserGetsTheUrlAsOneArgument) {
     EnvScope path("PATH", root_.c_str());
     char *error = nullptr;
     EXPECT_EQ(ut_get_browser_command(0, &error), nullptr);
-    EXPECT_NE(take_text(error).find("browser"), std::string::npos);
+    EXPECT_NE(take(error).find("browser"), std::string::npos);
     EXPECT_FALSE(ut_open_url_in_browser(url, nullptr, 0));
     recorder(root_ + "/xdg-open");
     EXPECT_TRUE(ut_open_url_in_browser(url, nullptr, 0));
