@@ -272,6 +272,17 @@ TEST(Command, CollectAndMergeSetters) {
   EXPECT_EQ(err_of(b), "err\n");
 }
 
+TEST(Command, IgnoredOutputWaitsForTheProcessOnly) {
+  UTCommand command("sh -c 'echo ignored; exec 1>&-; sleep 0.1; exit 6'");
+  command.setCollectStdout(true);
+  ASSERT_TRUE(command.start());
+  command.ignoreOutput();
+  EXPECT_EQ(command.waitMask(), UTCommand::WAIT_PROCESS);
+  ASSERT_TRUE(command.wait(-1));
+  EXPECT_EQ(command.exitStatus(), 6);
+  EXPECT_EQ(out_of(command), "");  // nothing was read
+}
+
 TEST(Command, ArgumentEditing) {
   UTCommand command("echo");
   command.appendArg("b");

@@ -105,6 +105,18 @@ TEST(SpawnArgv, QuotingOfTheTracedText) {
   }
 }
 
+TEST(CreateProcess, ProgramDirectoryAndEnvironmentBlock) {
+  static const char block[] = "X=seven\0Y=eight\0";  // ends with the second NUL
+  EXPECT_EQ(run_capture([&](int out, int *process) {
+              return gen_create_process("/bin/sh", "shell -c \"echo $0 $X $Y $HOME; pwd\"", "/", process, -1, out, -1, 0,
+                                        block);
+            }),
+            "shell seven eight\n/\n");
+  int process = 7;
+  EXPECT_EQ(gen_create_process(nullptr, "   ", nullptr, &process, -1, -1, -1, 0, nullptr), 0);
+  EXPECT_EQ(process, 0);
+}
+
 TEST(RunCommandLine, ChangeOfDirectoryAndRefusals) {
   char pattern[] = "/tmp/ut_proc_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
