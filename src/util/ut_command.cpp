@@ -322,7 +322,7 @@ int UTCommand::exitCode() { return exitStatus(); }
 const uint8_t *UTCommand::dataOf(UTByteBuffer *buffer, size_t *length) const {
   if (length)
     *length = buffer ? buffer->readable() : 0;
-  return buffer && buffer->base ? buffer->base + buffer->readPos() : nullptr;
+  return buffer && buffer->data() ? buffer->readPtr() : nullptr;
 }
 
 const uint8_t *UTCommand::stdoutData(size_t *length) {
