@@ -38,8 +38,8 @@ public:
     TOK_COLON, TOK_QUESTION, TOK_OROR, TOK_ANDAND, TOK_OR, TOK_XOR, TOK_AND, TOK_COMPARE, TOK_SHIFT,
     TOK_ADD, TOK_MUL, TOK_NOT,
   };
-  static const int kMaxDepth = 256;  // levels of '(', unary operators and macro texts
-  static const int kMaxArgs = 12;
+  static constexpr int kMaxDepth = 256;  // levels of '(', unary operators and macro texts
+  static constexpr int kMaxArgs = 12;
 
   explicit ut_simple_integer_evaluator(ut_simple_integer_evaluator_client_interface *client) : m_client(client) {}
   ~ut_simple_integer_evaluator() {}

@@ -37,7 +37,7 @@ struct ut_pp_cond {
 class simple_preprocessor : public ut_simple_preprocessor_interface,
                             public ut_simple_integer_evaluator_client_interface {
 public:
-  static const size_t kExpansionBudget = 1 << 20;  // longest text a substitution may make
+  static constexpr size_t kExpansionBudget = 1 << 20;  // longest text a substitution may make
 
   static simple_preprocessor *create(char directiveChar, ut_macro_table *predefined, const ut_pp_callbacks *callbacks);
   ~simple_preprocessor() override;

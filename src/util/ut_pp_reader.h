@@ -37,9 +37,9 @@ struct ut_pp_text_frame {
 
 class ut_pp_reader {
 public:
-  static const int kMaxOpenFiles = 64;
-  static const size_t kExpansionBudget = 1 << 20;
-  static const int kMaxMacroNesting = 256;
+  static constexpr int kMaxOpenFiles = 64;
+  static constexpr size_t kExpansionBudget = 1 << 20;
+  static constexpr int kMaxMacroNesting = 256;
 
   ut_pp_reader(bool fatal, bool pathWords, ut_macro_table *predefined, const ut_pp_callbacks *callbacks);
   ~ut_pp_reader();
