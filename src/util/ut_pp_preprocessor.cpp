@@ -338,6 +338,16 @@ void replace_in(char **text, const char *pattern, const char *replacement) {
   *text = next;
 }
 
+// The macro's value, else the directory the installation gives; asked only when the pattern is
+// in the text, so that no directory is looked up for nothing.
+void replace_dir(char **text, const char *pattern, const char *value, const char *(*directory)(void)) {
+  if (strstr(*text, pattern))
+    replace_in(text, pattern, value ? value : directory());
+}
+
+const char *tools_defaults_dir() { return gen_getdefaultconfigdir(GEN_INSTALL_TOOLS); }
+const char *tools_dir() { return gen_getinstalldir(GEN_INSTALL_TOOLS); }
+
 }  // namespace
 
 char *simple_preprocessor::substitute_paths(const char *text) {
@@ -345,21 +355,17 @@ char *simple_preprocessor::substitute_paths(const char *text) {
   static const char kDirPoison[] = "TALVO_DIR_WAS_USED_THIS_IS_BAD_DO_NOT_USE_THIS";
   char *result = gen_strdup(text ? text : "");
   if (strstr(result, "_DIR")) {
-    const char *dir = lookup("__DIR__", false);
-    replace_in(&result, "${__DIR__}", dir ? dir : gen_getcwd());
+    replace_dir(&result, "${__DIR__}", lookup("__DIR__", false), gen_getcwd);
     replace_in(&result, "${__OS_DIR__}", lookup("__OS_DIR__", false));
     if (strstr(result, "_TALVO")) {
-      const char *target = lookup("__TALVO_TARGET_DIR__", false);
-      replace_in(&result, "${__TALVO_TARGET_DIR__}", target ? target : gen_gettargetdir());
+      replace_dir(&result, "${__TALVO_TARGET_DIR__}", lookup("__TALVO_TARGET_DIR__", false), gen_gettargetdir);
       replace_in(&result, "${__TALVO_DEFAULTS_DIR__}", kDefaultsPoison);
       replace_in(&result, "${__TALVO_DIR__}", kDirPoison);
       replace_in(&result, "${_TALVO_DIR}", kDirPoison);
       replace_in(&result, "_TALVO_DIR", kDirPoison);
     } else if (strstr(result, "_TOOLS")) {
-      const char *defaults = lookup("__TOOLS_DEFAULTS_DIR__", false);
-      replace_in(&result, "${__TOOLS_DEFAULTS_DIR__}", defaults ? defaults : gen_getdefaultconfigdir(2));
-      const char *tools = lookup("__TOOLS_DIR__", false);
-      replace_in(&result, "${__TOOLS_DIR__}", tools ? tools : gen_getinstalldir(2));
+      replace_dir(&result, "${__TOOLS_DEFAULTS_DIR__}", lookup("__TOOLS_DEFAULTS_DIR__", false), tools_defaults_dir);
+      replace_dir(&result, "${__TOOLS_DIR__}", lookup("__TOOLS_DIR__", false), tools_dir);
     }
     replace_in(&result, "${__TARGET_DIR__}", lookup("__TARGET_DIR__", false));
   }

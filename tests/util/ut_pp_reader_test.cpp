@@ -249,3 +249,30 @@ TEST(PpLex, Functions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quoted text, compiled by the C compiler as a string literal, prints back the input.
+TEST(PpLex, QuotedTextIsAValidCLiteral) {
+  if (system("command -v cc >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no C compiler";
+  std::string input = "plain ~!@#$%^&*()_+{}|:<>?`-=[];',./ \"quoted\" back\\slash \a\b\f\n\r\t\v \x01\x02\x03 \xc3\xa9\xe2\x82\xac";
+  char *literal = ut_quote_c_string(input.c_str());
+  TempTree tree;
+  std::string source = tree.file("lit.c", std::string("#include <stdio.h>\nint main(void) { fputs(") + literal +
+                                               ", stdout); return 0; }\n");
+  gen_free_fn(literal);
+  std::string program = tree.path() + "/lit";
+  ASSERT_EQ(0, system(("cc -w -o '" + program + "' '" + source + "'").c_str()));
+  FILE *out = popen(("'" + program + "'").c_str(), "r");
+  ASSERT_NE(nullptr, out);
+  std::string printed;
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, out)) > 0)
+    printed.append(buffer, n);
+  pclose(out);
+  EXPECT_EQ(input, printed);
+}
+
+}  // namespace
