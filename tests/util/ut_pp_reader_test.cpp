@@ -276,3 +276,19 @@ TEST(PpLex, QuotedTextIsAValidCLiteral) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PpReaderDeathTest, FatalModeStopsWithCodeOne) {
+  TempTree tree;
+  std::string path = tree.file("t.cfg", "%include \"gone.cfg\"\n");
+  EXPECT_EXIT(
+      {
+        ut_pp_reader reader(true, false, nullptr, nullptr);
+        reader.open_top(path.c_str());
+        reader.next_token();
+      },
+      ::testing::ExitedWithCode(1), "line 1: error: could not open \"" + tree.path() + "/gone.cfg\" ");
+}
+
+}  // namespace
