@@ -7,26 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "a32_corpus.h"
 #include "arm_fixture.h"
 #include "arm/arm_class.h"
 
 namespace {
 
-struct CorpusRow {
-  const char *config;
-  uint32_t address;
-  uint32_t word;
-  const char *text;
-  int cond, sflag, writeback;
-  int64_t target;
-  const char *regs;
-  int hasImm;
-  uint32_t imm;
-};
-
-const CorpusRow corpus[] = {
-#include "a32_corpus.inc"
-};
 
 std::string r(uint32_t n) { return "r" + std::to_string(n & 15); }
 std::string s(uint32_t n) { return "s" + std::to_string(n & 31); }
@@ -152,7 +138,10 @@ TEST(A32Corpus, RecordsAgreeWithTheReferenceDisassembly) {
   ScopedDecoder scope(nullptr, 0, false, 0, ARM_MODE_DECODE_ONLY);
   std::ostringstream table;
   int mismatches = 0, compared = 0;
-  for (const CorpusRow &row : corpus) {
+  size_t count;
+  const CorpusRow *corpus = a32_corpus(&count);
+  for (size_t k = 0; k < count; ++k) {
+    const CorpusRow &row = corpus[k];
     ASSERT_EQ(arm_disassemble(row.address, 0, nullptr, row.word), 4) << row.text;
     const ArmDecodedInst &i = armDecodedInst;
     std::string what;
