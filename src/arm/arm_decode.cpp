@@ -1,6 +1,7 @@
 #include "arm/arm_decode.h"
 
-#include "arm/arm_out.h"
+#include <string.h>
+
 #include "arm/arm_target.h"
 
 const char *const armCondNames[16] = {"EQ", "NE", "CS", "CC", "MI", "PL", "VS", "VC",
@@ -322,22 +323,85 @@ uint32_t arm_decode_index(uint32_t w) {
 
 static char expansionBuffer[20];
 
+// Templates are at most 16 characters with one condition place, so the expansion fits; the bound
+// still holds for any text.
 const char *arm_expand_mnemonic(const char *templ, const char *cond) {
-  ArmOut out = arm_out_make(expansionBuffer, sizeof expansionBuffer);
-  for (const char *p = templ; *p; ++p) {
-    if (*p == 'x')
-      arm_out_str(&out, cond);
-    else
-      arm_out_char(&out, *p);
+  char *p = expansionBuffer, *end = expansionBuffer + sizeof expansionBuffer - 1;
+  for (const char *t = templ; *t && p < end; ++t) {
+    if (*t != 'x') {
+      *p++ = *t;
+      continue;
+    }
+    for (const char *c = cond; *c && p < end; ++c)
+      *p++ = *c;
   }
+  *p = '\0';
   return expansionBuffer;
 }
+
+namespace {
+
+// Each row's template, zero-padded, with the place of its condition: expansion is then a few
+// fixed-size copies instead of a character loop.
+struct SplitTemplate {
+  char text[20];
+  uint8_t condAt;  // index of the "x", or NO_COND
+};
+constexpr uint8_t NO_COND = 0xff;
+
+void split_template(const char *templ, SplitTemplate *out) {
+  memset(out, 0, sizeof *out);
+  out->condAt = NO_COND;
+  for (size_t i = 0; templ[i] && i < 16; ++i) {
+    out->text[i] = templ[i];
+    if (templ[i] == 'x' && out->condAt == NO_COND)
+      out->condAt = (uint8_t)i;
+  }
+}
+
+struct SplitTables {
+  SplitTemplate rows[ARM_INST_TABLE_ROWS];
+  SplitTemplate compareP[4];
+  SplitTables() {
+    for (uint32_t i = 0; i < ARM_INST_TABLE_ROWS; ++i)
+      split_template(ArmInstTable[i].mnemonic, &rows[i]);
+    for (int i = 0; i < 4; ++i)
+      split_template(armCompareTemplatesP[i], &compareP[i]);
+  }
+};
+
+const SplitTables &split_tables() {
+  static const SplitTables tables;
+  return tables;
+}
+
+const char *expand_split(const SplitTemplate &t, uint32_t cond) {
+  char *buf = expansionBuffer;
+  memcpy(buf, t.text, sizeof t.text);
+  if (t.condAt == NO_COND)
+    return buf;
+  const char *c = armCondNames[cond & 15];
+  uint32_t at = t.condAt;
+  if (c[0]) {
+    buf[at] = c[0];
+    buf[at + 1] = c[1];
+    memcpy(buf + at + 2, t.text + at + 1, sizeof t.text - 2 - at);
+  } else {
+    memcpy(buf + at, t.text + at + 1, sizeof t.text - 1 - at);
+  }
+  buf[sizeof expansionBuffer - 1] = '\0';
+  return buf;
+}
+
+}  // namespace
 
 ArmInstRow arm_decode(uint32_t word) {
   uint32_t index = arm_decode_index(word);
   ArmInstRow row = ArmInstTable[index];
+  const SplitTables &t = split_tables();
   if (row.format == ARM_FMT_DP_CMP && ((word >> 12) & 15) == 15)
-    row.mnemonic = armCompareTemplatesP[(index - ARM_RUN_DP) / 2 - 8];
-  row.mnemonic = arm_expand_mnemonic(row.mnemonic, armCondNames[word >> 28]);
+    row.mnemonic = expand_split(t.compareP[(index - ARM_RUN_DP) / 2 - 8], word >> 28);
+  else
+    row.mnemonic = expand_split(t.rows[index], word >> 28);
   return row;
 }

@@ -150,7 +150,7 @@ int arm_disassemble(uint32_t address, int printFlag, ArmOut *out, uint32_t word)
   if (arm_neon_classify(word, address, printFlag, out))
     return (int)armDecodedInst.length;
   bool useLibrary = printFlag && ZSwitch_IsOn(&ArmUseInstructionTable);
-  int width = arm_mnemonic_width();
+  int width = printFlag ? arm_mnemonic_width() : 0;
   ArmInstRow row = arm_decode(word);
   if (row.instClass == ARM_CLASS_UNKNOWN) {
     // Fields of an earlier decode must not survive into an unrecognised word's record.

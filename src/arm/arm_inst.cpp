@@ -21,14 +21,3 @@ void arm_inst_reset_if_dirty(void) {
     arm_inst_reset(&armDecodedInst);
   }
 }
-
-void arm_normalise_shift(ArmDecodedInst *record) {
-  if (record->regShift || record->shiftAmount != 0)
-    return;
-  if (record->shiftType == ARM_LSR || record->shiftType == ARM_ASR) {
-    record->shiftAmount = 32;
-  } else if (record->shiftType == ARM_ROR) {
-    record->shiftType = ARM_RRX;
-    record->shiftAmount = 1;
-  }
-}

@@ -56,4 +56,13 @@ void arm_inst_reset(ArmDecodedInst *record);
 // Resets armDecodedInst once after load.
 void arm_inst_reset_if_dirty(void);
 // Shift normalisation for immediate shift amounts: LSR/ASR 0 -> 32, ROR 0 -> RRX 1.
-void arm_normalise_shift(ArmDecodedInst *record);
+inline void arm_normalise_shift(ArmDecodedInst *record) {
+  if (record->regShift || record->shiftAmount != 0)
+    return;
+  if (record->shiftType == ARM_LSR || record->shiftType == ARM_ASR) {
+    record->shiftAmount = 32;
+  } else if (record->shiftType == ARM_ROR) {
+    record->shiftType = ARM_RRX;
+    record->shiftAmount = 1;
+  }
+}

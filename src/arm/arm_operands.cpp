@@ -14,11 +14,13 @@ inline uint32_t bits(uint32_t w, int hi, int lo) { return (w >> lo) & ((2u << (h
 inline uint32_t bit(uint32_t w, int n) { return (w >> n) & 1; }
 inline uint32_t ror32(uint32_t v, uint32_t n) { return n ? (v >> n) | (v << (32 - n)) : v; }
 
-// Appends pieces only while printing; the record is filled either way.
+// Appends pieces only while printing (On); the record is filled either way. The decode-only
+// instance compiles the text pieces away.
+template <bool On>
 struct Printer {
+  static constexpr bool on = On;
   ArmDecodedInst &r;
   ArmOut *out;
-  bool on;
 
   void s(const char *text) const {
     if (on) arm_out_str(out, text);
@@ -53,7 +55,8 @@ struct Printer {
   }
 };
 
-void bad_opcode(const Printer &p, uint32_t address) {
+template <bool On>
+void bad_opcode(const Printer<On> &p, uint32_t address) {
   p.s("Bad opcode");
   arm_inst_reset(&p.r);
   p.r.address = address;
@@ -61,7 +64,8 @@ void bad_opcode(const Printer &p, uint32_t address) {
 }
 
 // Second operand of the data-processing formats (bit 25 = immediate).
-void dp_operand2(const Printer &p, uint32_t w) {
+template <bool On>
+void dp_operand2(const Printer<On> &p, uint32_t w) {
   ArmDecodedInst &r = p.r;
   if (!bit(w, 25)) {
     r.regOffset = 1;
@@ -111,12 +115,14 @@ void ldst_offset(ArmDecodedInst &r, uint32_t w) {
 }
 
 // Literal-pool symbol: only an immediate offset from the PC names an address.
-void pc_relative_symbol(const Printer &p, uint32_t address) {
+template <bool On>
+void pc_relative_symbol(const Printer<On> &p, uint32_t address) {
   if (p.r.rn == 15 && !p.r.regOffset)
     p.symbol(address + 8 + (p.r.addOffset ? p.r.rm : 0u - p.r.rm));
 }
 
-void print_ldm(const Printer &p, uint32_t w) {
+template <bool On>
+void print_ldm(const Printer<On> &p, uint32_t w) {
   ArmDecodedInst &r = p.r;
   r.preIndex = bit(w, 24);
   r.addOffset = bit(w, 23);
@@ -139,7 +145,8 @@ void print_ldm(const Printer &p, uint32_t w) {
 }
 
 // VFP load/store multiple: count registers from first, wrapping from 31 to 0, at most 32.
-void print_vfp_list(const Printer &p, uint32_t first, uint32_t count, bool dbl) {
+template <bool On>
+void print_vfp_list(const Printer<On> &p, uint32_t first, uint32_t count, bool dbl) {
   p.s(", {");
   uint32_t n = count > 32 ? 32 : count == 0 ? 1 : count;
   for (uint32_t i = 0; i < n; ++i) {
@@ -150,7 +157,8 @@ void print_vfp_list(const Printer &p, uint32_t first, uint32_t count, bool dbl) 
   p.s("}");
 }
 
-void print_cps(const Printer &p, uint32_t w) {
+template <bool On>
+void print_cps(const Printer<On> &p, uint32_t w) {
   ArmDecodedInst &r = p.r;
   r.cond = 14;
   r.rd = bits(w, 4, 0);
@@ -170,9 +178,13 @@ uint32_t scalar_index(uint32_t w) {
 }
 
 // Formats 0-46 and 77-100 other than VFP.
-bool print_core_format(const Printer &p, uint32_t fmt, uint32_t address, uint32_t w);
+template <bool On>
+bool print_core_format(const Printer<On> &p, uint32_t fmt, uint32_t address, uint32_t w);
 // VFP and NEON-register formats 47-74, 93-95.
-bool print_vfp_format(const Printer &p, uint32_t fmt, uint32_t w);
+template <bool On>
+bool print_vfp_format(const Printer<On> &p, uint32_t fmt, uint32_t w);
+template <bool On>
+int print_row(const Printer<On> &p, const ArmInstRow &row, uint32_t address, uint32_t word, int width);
 
 }  // namespace
 
@@ -220,7 +232,17 @@ int arm_print_operands(const ArmInstRow &row, uint32_t address, uint32_t word, i
   r.address = address;
   r.cond = row.instClass == ARM_CLASS_OTHER ? 14 : word >> 28;
   r.length = 4;
-  Printer p{r, out, printFlag != 0 && out != nullptr};
+  if (printFlag && out)
+    return print_row(Printer<true>{r, out}, row, address, word, width);
+  return print_row(Printer<false>{r, out}, row, address, word, width);
+}
+
+namespace {
+
+template <bool On>
+int print_row(const Printer<On> &p, const ArmInstRow &row, uint32_t address, uint32_t word, int width) {
+  ArmDecodedInst &r = p.r;
+  ArmOut *out = p.out;
   if (word == 0xe1a00000 || word == 0xf3a00000 || word == 0) {
     if (p.on) arm_out_padded(out, "NOP", width);
     r.instClass = ARM_CLASS_MISC;
@@ -232,14 +254,13 @@ int arm_print_operands(const ArmInstRow &row, uint32_t address, uint32_t word, i
     return 4;
   }
   if (p.on) arm_out_padded(out, row.mnemonic, width);
-  bool known = print_core_format(p, row.format, address, word) || print_vfp_format(p, row.format, word);
-  gen_assert_fail(known, "0", __FILE__, __LINE__, 0);
+  if (!print_core_format(p, row.format, address, word) && !print_vfp_format(p, row.format, word))
+    gen_assert_fail(0, "0", __FILE__, __LINE__, 0);  // a row with a format the printer lacks
   return 4;
 }
 
-namespace {
-
-bool print_core_format(const Printer &p, uint32_t fmt, uint32_t address, uint32_t w) {
+template <bool On>
+bool print_core_format(const Printer<On> &p, uint32_t fmt, uint32_t address, uint32_t w) {
   ArmDecodedInst &r = p.r;
   uint32_t b1512 = bits(w, 15, 12), b1916 = bits(w, 19, 16), b30 = bits(w, 3, 0), b118 = bits(w, 11, 8);
   switch (fmt) {
@@ -272,7 +293,7 @@ bool print_core_format(const Printer &p, uint32_t fmt, uint32_t address, uint32_
       r.rd = b1512;
       ldst_offset(r, w);
       p.reg(r.rd); p.s(",");
-      arm_print_mem_operand(p.on, p.out, &r);
+      if (p.on) arm_print_mem_operand(1, p.out, &r);
       pc_relative_symbol(p, address);
       return true;
     case ARM_FMT_LDM: print_ldm(p, w); return true;
@@ -288,7 +309,7 @@ bool print_core_format(const Printer &p, uint32_t fmt, uint32_t address, uint32_
       r.preIndex = bit(w, 24); r.addOffset = bit(w, 23); r.byteSize = bit(w, 22); r.writeBack = bit(w, 21);
       r.op4 = b118; r.rd = b1512; r.rn = b1916; r.rm = 4 * bits(w, 7, 0);
       p.reg(r.rd); p.s(",");
-      arm_print_mem_operand(p.on, p.out, &r);
+      if (p.on) arm_print_mem_operand(1, p.out, &r);
       return true;
     case ARM_FMT_SWI: r.rd = bits(w, 23, 0); p.imm(r.rd); return true;
     case ARM_FMT_MRS:
@@ -315,7 +336,7 @@ bool print_core_format(const Printer &p, uint32_t fmt, uint32_t address, uint32_
       r.preIndex = bit(w, 24); r.addOffset = bit(w, 23); r.writeBack = bit(w, 21); r.regOffset = !bit(w, 22);
       r.rd = b1512; r.rn = b1916; r.rm = r.regOffset ? b30 : b30 + 16 * b118;
       p.reg(r.rd); p.s(",");
-      arm_print_mem_operand(p.on, p.out, &r);
+      if (p.on) arm_print_mem_operand(1, p.out, &r);
       pc_relative_symbol(p, address);
       return true;
     case ARM_FMT_BX: r.rd = b30; p.reg(r.rd); return true;
@@ -436,7 +457,7 @@ bool print_core_format(const Printer &p, uint32_t fmt, uint32_t address, uint32_
       r.cond = 14;
       ldst_offset(r, w);
       r.preIndex = 1;
-      arm_print_mem_operand(p.on, p.out, &r);
+      if (p.on) arm_print_mem_operand(1, p.out, &r);
       pc_relative_symbol(p, address);
       return true;
     case ARM_FMT_SMI: r.rd = b30 + 16 * bits(w, 19, 8); p.imm(r.rd); return true;
@@ -467,7 +488,8 @@ bool print_core_format(const Printer &p, uint32_t fmt, uint32_t address, uint32_
   }
 }
 
-bool print_vfp_format(const Printer &p, uint32_t fmt, uint32_t w) {
+template <bool On>
+bool print_vfp_format(const Printer<On> &p, uint32_t fmt, uint32_t w) {
   ArmDecodedInst &r = p.r;
   uint32_t b1512 = bits(w, 15, 12), b1916 = bits(w, 19, 16);
   switch (fmt) {
@@ -496,7 +518,7 @@ bool print_vfp_format(const Printer &p, uint32_t fmt, uint32_t w) {
       r.rd = r.fpSize ? arm_vfp_dd(w) : arm_vfp_sd(w); r.rn = b1916; r.rm = 4 * bits(w, 7, 0);
       if (r.fpSize) p.dreg(r.rd); else p.sreg(r.rd);
       p.s(", ");
-      arm_print_mem_operand(p.on, p.out, &r);
+      if (p.on) arm_print_mem_operand(1, p.out, &r);
       return true;
     case ARM_FMT_FLDMS: case ARM_FMT_FLDMD:
       r.fpSize = fmt == ARM_FMT_FLDMD;
