@@ -330,6 +330,7 @@ bool print_core_format(const Printer<On> &p, uint32_t fmt, uint32_t address, uin
       return true;
     case ARM_FMT_MULL: case ARM_FMT_MLAL:
       r.rd = b1512; r.rn = b1916; r.rm = b30; r.op4 = b118;
+      r.setsFlags = bit(w, 20);  // UMULLS and the other S forms set the flags too
       p.regs({r.rd, r.rn, r.rm, r.op4}, ", ", " ");
       return true;
     case ARM_FMT_LDST_EXTRA:

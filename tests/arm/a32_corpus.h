@@ -9,6 +9,7 @@ struct CorpusRow {
   uint32_t address;    // its address in the object
   uint32_t word;
   const char *text;    // the reference text
+  const char *base;    // its mnemonic without the condition, "adds", "vmov.f64"
   int cond, sflag, writeback;
   int64_t target;      // branch target, -1 when none
   const char *regs;    // registers in printed order, "r0,r13,d8"
