@@ -7,6 +7,8 @@
 
 #include "arm_fixture.h"
 #include "arm/arm_class.h"
+#include "arm/arm_decode.h"
+#include "arm/arm_operands.h"
 
 namespace {
 
@@ -294,6 +296,21 @@ TEST(A32Format, NeonWordsAndUnrecognised) {
   EXPECT_EQ(arm_text(0xee303910), ".word          0xee303910");  // cp9 other than half transfer
   EXPECT_EQ(armDecodedInst.instClass, (uint32_t)ARM_CLASS_UNKNOWN);
   EXPECT_EQ(armDecodedInst.format, (uint32_t)ARM_FMT_NONE);
+}
+
+// 0xf3a00000 is a no-operation for the operand printer (the Thumb-2 decoder hands it words too),
+// but the disassembler's NEON recognition sees it first.
+TEST(A32Format, UnconditionalNopWord) {
+  FakeDebugger dbg;
+  ScopedDecoder scope(&dbg);
+  EXPECT_EQ(arm_text(0xf3a00000), "NEON dataop    0xf3a00000");
+  char buf[64];
+  ArmOut out = arm_out_make(buf, sizeof buf);
+  ArmInstRow row = arm_decode(0xf3a00000);
+  EXPECT_EQ(arm_print_operands(row, 0x100, 0xf3a00000, 1, &out, 15), 4);
+  EXPECT_STREQ(buf, "NOP            ");
+  EXPECT_EQ(armDecodedInst.instClass, (uint32_t)ARM_CLASS_MISC);
+  EXPECT_EQ(armDecodedInst.regOffset, 1u);
 }
 
 TEST(A32Format, OpcodeColumnAndRegisterAnnotations) {
