@@ -321,12 +321,12 @@ uint32_t arm_decode_index(uint32_t w) {
   }
 }
 
-static char expansionBuffer[20];
+// The expanded mnemonic is at most 19 characters; the storage behind it is padded so that the
+// expansion below can use fixed-size copies.
+static char expansionBuffer[48];
 
-// Templates are at most 16 characters with one condition place, so the expansion fits; the bound
-// still holds for any text.
 const char *arm_expand_mnemonic(const char *templ, const char *cond) {
-  char *p = expansionBuffer, *end = expansionBuffer + sizeof expansionBuffer - 1;
+  char *p = expansionBuffer, *end = expansionBuffer + 19;
   for (const char *t = templ; *t && p < end; ++t) {
     if (*t != 'x') {
       *p++ = *t;
@@ -341,10 +341,11 @@ const char *arm_expand_mnemonic(const char *templ, const char *cond) {
 
 namespace {
 
-// Each row's template, zero-padded, with the place of its condition: expansion is then a few
-// fixed-size copies instead of a character loop.
+// Each row's template (at most 16 characters), zero-padded, and the text after its condition
+// place: expansion is two fixed-size copies and the two condition letters.
 struct SplitTemplate {
-  char text[20];
+  char text[24];
+  char after[24];  // the template after the "x"
   uint8_t condAt;  // index of the "x", or NO_COND
 };
 constexpr uint8_t NO_COND = 0xff;
@@ -352,9 +353,12 @@ constexpr uint8_t NO_COND = 0xff;
 void split_template(const char *templ, SplitTemplate *out) {
   memset(out, 0, sizeof *out);
   out->condAt = NO_COND;
+  size_t n = 0;
   for (size_t i = 0; templ[i] && i < 16; ++i) {
     out->text[i] = templ[i];
-    if (templ[i] == 'x' && out->condAt == NO_COND)
+    if (out->condAt != NO_COND)
+      out->after[n++] = templ[i];
+    else if (templ[i] == 'x')
       out->condAt = (uint8_t)i;
   }
 }
@@ -370,6 +374,7 @@ struct SplitTables {
   }
 };
 
+// Made on first use, so a decode from any static initialiser finds it ready.
 const SplitTables &split_tables() {
   static const SplitTables tables;
   return tables;
@@ -380,16 +385,14 @@ const char *expand_split(const SplitTemplate &t, uint32_t cond) {
   memcpy(buf, t.text, sizeof t.text);
   if (t.condAt == NO_COND)
     return buf;
+  char *p = buf + t.condAt;
   const char *c = armCondNames[cond & 15];
-  uint32_t at = t.condAt;
   if (c[0]) {
-    buf[at] = c[0];
-    buf[at + 1] = c[1];
-    memcpy(buf + at + 2, t.text + at + 1, sizeof t.text - 2 - at);
-  } else {
-    memcpy(buf + at, t.text + at + 1, sizeof t.text - 1 - at);
+    p[0] = c[0];
+    p[1] = c[1];
+    p += 2;
   }
-  buf[sizeof expansionBuffer - 1] = '\0';
+  memcpy(p, t.after, sizeof t.after);
   return buf;
 }
 

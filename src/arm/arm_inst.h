@@ -8,6 +8,7 @@
 // 32-bit pattern. Nothing here is guarded: all calls come from the one serving thread.
 #pragma once
 #include <stdint.h>
+#include <string.h>
 
 #include "arm/arm_class.h"
 
@@ -52,9 +53,19 @@ extern uint32_t armLastInstLength;
 extern uint32_t armDecodedInstDirty;  // 1 until the record is first reset after load
 
 // Clears every field, then class 424 and format 100 (mnemonic "").
-void arm_inst_reset(ArmDecodedInst *record);
+inline void arm_inst_reset(ArmDecodedInst *record) {
+  memset(record, 0, sizeof *record);
+  record->instClass = ARM_CLASS_UNKNOWN;
+  record->format = ARM_FMT_NONE;
+  record->mnemonic = "";
+}
 // Resets armDecodedInst once after load.
-void arm_inst_reset_if_dirty(void);
+inline void arm_inst_reset_if_dirty(void) {
+  if (armDecodedInstDirty) {
+    armDecodedInstDirty = 0;
+    arm_inst_reset(&armDecodedInst);
+  }
+}
 // Shift normalisation for immediate shift amounts: LSR/ASR 0 -> 32, ROR 0 -> RRX 1.
 inline void arm_normalise_shift(ArmDecodedInst *record) {
   if (record->regShift || record->shiftAmount != 0)

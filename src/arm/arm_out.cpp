@@ -1,5 +1,7 @@
 #include "arm/arm_out.h"
 
+#include <string.h>
+
 ArmOut arm_out_make(char *buf, size_t size) {
   buf[0] = '\0';
   return ArmOut{buf, buf + size - 1};
@@ -25,11 +27,14 @@ void arm_out_str(ArmOut *out, const char *text) {
 void arm_out_padded(ArmOut *out, const char *text, int width) {
   char *start = out->cur;
   arm_out_str(out, text);
-  char *p = out->cur;
-  while (p - start < width && p < out->end)
-    *p++ = ' ';
-  *p = '\0';
-  out->cur = p;
+  ptrdiff_t pad = width - (out->cur - start), room = out->end - out->cur;
+  if (pad <= 0)
+    return;
+  if (pad > room)
+    pad = room;
+  memset(out->cur, ' ', (size_t)pad);
+  out->cur += pad;
+  *out->cur = '\0';
 }
 
 static void out_digits(ArmOut *out, uint32_t value, unsigned base, int min_digits) {
