@@ -2,6 +2,7 @@
 
 #include <ctype.h>
 
+#include "arm/arm_bits.h"
 #include "arm/arm_debugger.h"
 #include "arm/arm_decode.h"
 #include "arm/arm_inst.h"
@@ -17,16 +18,14 @@ ZSwitch *arm_use_instruction_table_switch(void) { return &ArmUseInstructionTable
 
 namespace {
 
-inline uint32_t bits(uint32_t w, int hi, int lo) { return (w >> lo) & ((2u << (hi - lo)) - 1); }
-
 // Post-increment of a NEON element load/store (register field 13): the bytes transferred.
 uint32_t neon_transfer_size(uint32_t w) {
   if ((w >> 23) & 1) {
-    uint32_t size = bits(w, 11, 10) == 3 ? bits(w, 7, 6) : bits(w, 11, 10);
-    return (bits(w, 9, 8) + 1) << size;
+    uint32_t size = arm_field(w, 11, 10) == 3 ? arm_field(w, 7, 6) : arm_field(w, 11, 10);
+    return (arm_field(w, 9, 8) + 1) << size;
   }
   static const uint8_t whole[16] = {32, 32, 32, 32, 24, 24, 24, 8, 16, 16, 16, 0, 0, 0, 0, 0};
-  return whole[bits(w, 11, 8)];
+  return whole[arm_field(w, 11, 8)];
 }
 
 void print_word_fallback(ArmOut *out, const char *mnemonic, uint32_t word) {
@@ -100,15 +99,15 @@ bool arm_neon_classify(uint32_t word, uint32_t address, int printFlag, ArmOut *o
   if (word >> 28 != 15)
     return false;
   ArmDecodedInst &r = armDecodedInst;
-  uint32_t top = bits(word, 27, 24);
+  uint32_t top = arm_field(word, 27, 24);
   if (top == 2 || top == 3) {
     r.mnemonic = "NEON dataop";
     r.format = ARM_FMT_CDP;
-  } else if (top == 4 && !(bits(word, 22, 20) == 5 && bits(word, 15, 12) == 15)) {
+  } else if (top == 4 && !(arm_field(word, 22, 20) == 5 && arm_field(word, 15, 12) == 15)) {
     r.mnemonic = "NEON ld/st";
     r.format = ARM_FMT_LDC;
-    r.rn = bits(word, 19, 16);
-    r.rm = bits(word, 3, 0);
+    r.rn = arm_field(word, 19, 16);
+    r.rm = arm_field(word, 3, 0);
     r.preIndex = 1;
     r.writeBack = 1;
     if (r.rm == 15) {
