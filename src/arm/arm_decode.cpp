@@ -401,9 +401,7 @@ ArmInstRow arm_decode(uint32_t word) {
   uint32_t index = arm_decode_index(word);
   ArmInstRow row = ArmInstTable[index];
   const SplitTables &t = split_tables();
-  if (row.format == ARM_FMT_DP_CMP && ((word >> 12) & 15) == 15)
-    row.mnemonic = expand_split(t.compareP[(index - ARM_RUN_DP) / 2 - 8], word >> 28);
-  else
-    row.mnemonic = expand_split(t.rows[index], word >> 28);
+  bool compareP = row.format == ARM_FMT_DP_CMP && ((word >> 12) & 15) == 15;
+  row.mnemonic = expand_split(compareP ? t.compareP[(index - ARM_RUN_DP) / 2 - 8] : t.rows[index], word >> 28);
   return row;
 }
