@@ -52,7 +52,7 @@ void arm_print_mem_operand(int printFlag, ArmOut *out, const ArmDecodedInst *r) 
     arm_out_str(out, arm_core_reg_text(r->rm));
     if (r->shiftType != 0 || r->shiftAmount != 0) {
       arm_out_char(out, ',');
-      arm_out_str(out, armShiftNames[r->shiftType]);
+      arm_out_str(out, arm_shift_name(r->shiftType));
       arm_out_char(out, ' ');
       arm_out_dec(out, r->shiftAmount);
     }

@@ -26,7 +26,7 @@ void dp_operand2(const Printer<On> &p, uint32_t w) {
     p.reg(r.rm);
     if (r.shiftType != 0 || r.regShift || r.shiftAmount != 0) {
       p.s(", ");
-      p.s(armShiftNames[r.shiftType]);
+      p.s(arm_shift_name(r.shiftType));
       p.s(" ");
       if (r.regShift)
         p.reg(r.shiftAmount);

@@ -1,6 +1,6 @@
-// Internal to the A32 operand printer: the bit-field helpers, the printer that appends text pieces
-// only while printing, and the two halves of the format table (core and VFP formats), each
-// instantiated for printing and for decoding only. Not for use outside src/arm.
+// Internal to the A32 operand printer: the printer that appends text pieces only while printing,
+// and the two halves of the format table (core and VFP formats), each instantiated for printing
+// and for decoding only. Not for use outside src/arm.
 #pragma once
 #include <stdint.h>
 

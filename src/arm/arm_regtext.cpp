@@ -23,6 +23,8 @@ static const char *const dregNames[32] = {
 static const char *const qregNames[16] = {"Q0", "Q1", "Q2",  "Q3",  "Q4",  "Q5",  "Q6",  "Q7",
                                           "Q8", "Q9", "Q10", "Q11", "Q12", "Q13", "Q14", "Q15"};
 
+const char *arm_shift_name(uint32_t type) { return armShiftNames[type < 5 ? type : 0]; }
+
 const char *arm_core_reg_name(uint32_t n) { return armCoreRegNames[n & 15]; }
 const char *arm_sreg_name(uint32_t n) { return sregNames[n & 31]; }
 const char *arm_dreg_name(uint32_t n) { return dregNames[n & 31]; }

@@ -10,6 +10,8 @@
 
 extern const char *const armCoreRegNames[16];
 extern const char *const armShiftNames[5];
+// The shift name of a shiftType value (values above RRX read as LSL).
+const char *arm_shift_name(uint32_t type);
 
 const char *arm_core_reg_name(uint32_t n);
 const char *arm_sreg_name(uint32_t n);
