@@ -21,7 +21,8 @@ void fpemu_bigint_to_fp80(const fpemu_bigint *acc, int32_t B, int negative, fpem
   }
   int64_t G = (int64_t)B + L + 16382;
   if (L == 0 || G < -64) return fp80_put(out, negative, 0, 0, 0);
-  if (G >= FP_EXP_MAX) return fp80_put(out, negative, FP_EXP_MAX, 0, 0);
+  // Infinities keep the integer bit, as every stored 80-bit infinity needs.
+  if (G >= FP_EXP_MAX) return fp80_put(out, negative, FP_EXP_MAX, 1ull << 63, 0);
   if (G < 1) return fp80_put(out, negative, 0, fp_shr64(mant, (int)(1 - G)), 0);
   fp80_put(out, negative, (int)G, mant, 0);
 }
@@ -31,7 +32,7 @@ void fp80_parse(const char *text, fpemu_value *out, int *state) {
   fpemu_scan_numeral(text, &n);
   if (n.special) {
     // A NaN whose code is 0 keeps one low fraction bit so that it stays a NaN.
-    uint64_t mant = n.special == 2 ? ((uint64_t)n.nan_code << 48 | (n.nan_code == 0)) : 0;
+    uint64_t mant = n.special == 2 ? ((uint64_t)n.nan_code << 48 | (n.nan_code == 0)) : 1ull << 63;
     return fp80_put(out, n.negative, FP_EXP_MAX, mant, 0);
   }
   int32_t B = fpemu_bigint_pow10(&n.acc, n.decimal_exponent, fpemu_pow10_negative);

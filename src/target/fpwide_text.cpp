@@ -116,7 +116,7 @@ void fpwide_bigint_to_wide(const fpemu_bigint *acc, int32_t B, int negative, fpe
   }
   int64_t G = (int64_t)B + L + 16382;
   if (L == 0 || G < -128) return fpwide_put(out, negative, 0, 0);
-  if (G >= FP_EXP_MAX) return fpwide_put(out, negative, FP_EXP_MAX, 0);
+  if (G >= FP_EXP_MAX) return fpwide_put(out, negative, FP_EXP_MAX, integer_bit);
   if (G < 1) return fpwide_put(out, negative, 0, fp_shr128(mant, (int)(1 - G)));
   fpwide_put(out, negative, (int)G, mant);
 }
@@ -125,7 +125,7 @@ void fpwide_parse(const char *text, fpemu_value *out) {
   fpemu_numeral n;
   fpemu_scan_numeral(text, &n);
   if (n.special) {
-    u128 mant = n.special == 2 ? ((u128)n.nan_code << 112 | (n.nan_code == 0)) : 0;
+    u128 mant = n.special == 2 ? ((u128)n.nan_code << 112 | (n.nan_code == 0)) : integer_bit;
     return fpwide_put(out, n.negative, FP_EXP_MAX, mant);
   }
   int32_t B = fpemu_bigint_pow10(&n.acc, n.decimal_exponent, fpwide_pow10_negative);
