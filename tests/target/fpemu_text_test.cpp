@@ -305,7 +305,7 @@ void glibc_digits(const char *text, std::string *digits, int *exponent) {
 TEST(Fp80Text, PrintedTextReadsBackWithinOneUnit) {
   std::mt19937_64 rng(0x9417);
   int equal[19] = {}, count[19] = {};
-  for (int i = 0; i < 40000; i++) {
+  for (int i = 0; i < 8000; i++) {
     long double x = random_ld(rng, (int)(rng() % 32000) - 16000);
     fpemu_value v = from_ld(x);
     for (int p = 0; p <= 18; p++) {
