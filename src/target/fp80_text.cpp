@@ -11,29 +11,23 @@ fpemu_value make(int exp, uint64_t mant) {
   return v;
 }
 
+constexpr fpemu_value constant(int exp, uint64_t mant) {
+  return fpemu_value{{(uint32_t)mant, (uint32_t)(mant >> 32), (uint16_t)exp, 0, {}}};
+}
+
+// 1, 10 and the powers of ten nearest 10^10, 10^100 and 10^1000.
+constexpr fpemu_value kOne = constant(16383, 1ull << 63), kTen = constant(16386, 0xA000000000000000ull);
+constexpr fpemu_value kE10 = constant(16416, 0x9502F90000000000ull), kE100 = constant(16715, 0x924D692CA61BE758ull);
+constexpr fpemu_value kE1000 = constant(19704, 0xF38DB1F9DD3DAC05ull);
+
 struct fp80_traits {
   static const int kMaxDigits = 20;
   static const int kCoarseOffset = 68;
-  static const fpemu_value &one() {
-    static const fpemu_value v = make(16383, 1ull << 63);
-    return v;
-  }
-  static const fpemu_value &ten() {
-    static const fpemu_value v = make(16386, 0xA000000000000000ull);
-    return v;
-  }
-  static const fpemu_value &e10() {
-    static const fpemu_value v = make(16416, 0x9502F90000000000ull);
-    return v;
-  }
-  static const fpemu_value &e100() {
-    static const fpemu_value v = make(16715, 0x924D692CA61BE758ull);
-    return v;
-  }
-  static const fpemu_value &e1000() {
-    static const fpemu_value v = make(19704, 0xF38DB1F9DD3DAC05ull);
-    return v;
-  }
+  static const fpemu_value &one() { return kOne; }
+  static const fpemu_value &ten() { return kTen; }
+  static const fpemu_value &e10() { return kE10; }
+  static const fpemu_value &e100() { return kE100; }
+  static const fpemu_value &e1000() { return kE1000; }
   static int exp(const fpemu_value *v) { return fp80_exp(v); }
   static int sign(const fpemu_value *v) { return fp80_neg_bit(v); }
   static bool is_zero(const fpemu_value *v) { return fp80_mant(v) == 0; }
@@ -70,7 +64,9 @@ void fp80_digits(fpemu_digits *out, const fpemu_value *v, int count) {
   fpemu_internal::generate_digits<fp80_traits>(out, v, count);
 }
 
-uint32_t fp80_digit_step(fpemu_value *v) {
+// The step as its definition states it: the integer part removed by an addition, then
+// 8 * fraction + 2 * fraction.
+uint32_t digit_step_by_definition(fpemu_value *v) {
   int E = fp80_exp(v);
   uint32_t integer = 0;
   fpemu_value frac = *v;
@@ -85,6 +81,41 @@ uint32_t fp80_digit_step(fpemu_value *v) {
   }
   fpemu_value eight = scaled(&frac, 3), two = scaled(&frac, 1);
   fp80_add(&eight, &two, v);
+  return integer;
+}
+
+uint32_t fp80_digit_step(fpemu_value *v) {
+  int E = fp80_exp(v);
+  uint64_t m = fp80_mant(v);
+  // Positive normal values below 2^32 (all that digit generation meets): the removal of the
+  // integer part is exact and 8f + 2f is 10f rounded once, so integer arithmetic gives the
+  // same bits.
+  if (fp80_neg_bit(v) || E < 128 || E > 16414 || !(m >> 63)) return digit_step_by_definition(v);
+  uint32_t integer = 0;
+  if (E >= 16383) {
+    int keep = E - 16382;
+    integer = (uint32_t)(m >> (64 - keep));
+    m = keep >= 64 ? 0 : m << keep >> keep;
+  }
+  if (m == 0) {
+    fp80_put(v, 0, 0, 0, 0);
+    return integer;
+  }
+  int z = __builtin_clzll(m);
+  int e = E - z;
+  u128 p = (u128)(m << z) * 10;
+  int extra = (int)(p >> 67) ? 4 : 3;  // bits beyond 64
+  uint64_t mant = (uint64_t)(p >> extra);
+  uint64_t rest = (uint64_t)p & ((1u << extra) - 1), half = 1u << (extra - 1);
+  int state = rest ? FPEMU_ROUNDED_DOWN : FPEMU_EXACT;
+  if (rest > half || (rest == half && (mant & 1))) {
+    state = FPEMU_ROUNDED_UP;
+    if (++mant == 0) {
+      mant = 1ull << 63;
+      extra++;
+    }
+  }
+  fp80_put(v, 0, e + extra, mant, state);
   return integer;
 }
 

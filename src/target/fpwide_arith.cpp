@@ -231,15 +231,20 @@ void fpwide_div_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *ou
   int e = normalise(x.field, &A) - normalise(y.field, &B) + FP_BIAS;
   bool whole = A >= B;
   u128 R = whole ? A - B : A;
-  uint64_t d1 = divide_digit(&R, B), d2 = divide_digit(&R, B), d3 = divide_digit(&R, B);
-  uint64_t rest = R != 0;
+  uint64_t d1 = divide_digit(&R, B), d2 = divide_digit(&R, B);
   wide v;
   if (whole) {
+    // One integer bit and 127 fraction bits; the last digit bit is the guard.
     v.hi = integer_bit | ((u128)d1 << 64 | d2) >> 1;
-    v.lo = d2 << 63 | d3 >> 1 | (d3 & 1) | rest;
+    v.lo = d2 << 63 | (R != 0);
   } else {
+    // 128 fraction bits; the guard is whether twice the remainder reaches the divisor.
     v.hi = (u128)d1 << 64 | d2;
-    v.lo = d3 | rest;
+    bool carry = R >> 127;
+    u128 twice = R << 1;
+    bool guard = carry || twice >= B;
+    if (guard) twice -= B;
+    v.lo = (uint64_t)guard << 63 | (twice != 0);
     e--;
   }
   *state = pack(out, sign, e, v);

@@ -16,29 +16,25 @@ fpemu_value make(int exp, uint64_t hi, uint64_t lo) {
   return v;
 }
 
+constexpr fpemu_value constant(int exp, uint64_t hi, uint64_t lo) {
+  fpemu_value v{};
+  v.w = fpwide_fields{{(uint32_t)lo, (uint32_t)(lo >> 32), (uint32_t)hi, (uint32_t)(hi >> 32)}, (uint16_t)exp, {}};
+  return v;
+}
+
+constexpr fpemu_value kOne = constant(16383, 1ull << 63, 0), kTen = constant(16386, 0xA000000000000000ull, 0);
+constexpr fpemu_value kE10 = constant(16416, 0x9502F90000000000ull, 0);
+constexpr fpemu_value kE100 = constant(16715, 0x924D692CA61BE758ull, 0x593C2626705F9C56ull);
+constexpr fpemu_value kE1000 = constant(19704, 0xF38DB1F9DD3DAC05ull, 0x78D2969539BCB6D3ull);
+
 struct wide_traits {
   static const int kMaxDigits = 39;
   static const int kCoarseOffset = 132;
-  static const fpemu_value &one() {
-    static const fpemu_value v = make(16383, 1ull << 63, 0);
-    return v;
-  }
-  static const fpemu_value &ten() {
-    static const fpemu_value v = make(16386, 0xA000000000000000ull, 0);
-    return v;
-  }
-  static const fpemu_value &e10() {
-    static const fpemu_value v = make(16416, 0x9502F90000000000ull, 0);
-    return v;
-  }
-  static const fpemu_value &e100() {
-    static const fpemu_value v = make(16715, 0x924D692CA61BE758ull, 0x593C2626705F9C56ull);
-    return v;
-  }
-  static const fpemu_value &e1000() {
-    static const fpemu_value v = make(19704, 0xF38DB1F9DD3DAC05ull, 0x78D2969539BCB6D3ull);
-    return v;
-  }
+  static const fpemu_value &one() { return kOne; }
+  static const fpemu_value &ten() { return kTen; }
+  static const fpemu_value &e10() { return kE10; }
+  static const fpemu_value &e100() { return kE100; }
+  static const fpemu_value &e1000() { return kE1000; }
   static int exp(const fpemu_value *v) { return fpwide_exp(v); }
   static int sign(const fpemu_value *v) { return fpwide_neg_bit(v); }
   static bool is_zero(const fpemu_value *v) { return fpwide_mant(v) == 0; }

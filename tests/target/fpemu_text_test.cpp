@@ -100,6 +100,32 @@ TEST(Fp80Text, DigitRecordAndSteps) {
   EXPECT_EQ(to_ld(v), 5.0L);
 }
 
+// The integer form of the digit step against its definition: the integer part removed by an
+// addition, then 8 * fraction + 2 * fraction.
+TEST(Fp80Text, DigitStepEqualsItsDefinition) {
+  std::mt19937_64 rng(0xd161);
+  for (int i = 0; i < 100000; i++) {
+    fpemu_value w = x80(0, 16383 + (int)(rng() % 100) - 67, rng() | one_m), want = w, got = w;
+    uint32_t integer = 0;
+    int E = want.x.sign_exp;
+    if (E >= 16383) {
+      int keep = E - 16382;
+      integer = (uint32_t)(mant_of(w) >> (64 - keep));
+      fpemu_value part = x80(1, E, keep >= 64 ? mant_of(w) : mant_of(w) & ~(~0ull >> keep));
+      fp80_add(&w, &part, &want);
+    }
+    fpemu_value eight = want, two = want;
+    if (mant_of(want)) {
+      eight.x.sign_exp += 3;
+      two.x.sign_exp += 1;
+    }
+    fp80_add(&eight, &two, &want);
+    ASSERT_EQ(fp80_digit_step(&got), integer) << i;
+    ASSERT_TRUE(same_bits(got, want)) << i;
+    ASSERT_EQ(got.x.round_state, want.x.round_state) << i;
+  }
+}
+
 TEST(Fp80Text, ParsingTable) {
   const fpemu_value inf = x80(0, 32767, one_m), ninf = x80(1, 32767, one_m);
   struct row {
