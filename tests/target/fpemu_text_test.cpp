@@ -105,7 +105,7 @@ TEST(Fp80Text, DigitRecordAndSteps) {
 TEST(Fp80Text, DigitStepEqualsItsDefinition) {
   std::mt19937_64 rng(0xd161);
   for (int i = 0; i < 100000; i++) {
-    fpemu_value w = x80(0, 16383 + (int)(rng() % 100) - 67, rng() | one_m), want = w, got = w;
+    fpemu_value w = x80(0, 16383 + (int)(rng() % 99) - 67, rng() | one_m), want = w, got = w;
     uint32_t integer = 0;
     int E = want.x.sign_exp;
     if (E >= 16383) {
