@@ -48,7 +48,16 @@ int64_t clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ?
 
 }  // namespace
 
+const uint64_t fpemu_pow10_u64[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                      10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                      100000000000ull, 1000000000000ull, 10000000000000ull,
+                                      100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                      100000000000000000ull, 1000000000000000000ull,
+                                      10000000000000000000ull};
+
 int fpemu_bigint_bits(const fpemu_bigint *a) { return bits_of(a->w, 3); }
+
+void fpemu_bigint_mul_add(fpemu_bigint *a, uint64_t m, uint64_t add) { mul_small(a, m, add); }
 
 int fpemu_bigint_push_digit(fpemu_bigint *a, int digit) {
   if (fpemu_bigint_bits(a) > 164) return 1;  // the top 24-bit limb passed 0xFFFFF
@@ -65,18 +74,20 @@ int fpemu_bigint_scale10(fpemu_bigint *a, int64_t n) {
   return 0;
 }
 
-int fpemu_bigint_mul_bytes(fpemu_bigint *a, const uint8_t *bytes, uint32_t length) {
-  uint64_t b[3] = {0, 0, 0};
-  memcpy(b, bytes, length < 24 ? length : 24);
+// The product with a 192-bit multiplier, kept to its top 168 bits.
+static int mul_words(fpemu_bigint *a, const uint64_t *b) {
   uint64_t p[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 3; i++) {
+  int na = 3, nb = 3;  // words in use
+  while (na > 0 && !a->w[na - 1]) na--;
+  while (nb > 0 && !b[nb - 1]) nb--;
+  for (int i = 0; i < na; i++) {
     u128 carry = 0;
-    for (int j = 0; j < 3; j++) {
+    for (int j = 0; j < nb; j++) {
       u128 t = (u128)a->w[i] * b[j] + p[i + j] + carry;
       p[i + j] = (uint64_t)t;
       carry = t >> 64;
     }
-    p[i + 3] = (uint64_t)carry;
+    p[i + nb] = (uint64_t)carry;
   }
   int dropped = bits_of(p, 6) - kBits;
   if (dropped < 0) dropped = 0;
@@ -85,17 +96,36 @@ int fpemu_bigint_mul_bytes(fpemu_bigint *a, const uint8_t *bytes, uint32_t lengt
   return dropped;
 }
 
+int fpemu_bigint_mul_bytes(fpemu_bigint *a, const uint8_t *bytes, uint32_t length) {
+  uint64_t b[3] = {0, 0, 0};
+  memcpy(b, bytes, length < 24 ? length : 24);
+  return mul_words(a, b);
+}
+
+// A table row's significand is 24 bytes with zeros past its byte count.
+static int mul_row(fpemu_bigint *a, const fpemu_pow10_row &r) {
+  uint64_t b[3];
+  memcpy(b, r.significand, 24);
+  return mul_words(a, b);
+}
+
 int32_t fpemu_bigint_pow10(fpemu_bigint *a, int64_t d, const fpemu_pow10_row *negative) {
   // Beyond these bounds every nonzero accumulator overflows or underflows all the same.
   d = clamp(d, -60000, 60000);
+  // Small positive powers are exact integers; while the product stays within 168 bits the table
+  // steps (10^16, 10^8, ..., then 10) multiply exactly too, so one multiplication gives the same.
+  if (d > 0 && d <= 19 && fpemu_bigint_bits(a) <= 104) {
+    mul_small(a, fpemu_pow10_u64[d], 0);
+    return 0;
+  }
   int64_t B = 0;
   for (int i = FPEMU_POW10_ROWS - 1; i >= 0; i--) {
     const fpemu_pow10_row &r = negative[i];
-    for (; d <= r.power; d -= r.power) B += r.exponent + fpemu_bigint_mul_bytes(a, r.significand, r.bytes);
+    for (; d <= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
   }
   for (int i = FPEMU_POW10_ROWS - 1; i >= 0; i--) {
     const fpemu_pow10_row &r = fpemu_pow10_positive[i];
-    for (; d >= r.power; d -= r.power) B += r.exponent + fpemu_bigint_mul_bytes(a, r.significand, r.bytes);
+    for (; d >= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
   }
   if (d == 1) {
     mul_small(a, 10, 0);

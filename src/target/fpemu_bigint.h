@@ -26,9 +26,14 @@ extern const fpemu_pow10_row fpemu_pow10_positive[FPEMU_POW10_ROWS];
 extern const fpemu_pow10_row fpemu_pow10_negative[FPEMU_POW10_ROWS];
 extern const fpemu_pow10_row fpwide_pow10_negative[FPEMU_POW10_ROWS];
 
+// 10^0 .. 10^19.
+extern const uint64_t fpemu_pow10_u64[20];
+
 int fpemu_bigint_bits(const fpemu_bigint *a);
 int fpemu_bigint_push_digit(fpemu_bigint *a, int digit);
 int fpemu_bigint_scale10(fpemu_bigint *a, int64_t n);
+// a = a * m + add for an accumulator known to stay below 2^168 (no refusal).
+void fpemu_bigint_mul_add(fpemu_bigint *a, uint64_t m, uint64_t add);
 int fpemu_bigint_mul_bytes(fpemu_bigint *a, const uint8_t *bytes, uint32_t length);
 // Scales the accumulator by 10^d with the given negative table; returns the binary exponent B
 // (value = accumulator * 2^B).

@@ -20,13 +20,36 @@ const char *skip_sign(const char *p) { return *p == '-' || *p == '+' ? p + 1 : p
 // Counts are kept in 64 bits and capped far beyond any exponent that still changes the result.
 const int64_t kCountCap = (int64_t)1 << 40;
 
+// The digit accumulation. While the accumulator holds at most 100 bits, up to 19 digits are
+// gathered in one word and applied at once: no step of the digit-by-digit rules could be refused
+// there (10^19 < 2^64 and 100 + 64 < 164), so the result is the same.
 struct accumulator {
   fpemu_bigint *acc;
   bool overflowed = false;
   int64_t pending = 0;  // P: powers of ten not yet applied
+  uint64_t chunk = 0;
+  int chunk_digits = 0;
+  bool batching = true;
 
+  void flush() {
+    if (!chunk_digits) return;
+    fpemu_bigint_mul_add(acc, fpemu_pow10_u64[chunk_digits], chunk);
+    chunk = 0;
+    chunk_digits = 0;
+    batching = fpemu_bigint_bits(acc) <= 100;
+  }
+  bool batch(int d) {
+    if (chunk_digits + pending + 1 > 19) flush();
+    if (!batching || chunk_digits + pending + 1 > 19) return false;
+    chunk = chunk * fpemu_pow10_u64[pending + 1] + (uint64_t)d;
+    chunk_digits += (int)pending + 1;
+    pending = 0;
+    return true;
+  }
   void digit(int d) {
     if (d == 0 || overflowed) return count();
+    if (batching && batch(d)) return;
+    flush();
     if (pending) {
       if (fpemu_bigint_scale10(acc, pending)) {
         overflowed = true;
@@ -92,6 +115,7 @@ void fpemu_scan_numeral(const char *text, fpemu_numeral *out) {
     }
     if (minus) exponent = -exponent;
   }
+  a.flush();
   out->decimal_exponent = exponent + a.pending - fraction_digits;
 }
 
