@@ -112,8 +112,14 @@ PAIR(wide_div_mpfr128, mpfr_t r; mpfr_init2(r, 128); mpfr_div(r, o.m128[i], o.m1
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
+  // With repetitions the median stands for the row.
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run &r : runs) {
+      bool aggregate = r.run_type == Run::RT_Aggregate;
+      if (aggregate && r.aggregate_name != "median") continue;
+      if (!aggregate && ns.count(r.run_name.function_name) && r.repetitions > 1) continue;
+      ns[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };

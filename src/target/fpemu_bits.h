@@ -10,16 +10,23 @@
 
 typedef unsigned __int128 u128;
 
+// The significand words are stored least significant first, so on this little-endian host
+// they read and write as one 64-bit or 128-bit integer.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the layouts are read as little-endian words");
+
 enum { FP_EXP_MAX = 0x7FFF, FP_BIAS = 16383 };
 
-inline uint64_t fp80_mant(const fpemu_value *v) { return (uint64_t)v->x.mant_hi << 32 | v->x.mant_lo; }
+inline uint64_t fp80_mant(const fpemu_value *v) {
+  uint64_t m;
+  memcpy(&m, &v->x.mant_lo, 8);
+  return m;
+}
 inline int fp80_exp(const fpemu_value *v) { return v->x.sign_exp & FP_EXP_MAX; }
 inline int fp80_neg_bit(const fpemu_value *v) { return v->x.sign_exp >> 15; }
 
 // Writes a whole format 5 value (significand, sign and exponent, state); the unused bytes stay.
 inline void fp80_put(fpemu_value *v, int sign, int exp, uint64_t mant, int state) {
-  v->x.mant_lo = (uint32_t)mant;
-  v->x.mant_hi = (uint32_t)(mant >> 32);
+  memcpy(&v->x.mant_lo, &mant, 8);
   v->x.sign_exp = (uint16_t)((sign & 1) << 15 | (exp & FP_EXP_MAX));
   v->x.round_state = (uint16_t)state;
 }
@@ -27,14 +34,16 @@ inline void fp80_put(fpemu_value *v, int sign, int exp, uint64_t mant, int state
 inline bool fp_is_nan_bits(int exp, uint64_t top_mant) { return exp == FP_EXP_MAX && (top_mant << 1) != 0; }
 
 inline u128 fpwide_mant(const fpemu_value *v) {
-  return (u128)v->w.mant[3] << 96 | (u128)v->w.mant[2] << 64 | (u128)v->w.mant[1] << 32 | v->w.mant[0];
+  u128 m;
+  memcpy(&m, v->w.mant, 16);
+  return m;
 }
 inline int fpwide_exp(const fpemu_value *v) { return v->w.sign_exp & FP_EXP_MAX; }
 inline int fpwide_neg_bit(const fpemu_value *v) { return v->w.sign_exp >> 15; }
 
 // Writes significand, sign and exponent of a format 6 value; the six further bytes stay.
 inline void fpwide_put(fpemu_value *v, int sign, int exp, u128 mant) {
-  for (int i = 0; i < 4; i++) v->w.mant[i] = (uint32_t)(mant >> (32 * i));
+  memcpy(v->w.mant, &mant, 16);
   v->w.sign_exp = (uint16_t)((sign & 1) << 15 | (exp & FP_EXP_MAX));
 }
 
