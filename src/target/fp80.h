@@ -76,7 +76,10 @@ uint64_t fp80_to_u64_trunc(const fpemu_value *v);
 void fp80_convert(char *text, fpemu_value *v, uint32_t *word, int code);
 enum { FP_D2S_LOST = 0x02, FP_D2S_SUBNORMAL = 0x08, FP_D2S_INF = 0x10, FP_D2S_NAN = 0x20 };
 int fpemu_double_to_single(uint64_t d, uint32_t *out, int half_code, int keep_subnormal, int flush);
-// Native results. `flag` may be null; holding -2 on entry asks for flush to zero (see the sources).
+// Native results. `flag` may be null. Holding -2 on entry it asks for flush to zero: a subnormal
+// result of a finite nonzero value becomes a zero of its sign and the flag 1, else the flag 0.
+// Then a finite nonzero value whose result is a zero or an infinity sets it to 1; otherwise it
+// is left as it was.
 double fp80_to_native_double(fpemu_value *v, int *flag);
 float fp80_to_native_single(fpemu_value *v, int *flag);
 float fp80_double_to_native_single(double d, int *flag);

@@ -29,7 +29,7 @@ void store(fpemu_value *out, int sign, int e, uint64_t mant) {
 // Both operands finite. The sum is formed exactly on 126 bits (64 significand bits, then 62
 // bits below them whose lowest one collects everything shifted further out): the exponent gap is
 // at most 66, so at most 4 bits of the aligned significand fold into that lowest bit.
-int add_finite(operand x, operand y, fpemu_value *out) {
+int add_finite(const operand &x, const operand &y, fpemu_value *out) {
   const int low = 62;
   int d = x.exp - y.exp;
   u128 X = (u128)x.mant << low;
@@ -94,12 +94,10 @@ void add_signed(const fpemu_value *a, const fpemu_value *b, int flip_b, fpemu_va
   } else if (eb == FP_EXP_MAX) {
     fp80_put(out, sb, eb, mb, 0);
   } else {
-    operand x = unpack(a, 0), y = unpack(b, flip_b);
-    if (y.exp >= x.exp) {  // the operand with the smaller exponent (a when equal) is aligned
-      operand t = x;
-      x = y;
-      y = t;
-    }
+    operand oa = unpack(a, 0), ob = unpack(b, flip_b);
+    // The operand with the smaller exponent (a when equal) is aligned to the other.
+    bool swap = ob.exp >= oa.exp;
+    const operand &x = swap ? ob : oa, &y = swap ? oa : ob;
     if (x.exp - y.exp > 66) {
       state = y.mant == 0 ? FPEMU_EXACT : x.sign != y.sign ? FPEMU_ROUNDED_UP : FPEMU_ROUNDED_DOWN;
       fp80_put(out, x.sign, x.field, x.mant, 0);

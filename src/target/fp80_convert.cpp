@@ -1,7 +1,7 @@
 // The conversion switch, the direct double to single conversion and the native results.
 #include "target/fp80.h"
 #include "target/fpemu_bits.h"
-#include "target/fpemu_round.h"
+#include "target/fpemu_shared.h"
 
 namespace {
 
@@ -13,25 +13,6 @@ uint32_t vax_pair(const fpemu_value *v, int first) {
   uint16_t w[4];
   fp80_to_vax_d(v, w);
   return (uint32_t)w[first] << 16 | w[first + 1];
-}
-
-// The flag rules of the native results, for a stored pattern with the given field widths.
-void apply_flag(const fpemu_value *v, uint64_t *bits, int frac_bits, int exp_bits, int *flag) {
-  if (!flag) return;
-  uint64_t frac_mask = (1ull << frac_bits) - 1;
-  uint64_t exp_field = (*bits >> frac_bits) & ((1ull << exp_bits) - 1);
-  bool nonzero = finite_nonzero(v);
-  if (*flag == -2) {
-    if (nonzero && exp_field == 0 && (*bits & frac_mask)) {
-      *bits &= ~frac_mask;
-      *flag = 1;
-    } else {
-      *flag = 0;
-    }
-  }
-  bool zero = exp_field == 0 && (*bits & frac_mask) == 0;
-  bool inf = exp_field == (1ull << exp_bits) - 1 && (*bits & frac_mask) == 0;
-  if (nonzero && (zero || inf)) *flag = 1;
 }
 
 }  // namespace
@@ -134,7 +115,7 @@ double fp80_to_native_double(fpemu_value *v, int *flag) {
   fpemu_value in = *v;
   uint64_t bits;
   fp80_to_double_state(v, &bits);
-  apply_flag(&in, &bits, 52, 11, flag);
+  fpemu_native_flag(finite_nonzero(&in), &bits, 52, 11, flag);
   double r;
   memcpy(&r, &bits, 8);
   return r;
@@ -145,7 +126,7 @@ float fp80_to_native_single(fpemu_value *v, int *flag) {
   uint32_t s;
   fp80_to_single_state(v, &s);
   uint64_t bits = s;
-  apply_flag(&in, &bits, 23, 8, flag);
+  fpemu_native_flag(finite_nonzero(&in), &bits, 23, 8, flag);
   s = (uint32_t)bits;
   float r;
   memcpy(&r, &s, 4);

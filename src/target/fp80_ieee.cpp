@@ -1,7 +1,7 @@
 // Stores of the 80-bit working format to IEEE half, single and double, and the exact loads back.
 #include "target/fp80.h"
 #include "target/fpemu_bits.h"
-#include "target/fpemu_round.h"
+#include "target/fpemu_shared.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const ieee_format half_fmt = {10, 5, 16368, -12};
 int kmax(const ieee_format &f) { return (1 << f.exp_bits) - 1; }
 
 uint64_t pattern(const ieee_format &f, int sign, int k, uint64_t frac) {
-  return (uint64_t)sign << (f.frac_bits + f.exp_bits) | (((uint64_t)k << f.frac_bits) + frac);
+  return fpemu_ieee_pattern(f.frac_bits, f.exp_bits, sign, k, frac);
 }
 
 // Fraction, guard and sticky of a 64-bit significand when n further places are shifted out
@@ -97,17 +97,6 @@ void load(fpemu_value *out, uint64_t bits, const ieee_format &f) {
 }
 
 }  // namespace
-
-bool fpemu_half_code_up(int code, bool guard, bool sticky, bool lowest, int negative) {
-  switch (code) {
-    case 0: return guard && (sticky || lowest);
-    case 1: return guard && sticky;
-    case 2: return guard;
-    case 4: return (guard || sticky) && !negative;
-    case 5: return (guard || sticky) && negative;
-    default: return false;
-  }
-}
 
 void fp80_to_single(const fpemu_value *v, uint32_t *out, int mode, int prior) {
   *out = (uint32_t)store_mode(v, single_fmt, mode, prior);

@@ -2,6 +2,7 @@
 // operation switch of the 80-bit working format.
 #include "target/fp80.h"
 #include "target/fpemu_bits.h"
+#include "target/fpemu_shared.h"
 
 namespace {
 
@@ -33,17 +34,7 @@ int fp80_compare(const fpemu_value *a, const fpemu_value *b) {
 }
 
 int fp80_relation(const fpemu_value *a, const fpemu_value *b, int relation) {
-  int c = fp80_compare(a, b);
-  if (c == 2) return relation == 5;
-  switch (relation) {
-    case 0: return c < 0;
-    case 1: return c <= 0;
-    case 2: return c == 0;
-    case 3: return c >= 0;
-    case 4: return c > 0;
-    case 5: return c != 0;
-    default: return 0;
-  }
+  return fpemu_relation_of(fp80_compare(a, b), relation);
 }
 
 void fp80_min(const fpemu_value *a, const fpemu_value *b, fpemu_value *out) {

@@ -32,6 +32,14 @@ T as_stored(const fpemu_value *v, int format) {
   return r;
 }
 
+// One word of the value stored as format 5 (0 when the working format cannot store it).
+uint32_t x87_word(const fpemu_value *v, uint32_t (*extract)(const void *)) {
+  uint8_t tmp[24] = {};
+  fpemu_value copy = *v;
+  fpemu_store_plain(tmp, &copy, FPEMU_X80);
+  return extract(tmp);
+}
+
 }  // namespace
 
 int fpemu_is_inf(const fpemu_value *v) {
@@ -110,21 +118,6 @@ uint32_t fpemu_as_single_bits(const fpemu_value *v) { return as_stored<uint32_t>
 uint32_t fpemu_as_double_high(const fpemu_value *v) { return (uint32_t)(fpemu_as_double_bits(v) >> 32); }
 uint32_t fpemu_as_double_low(const fpemu_value *v) { return (uint32_t)fpemu_as_double_bits(v); }
 uint64_t fpemu_as_double_bits(const fpemu_value *v) { return as_stored<uint64_t>(v, FPEMU_DOUBLE); }
-uint32_t fpemu_as_x87_top(const fpemu_value *v) {
-  uint8_t tmp[24] = {};
-  fpemu_value copy = *v;
-  fpemu_store_plain(tmp, &copy, FPEMU_X80);
-  return fpemu_x87_top_word(tmp);
-}
-uint32_t fpemu_as_x87_mid(const fpemu_value *v) {
-  uint8_t tmp[24] = {};
-  fpemu_value copy = *v;
-  fpemu_store_plain(tmp, &copy, FPEMU_X80);
-  return fpemu_x87_mid_word(tmp);
-}
-uint32_t fpemu_as_x87_low(const fpemu_value *v) {
-  uint8_t tmp[24] = {};
-  fpemu_value copy = *v;
-  fpemu_store_plain(tmp, &copy, FPEMU_X80);
-  return fpemu_x87_low_word(tmp);
-}
+uint32_t fpemu_as_x87_top(const fpemu_value *v) { return x87_word(v, fpemu_x87_top_word); }
+uint32_t fpemu_as_x87_mid(const fpemu_value *v) { return x87_word(v, fpemu_x87_mid_word); }
+uint32_t fpemu_as_x87_low(const fpemu_value *v) { return x87_word(v, fpemu_x87_low_word); }

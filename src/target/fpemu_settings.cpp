@@ -1,5 +1,6 @@
-// The two process-wide settings, the rounding decision and the format parameters.
+// The two process-wide settings, the rounding decisions, relations and the format parameters.
 #include "target/fpemu.h"
+#include "target/fpemu_shared.h"
 #include "target/fpemu_testing.h"
 
 namespace {
@@ -51,4 +52,45 @@ void fpemu_format_params(int *min_exp, int *max_exp, int *bits, int format) {
   *min_exp = r.min_exp;
   *max_exp = r.max_exp;
   *bits = r.bits;
+}
+
+bool fpemu_half_code_up(int code, bool guard, bool sticky, bool lowest, int negative) {
+  switch (code) {
+    case 0: return guard && (sticky || lowest);
+    case 1: return guard && sticky;
+    case 2: return guard;
+    case 4: return (guard || sticky) && !negative;
+    case 5: return (guard || sticky) && negative;
+    default: return false;
+  }
+}
+
+int fpemu_relation_of(int compared, int relation) {
+  if (compared == 2) return relation == 5;
+  switch (relation) {
+    case 0: return compared < 0;
+    case 1: return compared <= 0;
+    case 2: return compared == 0;
+    case 3: return compared >= 0;
+    case 4: return compared > 0;
+    case 5: return compared != 0;
+    default: return 0;
+  }
+}
+
+void fpemu_native_flag(bool finite_nonzero, uint64_t *bits, int frac_bits, int exp_bits, int *flag) {
+  if (!flag) return;
+  uint64_t frac_mask = (1ull << frac_bits) - 1;
+  uint64_t exp_field = (*bits >> frac_bits) & ((1ull << exp_bits) - 1);
+  if (*flag == -2) {
+    if (finite_nonzero && exp_field == 0 && (*bits & frac_mask)) {
+      *bits &= ~frac_mask;
+      *flag = 1;
+    } else {
+      *flag = 0;
+    }
+  }
+  bool zero = exp_field == 0 && (*bits & frac_mask) == 0;
+  bool inf = exp_field == (1ull << exp_bits) - 1 && (*bits & frac_mask) == 0;
+  if (finite_nonzero && (zero || inf)) *flag = 1;
 }

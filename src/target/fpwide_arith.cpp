@@ -86,7 +86,7 @@ operand unpack(const fpemu_value *v, int flip) {
 
 bool is_zero(const operand &o) { return o.field == 0 && o.mant == 0; }
 
-int add_finite(operand x, operand y, fpemu_value *out) {
+int add_finite(const operand &x, const operand &y, fpemu_value *out) {
   wide v = {y.mant, 0};
   shr_sticky(&v, x.exp - y.exp);
   int e = x.exp, sign = x.sign;
@@ -124,16 +124,14 @@ void add_signed(const fpemu_value *a, const fpemu_value *b, int flip, fpemu_valu
     return fpwide_make_nan(out, FP_NAN_INF_SUB);
   if (x.field == FP_EXP_MAX) return fpwide_put(out, x.sign, x.field, x.mant);
   if (y.field == FP_EXP_MAX) return fpwide_put(out, y.sign, y.field, y.mant);
-  if (y.exp >= x.exp) {  // the smaller exponent (a when equal) is aligned
-    operand t = x;
-    x = y;
-    y = t;
+  // The smaller exponent (a when equal) is aligned; picked by reference, not swapped.
+  bool swap = y.exp >= x.exp;
+  const operand &big = swap ? y : x, &small = swap ? x : y;
+  if (big.exp - small.exp > 130) {
+    *state = is_zero(small) ? FPEMU_EXACT : big.sign != small.sign ? FPEMU_ROUNDED_UP : FPEMU_ROUNDED_DOWN;
+    return fpwide_put(out, big.sign, big.field, big.mant);
   }
-  if (x.exp - y.exp > 130) {
-    *state = is_zero(y) ? FPEMU_EXACT : x.sign != y.sign ? FPEMU_ROUNDED_UP : FPEMU_ROUNDED_DOWN;
-    return fpwide_put(out, x.sign, x.field, x.mant);
-  }
-  *state = add_finite(x, y, out);
+  *state = add_finite(big, small, out);
 }
 
 // Brings a nonzero significand's top bit to bit 127; returns the effective exponent.

@@ -2,7 +2,7 @@
 #include "target/fp80.h"
 #include "target/fpwide.h"
 #include "target/fpemu_bits.h"
-#include "target/fpemu_round.h"
+#include "target/fpemu_shared.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ const ieee_format double_fmt = {52, 11, 15360, -53, false};
 int kmax(const ieee_format &f) { return (1 << f.exp_bits) - 1; }
 
 uint64_t pattern(const ieee_format &f, int sign, int k, uint64_t frac) {
-  return (uint64_t)sign << (f.frac_bits + f.exp_bits) | (((uint64_t)k << f.frac_bits) + frac);
+  return fpemu_ieee_pattern(f.frac_bits, f.exp_bits, sign, k, frac);
 }
 
 struct cut {
@@ -112,24 +112,6 @@ bool nearest(const fpemu_value *v, int limit, uint64_t *mag) {
 
 bool finite_nonzero(const fpemu_value *v) {
   return fpwide_exp(v) < FP_EXP_MAX && (fpwide_exp(v) != 0 || fpwide_mant(v) != 0);
-}
-
-void apply_flag(const fpemu_value *v, uint64_t *bits, int frac_bits, int exp_bits, int *flag) {
-  if (!flag) return;
-  uint64_t frac_mask = (1ull << frac_bits) - 1;
-  uint64_t exp_field = (*bits >> frac_bits) & ((1ull << exp_bits) - 1);
-  bool nonzero = finite_nonzero(v);
-  if (*flag == -2) {
-    if (nonzero && exp_field == 0 && (*bits & frac_mask)) {
-      *bits &= ~frac_mask;
-      *flag = 1;
-    } else {
-      *flag = 0;
-    }
-  }
-  bool zero = exp_field == 0 && (*bits & frac_mask) == 0;
-  bool inf = exp_field == (1ull << exp_bits) - 1 && (*bits & frac_mask) == 0;
-  if (nonzero && (zero || inf)) *flag = 1;
 }
 
 }  // namespace
@@ -257,7 +239,7 @@ int fpwide_sign_class(const fpemu_value *v) {
 double fpwide_to_native_double(const fpemu_value *v, int *flag) {
   uint64_t bits;
   fpwide_to_double_nearest(v, &bits);
-  apply_flag(v, &bits, 52, 11, flag);
+  fpemu_native_flag(finite_nonzero(v), &bits, 52, 11, flag);
   double r;
   memcpy(&r, &bits, 8);
   return r;
@@ -267,7 +249,7 @@ float fpwide_to_native_single(const fpemu_value *v, int *flag) {
   uint32_t s;
   fpwide_to_single_nearest(v, &s);
   uint64_t bits = s;
-  apply_flag(v, &bits, 23, 8, flag);
+  fpemu_native_flag(finite_nonzero(v), &bits, 23, 8, flag);
   s = (uint32_t)bits;
   float r;
   memcpy(&r, &s, 4);

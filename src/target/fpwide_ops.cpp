@@ -2,6 +2,7 @@
 // wide working format.
 #include "target/fpwide.h"
 #include "target/fpemu_bits.h"
+#include "target/fpemu_shared.h"
 
 namespace {
 
@@ -41,17 +42,7 @@ int fpwide_compare(const fpemu_value *a, const fpemu_value *b) {
 }
 
 int fpwide_relation(const fpemu_value *a, const fpemu_value *b, int relation) {
-  int c = fpwide_compare(a, b);
-  if (c == 2) return relation == 5;
-  switch (relation) {
-    case 0: return c < 0;
-    case 1: return c <= 0;
-    case 2: return c == 0;
-    case 3: return c >= 0;
-    case 4: return c > 0;
-    case 5: return c != 0;
-    default: return 0;
-  }
+  return fpemu_relation_of(fpwide_compare(a, b), relation);
 }
 
 void fpwide_neg(const fpemu_value *v, fpemu_value *out) {
