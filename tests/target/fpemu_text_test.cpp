@@ -385,6 +385,13 @@ TEST(Fp80Text, RandomTextsStayInsideTheirBuffers) {
     if (size > 0) {
       ASSERT_NE(memchr(buf.data() + 8, 0, size), nullptr);
     }
+    fpemu_value w;
+    fp80_widen(&v, &w);
+    w.w.mant[0] = (uint32_t)rng();
+    std::vector<char> wbuf(size + 16, '#');
+    fpwide_to_text(&w, wbuf.data() + 8, wbuf.data() + 8 + size - 1, precision + 20);
+    for (int k = 0; k < 8; k++) ASSERT_EQ(wbuf[k], '#');
+    for (int k = size + 8; k < size + 16; k++) ASSERT_EQ(wbuf[k], '#');
   }
 }
 

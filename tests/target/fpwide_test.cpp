@@ -179,6 +179,65 @@ TEST(FpwideArith, AlignmentRoundsTowardItsParity) {
   EXPECT_EQ(mant_of_wide(out), top >> 3);
 }
 
+TEST(FpwideArith, CompareFloorCeilAndApply) {
+  const fpemu_value nan = wide(0, 32767, top >> 1), one = wide(0, 16383, top), mone = wide(1, 16383, top);
+  EXPECT_EQ(fpwide_compare(&nan, &one), 2);
+  EXPECT_EQ(fpwide_compare(&mone, &one), -1);
+  EXPECT_EQ(fpwide_relation(&nan, &nan, 5), 1);
+  EXPECT_EQ(fpwide_relation(&one, &one, 3), 1);
+  struct row {
+    const char *name;
+    fpemu_value v;
+    int what;  // 0 floor, 1 ceil, 10 and 11 the operation codes
+    fpemu_value want;
+  } rows[] = {
+      {"floor -0.5", wide(1, 16382, top), 0, mone},
+      {"floor -0", wide(1, 0, 0), 0, wide(1, 0, 0)},
+      {"floor 1 + 2^-120", wide(0, 16383, top | 1 << 7), 0, one},
+      {"ceil 1 + 2^-127", wide(0, 16383, top | 1), 1, wide(0, 16384, top)},
+      {"ceil -0.7", wide(1, 16382, top | top >> 2), 1, wide(1, 0, 0)},
+      {"ceil 2^127 + 1 stays", wide(0, 16383 + 127, top | 1), 1, wide(0, 16383 + 127, top | 1)},
+      {"code 10 on -2.75", wide(1, 16384, top | top >> 2 | top >> 3), 10, wide(1, 16384, top)},
+      {"code 11 on 2.5", wide(0, 16384, top | top >> 2), 11, wide(0, 16384, top | top >> 1)},
+      {"code 11 on -2.5", wide(1, 16384, top | top >> 2), 11, wide(1, 16384, top)},
+  };
+  for (const row &r : rows) {
+    fpemu_value got;
+    if (r.what == 0) fpwide_floor(&r.v, &got);
+    else if (r.what == 1) fpwide_ceil(&r.v, &got);
+    else fpwide_apply(&r.v, &r.v, &got, r.what);
+    EXPECT_TRUE(same_wide(got, r.want)) << r.name;
+  }
+}
+
+TEST(FpwideArith, RoundingFromWideTo80Bits) {
+  struct row {
+    const char *name;
+    fpemu_value w;
+    int mode, prior;
+    uint64_t mant;
+    int exp, state;
+  } rows[] = {
+      {"tie to even", wide(0, 16383, top | (u128)1 << 63), 6, 0, 1ull << 63, 16383, 2},
+      {"tie after a raise stays", wide(0, 16383, top | (u128)3 << 63), 6, 1, (1ull << 63) | 1, 16383, 2},
+      {"tie after a truncation goes up", wide(0, 16383, top | (u128)1 << 63), 6, 2, (1ull << 63) | 1, 16383, 1},
+      {"exact keeps the prior state", wide(0, 16383, top), 6, 1, 1ull << 63, 16383, 1},
+      {"raised, toward zero: one below", wide(0, 16383, top), 3, 1, ~0ull, 16382, 2},
+      {"carry into the exponent", wide(0, 16383, ~(u128)0), 6, 0, 1ull << 63, 16384, 1},
+      {"subnormal reaches the integer bit", wide(0, 0, (~(u128)0) >> 1), 6, 0, 1ull << 63, 1, 1},
+      {"NaN with low bits only", wide(0, 32767, top | 1), 6, 0, (1ull << 63) | 1, 32767, 0},
+  };
+  for (const row &r : rows) {
+    fpemu_value out;
+    int state;
+    fp80_from_wide(&r.w, &out, r.mode, r.prior, &state);
+    EXPECT_EQ(mant_of(out), r.mant) << r.name;
+    EXPECT_EQ(out.x.sign_exp, r.exp) << r.name;
+    EXPECT_EQ(state, r.state) << r.name;
+    EXPECT_EQ(out.x.round_state, r.state) << r.name;
+  }
+}
+
 __attribute__((noinline)) double quad_to_double(__float128 q, int fe) {
   fesetround(fe);
   __asm__ volatile("" : "+m"(q)::"memory");
@@ -339,6 +398,16 @@ TEST(FpwideConvert, IntegersAndSwitch) {
   fpemu_value tiny = wide(0, 16383 - 1030, top);
   EXPECT_EQ(fpwide_to_native_double(&tiny, &flag), 0.0);
   EXPECT_EQ(flag, 1);
+}
+
+TEST(FpwideConvert, FlushToZeroJudgesBothDoubles) {
+  settings_scope flush(6, true);
+  // (1 + 2^-52 + 2^-100) * 2^-960: the low double is subnormal, so both lose their fractions.
+  fpemu_value v = wide(0, 16383 - 960, top | top >> 52 | top >> 100);
+  uint64_t pair[2];
+  EXPECT_EQ(fpemu_store_plain(pair, &v, FPEMU_DOUBLE_DOUBLE), 1);
+  EXPECT_EQ(pair[0], (uint64_t)(1023 - 960) << 52);
+  EXPECT_EQ(pair[1], 0u);
 }
 
 TEST(FpwideText, PrintsAndParses) {
