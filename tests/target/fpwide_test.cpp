@@ -143,6 +143,32 @@ TEST(FpwideArith, EdgeCases) {
   EXPECT_EQ(state, 2);
 }
 
+// Two sums where pre-rounding the aligned operand (then a second rounding after a carry, or a
+// left shift after a cancellation) lands off the exact result; the addition rounds once.
+TEST(FpwideArith, AdditionRoundsOnceAfterCarryAndCancellation) {
+  struct row {
+    const char *name;
+    fpemu_value a, b, want;
+  } rows[] = {
+      // ~0 + (top | 0b1101) / 4: the aligned operand is truncated, the carry shifts out a 0 bit and
+      // the exact sum lies 1/8 unit above (top | top >> 3 | 1) * 2; a second rounding would add one.
+      {"carry", wide(0, 20000, ~(u128)0), wide(0, 19998, top | 0xD), wide(0, 20001, top | top >> 3 | 1)},
+      // 1 - (1 + 2^-127) / 2: rounding the aligned operand first and shifting left afterwards
+      // would give 0xFF..FC; the exact difference is 0xFF..FE at two places lower.
+      {"cancellation", wide(0, 20000, top), wide(1, 19999, top | 1), wide(0, 19998, ~(u128)1)},
+  };
+  mp ma(128), mb(128), mr(128);
+  for (const row &r : rows) {
+    fpemu_value got;
+    fpwide_add(&r.a, &r.b, &got);
+    EXPECT_TRUE(same_wide(got, r.want)) << r.name;
+    to_mpfr(ma, r.a);
+    to_mpfr(mb, r.b);
+    mpfr_add(mr, ma, mb, MPFR_RNDN);
+    EXPECT_TRUE(same_wide(got, from_mpfr(mr))) << r.name;
+  }
+}
+
 TEST(FpwideArith, AlignmentRoundsTowardItsParity) {
   struct row {
     u128 mant;
