@@ -39,7 +39,8 @@ int64_t search_large(fpemu_value *w, power_ring *ring) {
   // Every finite value lies below 10^4933; the bound only stops a search on an infinity.
   while (T::compare(w, &ring->at(j)) >= 0 && j < 5000) {
     j++;
-    fpemu_value next;
+    // Products go straight into their slot: a copy right after the store stalls the reload.
+    fpemu_value &next = ring->at(j);
     int level = j % 1000 == 0 ? 0 : j % 100 == 0 ? 1 : j % 10 == 0 ? 2 : 3;
     if (level < 3) {
       T::mul(&acc[level], steps[level], &next);
@@ -47,7 +48,6 @@ int64_t search_large(fpemu_value *w, power_ring *ring) {
     } else {
       T::mul(&ring->at(j - 1), &T::ten(), &next);
     }
-    ring->at(j) = next;
   }
   return j - 1;
 }
