@@ -7,6 +7,8 @@
 
 namespace {
 
+const uint64_t one_bit = 1ull << 63;
+
 typedef void (*binary_op)(const fpemu_value *, const fpemu_value *, fpemu_value *);
 typedef int (*mpfr_op)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
 
@@ -61,6 +63,25 @@ TEST(Fp80Arith, MatchesX87AndMpfrTernaryOnRandomNormalOperands) {
     }
   }
   EXPECT_GT(checked, 700000);
+}
+
+// Sums of subnormal and tiny normal operands: the addition has no special rule there, so it
+// matches the x87 down to the smallest subnormal.
+TEST(Fp80Arith, SumsNearZeroMatchX87) {
+  std::mt19937_64 rng(0x5ab);
+  for (int i = 0; i < 200000; i++) {
+    int ea = (int)(rng() % 3), eb = (int)(rng() % 80);
+    uint64_t ma = rng() >> (rng() % 64), mb = rng();
+    if (ea) ma |= one_bit;
+    if (eb) mb |= one_bit;
+    else mb >>= rng() % 64;
+    fpemu_value a = x80((int)(rng() & 1), ea, ma), b = x80((int)(rng() & 1), eb, mb), r;
+    long double la = to_ld(a), lb = to_ld(b);
+    fp80_add(&a, &b, &r);
+    ASSERT_TRUE(same_bits(r, from_ld(la + lb))) << i;
+    fp80_sub(&a, &b, &r);
+    ASSERT_TRUE(same_bits(r, from_ld(la - lb))) << i;
+  }
 }
 
 TEST(Fp80Arith, FusedOperationRoundsOnceLikeMpfrFma) {
