@@ -47,7 +47,9 @@ void put_inf(fpemu_value *out, int sign) { fpwide_put(out, sign, FP_EXP_MAX, int
 
 // Rounds and stores; an exponent below 1 first shifts right into the subnormal range so that the
 // value rounds once at its final position. Returns the state.
-int pack(fpemu_value *out, int sign, int e, wide v) {
+// (The parts come in registers: a struct passed through the stack would stall its reload.)
+int pack(fpemu_value *out, int sign, int e, u128 hi, uint64_t lo) {
+  wide v = {hi, lo};
   if (v.hi == 0 && v.lo == 0) {
     fpwide_put(out, sign, 0, 0);
     return FPEMU_EXACT;
@@ -99,7 +101,7 @@ int add_finite(const operand &x, const operand &y, fpemu_value *out) {
       e++;
     }
     if (v.hi == 0 && v.lo == 0) sign = x.sign;
-    return pack(out, sign, e, v);
+    return pack(out, sign, e, v.hi, v.lo);
   }
   uint64_t borrow = v.lo != 0;
   wide d = {x.mant - v.hi - borrow, (uint64_t)0 - v.lo};
@@ -108,11 +110,11 @@ int add_finite(const operand &x, const operand &y, fpemu_value *out) {
     d.hi = ~d.hi + (d.lo == 0);
     sign ^= 1;
   }
-  if (d.hi == 0 && d.lo == 0) return pack(out, 0, 0, d);
+  if (d.hi == 0 && d.lo == 0) return pack(out, 0, 0, d.hi, d.lo);
   int z = clz(d);
   int sh = z < e - 1 ? z : e - 1;
   shl(&d, sh);
-  return pack(out, sign, e - sh, d);
+  return pack(out, sign, e - sh, d.hi, d.lo);
 }
 
 void add_signed(const fpemu_value *a, const fpemu_value *b, int flip, fpemu_value *out, int *state) {
@@ -202,7 +204,7 @@ void fpwide_mul_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *ou
     lo <<= z;
   }
   wide v = {hi, (uint64_t)(lo >> 64) | ((uint64_t)lo != 0)};
-  *state = pack(out, sign, e - z, v);
+  *state = pack(out, sign, e - z, v.hi, v.lo);
 }
 
 void fpwide_div_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *out, int *state) {
@@ -245,7 +247,7 @@ void fpwide_div_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *ou
     v.lo = (uint64_t)guard << 63 | (twice != 0);
     e--;
   }
-  *state = pack(out, sign, e, v);
+  *state = pack(out, sign, e, v.hi, v.lo);
 }
 
 void fpwide_add(const fpemu_value *a, const fpemu_value *b, fpemu_value *out) {
