@@ -15,7 +15,8 @@ struct wide {
   uint64_t lo;
 };
 
-void shr_sticky(wide *v, int n) {
+// Kept inline: called out of line, the 192-bit value would pass through memory.
+__attribute__((always_inline)) inline void shr_sticky(wide *v, int n) {
   uint64_t lost = 0;
   for (; n >= 64; n -= 64) {
     lost |= v->lo;
@@ -30,7 +31,7 @@ void shr_sticky(wide *v, int n) {
   v->lo |= lost != 0;
 }
 
-void shl(wide *v, int n) {
+__attribute__((always_inline)) inline void shl(wide *v, int n) {
   for (; n >= 64; n -= 64) {
     v->hi = v->hi << 64 | v->lo;
     v->lo = 0;
@@ -81,7 +82,7 @@ struct operand {
   u128 mant;
 };
 
-operand unpack(const fpemu_value *v, int flip) {
+__attribute__((always_inline)) inline operand unpack(const fpemu_value *v, int flip) {
   int e = fpwide_exp(v);
   return {fpwide_neg_bit(v) ^ flip, e ? e : 1, e, fpwide_mant(v)};
 }
