@@ -1,0 +1,136 @@
+// Decimal text of the 80-bit working format: digit generation in the format's own arithmetic.
+#include "target/fp80.h"
+#include "target/fpemu_bits.h"
+#include "target/fpemu_digits_impl.h"
+
+namespace {
+
+fpemu_value make(int exp, uint64_t mant) {
+  fpemu_value v{};
+  fp80_put(&v, 0, exp, mant, 0);
+  return v;
+}
+
+constexpr fpemu_value constant(int exp, uint64_t mant) {
+  return fpemu_value{{(uint32_t)mant, (uint32_t)(mant >> 32), (uint16_t)exp, 0, {}}};
+}
+
+// 1, 10 and the powers of ten nearest 10^10, 10^100 and 10^1000.
+constexpr fpemu_value kOne = constant(16383, 1ull << 63), kTen = constant(16386, 0xA000000000000000ull);
+constexpr fpemu_value kE10 = constant(16416, 0x9502F90000000000ull), kE100 = constant(16715, 0x924D692CA61BE758ull);
+constexpr fpemu_value kE1000 = constant(19704, 0xF38DB1F9DD3DAC05ull);
+
+struct fp80_traits {
+  static const int kMaxDigits = 20;
+  static const int kCoarseOffset = 68;
+  static const fpemu_value &one() { return kOne; }
+  static const fpemu_value &ten() { return kTen; }
+  static const fpemu_value &e10() { return kE10; }
+  static const fpemu_value &e100() { return kE100; }
+  static const fpemu_value &e1000() { return kE1000; }
+  static int exp(const fpemu_value *v) { return fp80_exp(v); }
+  static int sign(const fpemu_value *v) { return fp80_neg_bit(v); }
+  static bool is_zero(const fpemu_value *v) { return fp80_mant(v) == 0; }
+  static void abs(fpemu_value *v) { fp80_abs(v); }
+  static int compare(const fpemu_value *a, const fpemu_value *b) { return fp80_compare(a, b); }
+  static void mul(const fpemu_value *a, const fpemu_value *b, fpemu_value *o) { fp80_mul(a, b, o); }
+  static void sub(const fpemu_value *a, const fpemu_value *b, fpemu_value *o) { fp80_sub(a, b, o); }
+  static void div(const fpemu_value *a, const fpemu_value *b, fpemu_value *o) { fp80_div(a, b, o); }
+  static void from_u32(fpemu_value *o, uint32_t n) { fp80_from_u32(o, n); }
+  static uint32_t to_u32(const fpemu_value *v) { return fp80_to_u32(v); }
+  static uint32_t digit_step(fpemu_value *v) { return fp80_digit_step(v); }
+};
+
+// The value with its exponent raised by k (a zero stays zero).
+fpemu_value scaled(const fpemu_value *v, int k) {
+  fpemu_value r = *v;
+  if (fp80_mant(v)) r.x.sign_exp = (uint16_t)(r.x.sign_exp + k);
+  return r;
+}
+
+}  // namespace
+
+void fp80_special_text(const fpemu_value *v, char *start, char *end) {
+  bool nan = (fp80_mant(v) << 1) != 0;
+  fpemu_internal::write_special(fp80_neg_bit(v), nan, (int)((fp80_mant(v) >> 48) & 0xFF), start, end);
+}
+
+void fp80_to_text(const fpemu_value *v, char *start, char *end, int precision) {
+  if (fp80_exp(v) == FP_EXP_MAX) return fp80_special_text(v, start, end);
+  fpemu_internal::write_text<fp80_traits, fpemu_digits>(v, start, end, precision);
+}
+
+void fp80_digits(fpemu_digits *out, const fpemu_value *v, int count) {
+  fpemu_internal::generate_digits<fp80_traits>(out, v, count);
+}
+
+// The step as its definition states it: the integer part removed by an addition, then
+// 8 * fraction + 2 * fraction.
+uint32_t digit_step_by_definition(fpemu_value *v) {
+  int E = fp80_exp(v);
+  uint32_t integer = 0;
+  fpemu_value frac = *v;
+  if (E >= 16383) {
+    int keep = E - 16382;  // integer bits at the top of the significand
+    integer = keep > 32 ? v->x.mant_hi : v->x.mant_hi >> (32 - keep);
+    fpemu_value part = *v;
+    uint64_t m = fp80_mant(v);
+    m = keep >= 64 ? m : m & ~(~0ull >> keep);
+    fp80_put(&part, !fp80_neg_bit(v), E, m, 0);
+    fp80_add(v, &part, &frac);
+  }
+  fpemu_value eight = scaled(&frac, 3), two = scaled(&frac, 1);
+  fp80_add(&eight, &two, v);
+  return integer;
+}
+
+uint32_t fp80_digit_step(fpemu_value *v) {
+  int E = fp80_exp(v);
+  uint64_t m = fp80_mant(v);
+  // Positive normal values below 2^32 (all that digit generation meets): the removal of the
+  // integer part is exact and 8f + 2f is 10f rounded once, so integer arithmetic gives the
+  // same bits.
+  if (fp80_neg_bit(v) || E < 128 || E > 16414 || !(m >> 63)) return digit_step_by_definition(v);
+  uint32_t integer = 0;
+  if (E >= 16383) {
+    int keep = E - 16382;
+    integer = (uint32_t)(m >> (64 - keep));
+    m = keep >= 64 ? 0 : m << keep >> keep;
+  }
+  if (m == 0) {
+    fp80_put(v, 0, 0, 0, 0);
+    return integer;
+  }
+  int z = __builtin_clzll(m);
+  int e = E - z;
+  u128 p = (u128)(m << z) * 10;
+  int extra = (int)(p >> 67) ? 4 : 3;  // bits beyond 64
+  uint64_t mant = (uint64_t)(p >> extra);
+  uint64_t rest = (uint64_t)p & ((1u << extra) - 1), half = 1u << (extra - 1);
+  int state = rest ? FPEMU_ROUNDED_DOWN : FPEMU_EXACT;
+  if (rest > half || (rest == half && (mant & 1))) {
+    state = FPEMU_ROUNDED_UP;
+    if (++mant == 0) {
+      mant = 1ull << 63;
+      extra++;
+    }
+  }
+  fp80_put(v, 0, e + extra, mant, state);
+  return integer;
+}
+
+void fp80_times10_plus(fpemu_value *v, int digit) {
+  if (fp80_exp(v) >= 32764) return fp80_put(v, 0, FP_EXP_MAX, 1ull << 63, 0);
+  if (fp80_mant(v)) {
+    fpemu_value eight = scaled(v, 3), two = scaled(v, 1);
+    fp80_add(&eight, &two, v);
+  }
+  if (digit == 0) return;
+  fpemu_value d;
+  uint64_t n = (uint64_t)(digit & 15);
+  if (n == 1) d = make(16383, 1ull << 63);
+  else if (n < 4) d = make(16384, n << 62);
+  else if (n < 8) d = make(16385, n << 61);
+  else d = make(16386, n << 60);
+  fp80_add(v, &d, v);
+}
