@@ -90,11 +90,19 @@ STPTransport *SharedObjectServiceTable::findTransport(int handle) const {
 void SharedObjectServiceTable::driveIdle(int handle) {
   SharedObjectServiceInstance *instance = find(handle);
   STPTransport *transport = instance ? findTransport(handle) : nullptr;
-  if (!transport || !transport->wantsRead())
+  if (!transport)
+    return;
+  bool hostWrote = transport->wantsRead();
+  // A request held during a wait that has ended is delivered now, even when the host has
+  // written nothing since: otherwise it would wait for the host's next write.
+  if (!hostWrote && !transport->hasDeliverableInput())
     return;
   // Held across the read: a handler may shut this very service down.
   transport->addRef();
-  transport->handleRead(nullptr);
+  if (hostWrote)
+    transport->handleRead(nullptr);
+  else
+    transport->processInput(nullptr);
   bool pending = transport->hasPendingOutput();
   transport->release();
   if (pending && (instance = find(handle)) != nullptr)
