@@ -1,5 +1,4 @@
 // Processor files: the line grammar and the reading of an architecture's "cpus_*.txt" files.
-#include <errno.h>
 #include <string.h>
 
 #include <initializer_list>
@@ -45,15 +44,15 @@ bool cpumapping_expect(const char **rest, const char *expected) {
   return ok;
 }
 
-// One whole token of base-0 digits, 0 or more. The value may still exceed the file limit.
+// One whole token of base-0 digits, 0 or more; the value may still exceed the file limit (a value
+// beyond 64 bits reads as INT64_MAX).
 bool cpumapping_parse_int(const char **rest, int64_t *value) {
   char *token = cpumapping_next_token(rest);
   bool ok = false;
   if (token && *token) {
     char *end = nullptr;
-    errno = 0;
     *value = gen_parse_int64(token, &end, 0);
-    ok = errno == 0 && end != token && *end == '\0' && *value >= 0 && *value <= INT32_MAX;
+    ok = end != token && *end == '\0' && *value >= 0;
   }
   gen_free_fn(token);
   return ok;
