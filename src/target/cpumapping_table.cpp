@@ -19,19 +19,24 @@ cpumapping_data g_arch[] = {
 };
 
 // Grows an array indexed by `index` from 0 to 1 and then by doubling; new entries get `empty`.
-template <typename T> void grow_to(T **array, int32_t *capacity, int32_t index, T empty, const char *too_large) {
+// False, with nothing changed, when the capacity would pass 32 bits (after the stop, should a
+// replaced exit hook return).
+template <typename T> bool grow_to(T **array, int32_t *capacity, int32_t index, T empty, const char *too_large) {
   if (index < *capacity)
-    return;
+    return true;
   int64_t grown = *capacity;
   while (index >= grown) {
     grown = grown ? grown * 2 : 1;
-    if (grown > INT32_MAX)
+    if (grown > INT32_MAX) {
       gen_fatal(1, "%s", too_large);
+      return false;
+    }
   }
   *array = gen_resize_array(*array, static_cast<size_t>(grown));
   for (int64_t i = *capacity; i < grown; i++)
     (*array)[i] = empty;
   *capacity = static_cast<int32_t>(grown);
+  return true;
 }
 
 // A problem with a record: fatal for the builtin table (origin null), an error line naming the
@@ -143,6 +148,8 @@ const cpumapping_proc *cpumapping_lookup(uint32_t arch, int32_t proc, int32_t co
   if (!got_key || proc < -1 || core < 0)
     return nullptr;
   cpumapping_data *data = cpumapping_arch_data(arch);
+  if (!data)
+    return nullptr;
   if (!data->did_init_from_precompiled)
     cpumapping_init_from_precompiled(data);
   const cpumapping_proc *found = cpumapping_find(data, proc, core, name);
@@ -169,10 +176,11 @@ void cpumapping_init_from_precompiled(cpumapping_data *data) {
 bool cpumapping_add_proc(cpumapping_data *data, const cpumapping_proc *record, const cpumapping_origin *origin) {
   if (!valid_numbers(record, origin))
     return false;
-  grow_to(&data->procs, &data->proc_capacity, record->proc_num, static_cast<cpumapping_proc *>(nullptr),
-          "Processor ID too large");
-  if (record->is_core)
-    grow_to(&data->core_index, &data->core_capacity, record->core_num, -1, "Core ID too large");
+  if (!grow_to(&data->procs, &data->proc_capacity, record->proc_num, static_cast<cpumapping_proc *>(nullptr),
+               "Processor ID too large"))
+    return false;
+  if (record->is_core && !grow_to(&data->core_index, &data->core_capacity, record->core_num, -1, "Core ID too large"))
+    return false;
   const cpumapping_proc *stored = data->procs[record->proc_num];
   if (stored) {
     if (!same_definition(stored, record))

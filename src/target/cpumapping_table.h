@@ -30,7 +30,8 @@ struct cpumapping_origin {
   int32_t line;
 };
 
-// The row of an architecture id; an id outside the table stops the process.
+// The row of an architecture id; an id outside the table stops the process (null should a replaced
+// exit hook return, and every caller then answers none).
 cpumapping_data *cpumapping_arch_data(uint32_t arch);
 // Lookup by exactly one key (proc -1, core 0 and name null mean "not given"), loading the builtin
 // rows first and the processor files on a miss.

@@ -35,7 +35,7 @@ const cpumapping_proc *walk(uint32_t arch, const cpumapping_proc *start, Wanted 
   for (const cpumapping_proc *r = start; r; r = cpumapping_chain_next(arch, r)) {
     if (wanted(r))
       return r;
-    if (++steps > cpumapping_arch_data(arch)->record_count)
+    if (++steps > cpumapping_arch_data(arch)->record_count)  // start is a record, so arch is known
       return nullptr;
   }
   return nullptr;
@@ -150,6 +150,8 @@ const cpumapping_proc *cpumapping_next_proc(uint32_t arch, int32_t proc) {
   if (proc < -1)
     return nullptr;
   cpumapping_data *data = cpumapping_arch_data(arch);
+  if (!data)
+    return nullptr;
   if (!data->did_init_from_precompiled)
     cpumapping_init_from_precompiled(data);
   for (int64_t pos = static_cast<int64_t>(proc) + 1;; pos++) {

@@ -51,7 +51,8 @@ bool json_object_add(json_value *object, const char *name, json_value *value) {
   if (!is_object(object) || !name || !value)
     return false;
   json_object_data &data = object->u.object;
-  json_reserve_slot(&data.members, data.count, &data.capacity);
+  if (!json_reserve_slot(&data.members, data.count, &data.capacity))
+    return false;
   json_member *member = static_cast<json_member *>(gen_calloc_fn(1, sizeof(json_member)));
   member->name = gen_strdup(name);
   member->value = value;

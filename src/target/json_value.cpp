@@ -31,14 +31,17 @@ void free_items(json_array_data &array) {
 
 }  // namespace
 
-void json_reserve_slot_raw(void **block, unsigned slot_size, uint32_t count, uint32_t *capacity) {
+bool json_reserve_slot_raw(void **block, unsigned slot_size, uint32_t count, uint32_t *capacity) {
   if (*block && count < *capacity)
-    return;
+    return true;
   uint64_t grown = *block ? static_cast<uint64_t>(*capacity) * 2 : kFirstCapacity;
-  if (grown > UINT32_MAX)
+  if (grown > UINT32_MAX) {
     gen_out_of_memory(SIZE_MAX);
+    return false;
+  }
   *block = gen_realloc_array(*block, static_cast<size_t>(grown), slot_size);
   *capacity = static_cast<uint32_t>(grown);
+  return true;
 }
 
 json_value *json_new_node(json_type type) {
@@ -104,7 +107,10 @@ void json_free(json_value *node) {
 
 void json_array_push(json_value *array, json_value *node) {
   json_array_data &data = array->u.array;
-  json_reserve_slot(&data.items, data.count, &data.capacity);
+  if (!json_reserve_slot(&data.items, data.count, &data.capacity)) {
+    json_free(node);  // the array is full for good: the node has no place to go
+    return;
+  }
   data.items[data.count++] = node;
 }
 

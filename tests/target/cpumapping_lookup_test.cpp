@@ -1,7 +1,11 @@
 // Lookups, walks, usable lists and iteration over the builtin rows, and the fatal stops of misuse.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "cpumapping_test_support.h"
+#include "general/gen_core.h"
 
 namespace {
 
@@ -101,6 +105,38 @@ TEST_F(CpuLookup, UnusableIds) {
     EXPECT_TRUE(is_invalid_cpu_builtin(4, id));
   for (uint32_t arch : {2u, 3u, 5u, 6u, 7u})
     EXPECT_FALSE(is_invalid_cpu_builtin(arch, 0));
+}
+
+// A replaced exit hook that returns: the stops give none and leave the tables sound.
+class RecordingExitHook {
+public:
+  RecordingExitHook() : saved_(gen_exit_fn) {
+    codes().clear();
+    gen_exit_fn = [](int code) { codes().push_back(code); };
+  }
+  ~RecordingExitHook() { gen_exit_fn = saved_; }
+  static std::vector<int> &codes() {
+    static std::vector<int> list;
+    return list;
+  }
+
+private:
+  gen_exit_fn_t saved_;
+};
+
+TEST_F(CpuLookup, StopsThatReturnAnswerNone) {
+  std::string printed = stderr_of([] {
+    RecordingExitHook hook;
+    EXPECT_EQ(cpumapping_proc_by_num(8, 0), nullptr);
+    EXPECT_EQ(cpumapping_next_proc(8, -1), nullptr);
+    EXPECT_EQ(cpumapping_builtin_core_num(8, 0), 0);
+    EXPECT_FALSE(is_invalid_cpu_builtin(9, 0));
+    cpumapping_proc huge = {INT32_MAX, "huge", "Huge", 0, 0, 0, 1, nullptr, 0, 0};
+    EXPECT_FALSE(cpumapping_add_proc(cpumapping_arch_data(1), &huge, nullptr));
+    EXPECT_EQ(RecordingExitHook::codes(), (std::vector<int>{1, 1, 1, 1, 1}));
+  });
+  EXPECT_NE(printed.find("Processor ID too large"), std::string::npos);
+  EXPECT_EQ(cpumapping_proc_by_num(1, 37)->core_num, 12);
 }
 
 using CpuLookupDeath = CpuLookup;
