@@ -121,6 +121,13 @@ cpumapping_data *cpumapping_arch_data(uint32_t arch) {
   return nullptr;
 }
 
+cpumapping_data *cpumapping_loaded_data(uint32_t arch) {
+  cpumapping_data *data = cpumapping_arch_data(arch);
+  if (data && !data->did_init_from_precompiled)
+    cpumapping_init_from_precompiled(data);
+  return data;
+}
+
 const cpumapping_proc *cpumapping_find(const cpumapping_data *data, int32_t proc, int32_t core, const char *name) {
   if (proc != -1)
     return proc >= 0 && proc < data->proc_capacity ? data->procs[proc] : nullptr;
@@ -147,11 +154,9 @@ const cpumapping_proc *cpumapping_lookup(uint32_t arch, int32_t proc, int32_t co
   }
   if (!got_key || proc < -1 || core < 0)
     return nullptr;
-  cpumapping_data *data = cpumapping_arch_data(arch);
+  cpumapping_data *data = cpumapping_loaded_data(arch);
   if (!data)
     return nullptr;
-  if (!data->did_init_from_precompiled)
-    cpumapping_init_from_precompiled(data);
   const cpumapping_proc *found = cpumapping_find(data, proc, core, name);
   if (found || data->did_init_dynamic)
     return found;

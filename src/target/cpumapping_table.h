@@ -33,6 +33,8 @@ struct cpumapping_origin {
 // The row of an architecture id; an id outside the table stops the process (null should a replaced
 // exit hook return, and every caller then answers none).
 cpumapping_data *cpumapping_arch_data(uint32_t arch);
+// The same with its builtin rows loaded.
+cpumapping_data *cpumapping_loaded_data(uint32_t arch);
 // Lookup by exactly one key (proc -1, core 0 and name null mean "not given"), loading the builtin
 // rows first and the processor files on a miss.
 const cpumapping_proc *cpumapping_lookup(uint32_t arch, int32_t proc, int32_t core, const char *name);

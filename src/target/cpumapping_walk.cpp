@@ -149,11 +149,9 @@ bool cpumapping_proc_exists(uint32_t arch, int32_t proc) { return cpumapping_pro
 const cpumapping_proc *cpumapping_next_proc(uint32_t arch, int32_t proc) {
   if (proc < -1)
     return nullptr;
-  cpumapping_data *data = cpumapping_arch_data(arch);
+  cpumapping_data *data = cpumapping_loaded_data(arch);
   if (!data)
     return nullptr;
-  if (!data->did_init_from_precompiled)
-    cpumapping_init_from_precompiled(data);
   for (int64_t pos = static_cast<int64_t>(proc) + 1;; pos++) {
     bool defined = pos < data->proc_capacity && data->procs[pos];
     if (!defined && !data->did_init_dynamic) {

@@ -5,7 +5,6 @@
 namespace {
 
 enum class ArrayState { Start, AfterValue, AfterComma };
-enum class ObjectState { Start, AfterName, AfterColon, AfterValue, AfterComma };
 
 }  // namespace
 
@@ -59,77 +58,82 @@ json_value *JsonParser::ParseObject() {
     return nullptr;
   SetCursor(m_cur + 1);
   json_value *object = json_new_object();
-  ObjectState state = ObjectState::Start;
   char *name = nullptr;
-  bool going = true;
-  while (going) {
+  ObjectState state = ObjectState::Start;
+  while (state != ObjectState::Done) {
     int c = SkipWhitespace();
     if (c < 0) {
       Error("unexpected end of input while parsing object");
       break;
     }
-    switch (state) {
-    case ObjectState::Start:
-    case ObjectState::AfterComma:
-      if (c == '"') {
-        json_value *key = ParseString();
-        going = key != nullptr;  // without its name the member cannot be stored: the object ends
-        if (key) {
-          name = key->u.string;
-          key->u.string = nullptr;
-          json_free(key);
-          state = ObjectState::AfterName;
-        }
-      } else if (c == '}' && state == ObjectState::Start) {
-        SetCursor(m_cur + 1);
-        going = false;
-      } else {
-        Error(state == ObjectState::Start ? "unexpected '%c' at beginning of object contents, got '%s'"
-                                          : "unexpected '%c' after comma in object contents, got '%s'",
-              c, Rest());
-        going = false;
-      }
-      break;
-    case ObjectState::AfterName:
-      going = Consume(':', "after name in object contents");
-      state = ObjectState::AfterColon;
-      break;
-    case ObjectState::AfterColon:
-      if (c == ',' || c == '}') {
-        Error("unexpected '%c' after colon in object contents, got '%s'", c, Rest());
-        going = false;
-        break;
-      } else {
-        json_value *value = ParseValue();
-        if (m_abandoned) {
-          json_free(value);
-          going = false;
-          break;
-        }
-        if (value)
-          json_object_set(object, name, value);
-        else
-          Error("failed to set '%s' property in object", name);
-        gen_free_fn(name);
-        name = nullptr;
-        state = ObjectState::AfterValue;
-      }
-      break;
-    case ObjectState::AfterValue:
-      if (c == ',') {
-        SetCursor(m_cur + 1);
-        state = ObjectState::AfterComma;
-      } else {
-        if (c == '}')
-          SetCursor(m_cur + 1);
-        else
-          Error("unexpected '%c' after value in object contents, got '%s'", c, Rest());
-        going = false;
-      }
-      break;
-    }
+    state = ObjectStep(state, c, object, &name);
   }
   gen_free_fn(name);
   Leave();
   return object;
+}
+
+JsonParser::ObjectState JsonParser::ObjectStep(ObjectState state, int c, json_value *object, char **name) {
+  switch (state) {
+  case ObjectState::Start:
+  case ObjectState::AfterComma:
+    return ObjectName(state, c, name);
+  case ObjectState::AfterName:
+    return Consume(':', "after name in object contents") ? ObjectState::AfterColon : ObjectState::Done;
+  case ObjectState::AfterColon:
+    return ObjectValue(c, object, name);
+  case ObjectState::AfterValue:
+    return ObjectAfterValue(c);
+  default:
+    return ObjectState::Done;
+  }
+}
+
+JsonParser::ObjectState JsonParser::ObjectName(ObjectState state, int c, char **name) {
+  if (c == '}' && state == ObjectState::Start) {
+    SetCursor(m_cur + 1);
+    return ObjectState::Done;
+  }
+  if (c != '"') {
+    Error(state == ObjectState::Start ? "unexpected '%c' at beginning of object contents, got '%s'"
+                                      : "unexpected '%c' after comma in object contents, got '%s'",
+          c, Rest());
+    return ObjectState::Done;
+  }
+  json_value *key = ParseString();
+  if (!key)  // without its name the member cannot be stored: the object ends here
+    return ObjectState::Done;
+  *name = key->u.string;
+  key->u.string = nullptr;
+  json_free(key);
+  return ObjectState::AfterName;
+}
+
+JsonParser::ObjectState JsonParser::ObjectValue(int c, json_value *object, char **name) {
+  if (c == ',' || c == '}') {
+    Error("unexpected '%c' after colon in object contents, got '%s'", c, Rest());
+    return ObjectState::Done;
+  }
+  json_value *value = ParseValue();
+  if (m_abandoned) {
+    json_free(value);
+    return ObjectState::Done;
+  }
+  // A repeated name replaces the earlier value in the earlier position.
+  if (value)
+    json_object_set(object, *name, value);
+  else
+    Error("failed to set '%s' property in object", *name);
+  gen_free_fn(*name);
+  *name = nullptr;
+  return ObjectState::AfterValue;
+}
+
+JsonParser::ObjectState JsonParser::ObjectAfterValue(int c) {
+  if (c == ',' || c == '}') {
+    SetCursor(m_cur + 1);
+    return c == ',' ? ObjectState::AfterComma : ObjectState::Done;
+  }
+  Error("unexpected '%c' after value in object contents, got '%s'", c, Rest());
+  return ObjectState::Done;
 }

@@ -29,6 +29,14 @@ private:
   json_value *ParseArray();
   json_value *ParseObject();
 
+  // The object state machine: each step reads the character c at the cursor in one state and gives
+  // the next state; Done ends the object (complete or after an error).
+  enum class ObjectState { Start, AfterName, AfterColon, AfterValue, AfterComma, Done };
+  ObjectState ObjectStep(ObjectState state, int c, json_value *object, char **name);
+  ObjectState ObjectName(ObjectState state, int c, char **name);
+  ObjectState ObjectValue(int c, json_value *object, char **name);
+  ObjectState ObjectAfterValue(int c);
+
   // The next non-blank character (as an unsigned byte), or -1 at the end; the cursor is left on it.
   int SkipWhitespace();
   // Takes the expected character after blanks, or reports "expected '%c' %s, got '%s'".
