@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gen_capture.h"
 #include "gen_file_tree.h"
 #include "gen_test_support.h"
 #include "general/gen_core.h"
@@ -17,53 +18,6 @@
 #include "general/gen_msg.h"
 
 namespace {
-
-// Records the printer's messages instead of writing them; the old hook comes back at scope end.
-class MessageCapture {
- public:
-  MessageCapture() : saved_(gen_message_fn) {
-    lines().clear();
-    gen_message_fn = [](int, const char *format, va_list args) {
-      char *text = gen_vasprintf(format, args);
-      lines().push_back(text ? text : "");
-      gen_free_fn(text);
-      return 0;
-    };
-  }
-  ~MessageCapture() { gen_message_fn = saved_; }
-  static std::vector<std::string> &lines() {
-    static std::vector<std::string> recorded;
-    return recorded;
-  }
-
- private:
-  gen_message_fn_t saved_;
-};
-
-// Sets or unsets an environment variable for one scope.
-class EnvScope {
- public:
-  EnvScope(const char *name, const char *value) : name_(name) {
-    const char *old = getenv(name);
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvScope() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
 
 // A fresh tree whose bin/ is the program directory; every cache of the installation is forgotten
 // before and after.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gen_capture.h"
 #include "gen_file_tree.h"
 #include "gen_test_support.h"
 #include "general/gen_core.h"
@@ -18,28 +19,6 @@
 #include "general/gen_msg.h"
 
 namespace {
-
-// Records the printer's messages instead of writing them; the old hook comes back at scope end.
-class MessageCapture {
- public:
-  MessageCapture() : saved_(gen_message_fn) {
-    lines().clear();
-    gen_message_fn = [](int, const char *format, va_list args) {
-      char *text = gen_vasprintf(format, args);
-      lines().push_back(text ? text : "");
-      gen_free_fn(text);
-      return 0;
-    };
-  }
-  ~MessageCapture() { gen_message_fn = saved_; }
-  static std::vector<std::string> &lines() {
-    static std::vector<std::string> recorded;
-    return recorded;
-  }
-
- private:
-  gen_message_fn_t saved_;
-};
 
 uint32_t le32(const std::string &bytes, size_t at) {
   uint32_t v = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gen_capture.h"
 #include "gen_test_support.h"
 #include "general/gen_core.h"
 #include "general/gen_msg.h"
@@ -100,23 +101,6 @@ void on_unknown(gen_wordcmd *, const char *message, const char *rest) {
   ++unknown.calls;
 }
 
-// Captures what the printer writes on standard error; the old hook comes back at scope end.
-struct StderrCapture {
-  gen_vprintf_fn_t saved = gen_vprintf_fn;
-  static std::string text;
-  StderrCapture() {
-    text.clear();
-    gen_vprintf_fn = [](const char *format, va_list args) {
-      char buffer[256];
-      int n = vsnprintf(buffer, sizeof buffer, format, args);
-      text += buffer;
-      return n;
-    };
-  }
-  ~StderrCapture() { gen_vprintf_fn = saved; }
-};
-std::string StderrCapture::text;
-
 TEST(CmdDispatch, UnknownCommand) {
   unknown = Unknown();
   char *message = nullptr;
@@ -128,7 +112,7 @@ TEST(CmdDispatch, UnknownCommand) {
 
   StderrCapture capture;
   EXPECT_EQ(gen_cmd_dispatch(nullptr, &kTop, ",", -1, nullptr, 0, ",x", nullptr), 0);
-  EXPECT_EQ(StderrCapture::text, "Unknown command \",\".\n");
+  EXPECT_EQ(StderrCapture::text(), "Unknown command \",\".\n");
 }
 
 TEST(WordCmd, InitParseAndArgumentReaders) {

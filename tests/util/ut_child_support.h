@@ -1,5 +1,5 @@
-// Helpers for tests that start child processes: reading a pipe to its end, python3 one-liners,
-// scoped environment variables and a capture of the printer's standard-error output.
+// Helpers for tests that start child processes: reading a pipe to its end and python3 one-liners;
+// the scoped captures and variables come from gen_capture.h.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdarg.h>
@@ -12,6 +12,8 @@
 #include "general/gen_core.h"
 #include "general/gen_format.h"
 #include "general/gen_msg.h"
+#include "general/gen_capture.h"
+#include "general/gen_test_support.h"
 
 // Everything until the end of the descriptor, which is closed.
 inline std::string read_all(int fd) {
@@ -50,48 +52,3 @@ inline std::string json_list(const std::vector<std::string> &items) {
   return out + "]";
 }
 
-class EnvScope {
- public:
-  EnvScope(const char *name, const char *value) : name_(name) {
-    const char *old = getenv(name);
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvScope() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
-
-// What the printer writes on standard error through gen_printf_stderr; restored at scope end.
-class StderrCapture {
- public:
-  StderrCapture() : saved_(gen_vprintf_fn) {
-    text().clear();
-    gen_vprintf_fn = [](const char *format, va_list args) {
-      char *line = gen_vasprintf(format, args);
-      text() += line ? line : "";
-      gen_free_fn(line);
-      return 0;
-    };
-  }
-  ~StderrCapture() { gen_vprintf_fn = saved_; }
-  static std::string &text() {
-    static std::string captured;
-    return captured;
-  }
-
- private:
-  gen_vprintf_fn_t saved_;
-};

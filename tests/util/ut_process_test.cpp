@@ -105,6 +105,18 @@ TEST(SpawnArgv, QuotingOfTheTracedText) {
   }
 }
 
+TEST(CreateProcess, ProgramDirectoryAndEnvironmentBlock) {
+  static const char block[] = "X=seven\0Y=eight\0";  // ends with the second NUL
+  EXPECT_EQ(run_capture([&](int out, int *process) {
+              return gen_create_process("/bin/sh", "shell -c \"echo $0 $X $Y $HOME; pwd\"", "/", process, -1, out, -1, 0,
+                                        block);
+            }),
+            "shell seven eight\n/\n");
+  int process = 7;
+  EXPECT_EQ(gen_create_process(nullptr, "   ", nullptr, &process, -1, -1, -1, 0, nullptr), 0);
+  EXPECT_EQ(process, 0);
+}
+
 TEST(RunCommandLine, ChangeOfDirectoryAndRefusals) {
   char pattern[] = "/tmp/ut_proc_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -245,9 +257,12 @@ TEST(ArgvEditing, InsertRemoveDashAndOptions) {
   EXPECT_EQ(strings_of(argv, count), (std::vector<std::string>{"prog", "-v", "-o", "out", "in", "x", "y"}));
   EXPECT_EQ(argv[count], nullptr);
 
+  char *option = argv[2], *value = argv[3];  // removed, not freed: ours to free
   char *out = ut_argv_take_option(&argv, &count, "-o");
   EXPECT_STREQ(out, "out");
   gen_free_fn(out);
+  gen_free_fn(option);
+  gen_free_fn(value);
   EXPECT_EQ(ut_argv_take_option(&argv, &count, "y"), nullptr);  // the last item has no value
   EXPECT_EQ(ut_argv_take_option(&argv, &count, nullptr), nullptr);
   EXPECT_EQ(strings_of(argv, count), (std::vector<std::string>{"prog", "-v", "in", "x", "y"}));
@@ -259,7 +274,6 @@ TEST(ArgvEditing, InsertRemoveDashAndOptions) {
   EXPECT_EQ(strings_of(argv, count), (std::vector<std::string>{"-prog", "in", "x", "y"}));
   EXPECT_EQ(argv[count], nullptr);
   ut_free_argv(argv);
-  // The option and value removed above were not freed by the removal.
 }
 
 // Temporary names go into one directory while the scope lasts.

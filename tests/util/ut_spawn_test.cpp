@@ -102,6 +102,32 @@ TEST(SpawnRedirected, ChildSeesOnlyItsStandardDescriptors) {
   close(stray);
 }
 
+TEST(SpawnRedirected, ChildStartsWithNoBlockedSignalsAndDefaultSigpipe) {
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &old_mask);
+  struct sigaction ignore = {}, old_pipe = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old_pipe);
+  std::vector<char *> argv = argv_of({"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"});
+  int process = 0;
+  UTChannel *out = nullptr;
+  bool started = ut_spawn_redirected(argv.data(), nullptr, &process, nullptr, &out, nullptr, false, false, nullptr,
+                                     nullptr);
+  sigaction(SIGPIPE, &old_pipe, nullptr);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  ASSERT_TRUE(started);
+  std::string status = drain(out);
+  delete out;
+  reap(process);
+  EXPECT_NE(status.find("SigBlk:\t0000000000000000"), std::string::npos) << status;
+  size_t ign = status.find("SigIgn:\t");
+  ASSERT_NE(ign, std::string::npos);
+  unsigned long long ignored = strtoull(status.c_str() + ign + 8, nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << status;
+}
+
 TEST(SpawnRedirected, StdinEndsWhenItsChannelClosesWhileAnotherChildRuns) {
   std::vector<char *> cat = argv_of({"cat"});
   std::vector<char *> sleeper = argv_of({"sleep", "30"});
