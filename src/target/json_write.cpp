@@ -44,7 +44,7 @@ constexpr EscapeTable make_escape_table() {
 
 constexpr EscapeTable kEscapes = make_escape_table();
 
-// Layout of one container: its brackets and whether members carry names.
+// The opening text and closing bracket of a container.
 struct Brackets {
   const char *open;
   char close;
