@@ -23,7 +23,8 @@ inline void proto_get(STPMessage &m, int32_t peer, double &x) { x = m.getF8(peer
 // A string field: what the variable held is freed first.
 void proto_get(STPMessage &m, int32_t peer, char *&x);
 inline void proto_get(STPMessage &m, int32_t peer, gadr &x) { x = proto_read_address(m, peer); }
-template <typename R> void proto_get(STPMessage &m, int32_t peer, R &record, const int32_t *tagMap) {
+template <typename R>
+void proto_get(STPMessage &m, int32_t peer, R &record, const int32_t *tagMap) {
   proto_read_struct(m, peer, record, tagMap);
 }
 // A string result kept in the next of eight scratch buffers (not freed by the caller); null
@@ -39,7 +40,8 @@ inline void proto_put(STPMessage &m, int32_t tag, double x) { m.putF8(tag, x); }
 inline void proto_put(STPMessage &m, int32_t tag, const char *x) { m.putString(tag, x); }
 inline void proto_put(STPMessage &m, int32_t tag, char *x) { m.putString(tag, x); }
 inline void proto_put(STPMessage &m, int32_t tag, const gadr &x) { proto_write_address(m, tag, x); }
-template <typename R> void proto_put(STPMessage &m, int32_t tag, const R &record) {
+template <typename R>
+void proto_put(STPMessage &m, int32_t tag, const R &record) {
   proto_write_struct(m, tag, record);
 }
 
@@ -62,7 +64,8 @@ inline void proto_log_item(STPLog &log, const char *name, char *x, bool first) {
   proto_log_item(log, name, static_cast<const char *>(x), first);
 }
 void proto_log_item(STPLog &log, const char *name, const gadr &x, bool first);
-template <typename R> void proto_log_item(STPLog &log, const char *name, const R &record, bool first) {
+template <typename R>
+void proto_log_item(STPLog &log, const char *name, const R &record, bool first) {
   proto_log_name(log, name, first);
   proto_log(record, log);
 }
@@ -87,7 +90,7 @@ void proto_log_unknown(STPSpecClass *group, const char *className, int id);
 // fields and calls received. Whatever step fails, the destructor closes the trace scope if it
 // was opened and lets go of everything the call holds.
 class ProtoCall {
-public:
+ public:
   ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error);
   ~ProtoCall();
   ProtoCall(const ProtoCall &) = delete;
@@ -111,7 +114,7 @@ public:
   STPLog *received();
   void endReceiveLine();
 
-private:
+ private:
   STPSpecClass *m_group;
   STPMessageDesc *m_row;
   RetryHandler *m_retry;

@@ -10,7 +10,9 @@ def tag(cat, f):
     return "%s_TAG_%s" % (cat.group, f.name)
 
 
-def in_param(f):
+def in_param(f, handler=False):
+    """A request field as a parameter. A handler gets request records as references to the
+    dispatcher's locals, so it may adjust one for its hook; nothing else sees the change."""
     t = f.type
     if t.kind == "scalar":
         return "%s %s" % (scalar_ctype(t), f.name)
@@ -18,7 +20,7 @@ def in_param(f):
         return "const char *%s" % f.name
     if t.kind == "address":
         return "gadr %s" % f.name
-    return "const %s &%s" % (t.record, f.name)
+    return "%s%s &%s" % ("" if handler else "const ", t.record, f.name)
 
 
 def out_param(f, scratch=False):
@@ -33,7 +35,7 @@ def out_param(f, scratch=False):
 
 
 def handler_params(m):
-    return ", ".join([in_param(f) for f in m.request] + [out_param(f) for f in m.reply])
+    return ", ".join([in_param(f, True) for f in m.request] + [out_param(f) for f in m.reply])
 
 
 def send_params(cat, m):
