@@ -12,11 +12,12 @@ namespace {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The next word at *at (blanks and tabs before it skipped); null at the end. A word that opens
-// with a double quote runs to the next quote not preceded by a backslash and loses its quotes.
+// The next word at *at (separators before it skipped, so a line end between words cannot stop
+// the walk on an empty word); null at the end. A word that opens with a double quote runs to the
+// next quote not preceded by a backslash and loses its quotes.
 char *next_word(const char **at) {
   const char *p = *at;
-  while (*p == ' ' || *p == '\t')
+  while (is_separator(*p))
     ++p;
   if (!*p) {
     *at = p;
