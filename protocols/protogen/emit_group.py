@@ -104,9 +104,11 @@ def emit_source(cat, prefix, source):
     out.extend("    &%s::recv_%s,\n" % (c, m.name) for m in cat.requests)
     out.append("};\n\n")
     out.append("void %s::dispatch(STPMessage *message, STPMessage *reply, int id) {\n"
-               "  if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(%s_REQ_COUNT)) {\n"
+               "  uint32_t row = static_cast<uint32_t>(id);  // negative ids are unknown too\n"
+               "  if (row >= static_cast<uint32_t>(%s_REQ_COUNT)) {\n"
                "    proto_log_unknown(this, \"%s\", id);\n    return;\n  }\n"
-               "  (this->*s_receivers[id])(*message, reply);\n}\n" % (c, g, c))
+               "  Receiver receive = s_receivers[row];\n"
+               "  (this->*receive)(*message, reply);\n}\n" % (c, g, c))
     return "".join(out)
 
 
