@@ -1,0 +1,4 @@
+// The shipped library registers no service factory yet.
+#include "armservice/service_load.h"
+
+ServiceFactory *serviceLoadTimeFactory() { return nullptr; }

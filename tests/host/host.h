@@ -1,0 +1,141 @@
+// The test host: a fake debugger that loads a service library the way a real host does and talks
+// to one service over the in-process pair, with its own wire code (host_wire.h).
+//
+//   ServiceLibrary lib;                 // dlopen(absolute path), the five entry points resolved
+//   lib.load(path); lib.registerSwitches("host", {});
+//   HostConnection host(&lib, hostGroup);  // hostGroup: the host's tags and receive table
+//   host.create("Name");                // initializeService; the handle, or -1
+//   host.announce(); host.negotiate();  // the host's NEGOTIATE, then the library's negotiate
+//   uint32_t seq = host.request("Msg", body, flags);   // a binary request; replies are kept
+//   host.drive();                        // driveIdle
+//   host.shutdown();                     // shutdownService
+//
+// Requests that the service sends to the host go to `onRequest`, which either answers at once
+// (inside the host's read function) or queues the answer for the host's drive callback, which the
+// library calls from driveIdle and from inside its own waits. Every received packet is kept in
+// `received` in arrival order. The library stays loaded for the life of the process.
+//
+// Ownership: the connection owns its buffers; the pointers it hands the library stay valid until
+// it is destroyed, which shuts the service down first when it is still up. One thread.
+#pragma once
+#include <stdint.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_wire.h"
+#include "stp/stp_inproc.h"
+
+namespace testhost {
+
+class ServiceLibrary {
+public:
+  typedef int (*InitializeFn)(const char *, uint32_t *, uint32_t *, uint32_t *, uint8_t **, STPPeerReadFn, intptr_t,
+                              uint32_t **, uint32_t **, uint32_t **, uint8_t ***, STPPeerReadFn *, intptr_t *,
+                              STPHostDriveFn, intptr_t, const char *);
+  typedef unsigned char (*NegotiateFn)(int);
+  typedef void (*HandleFn)(int);
+  typedef void (*SwitchFn)(const char *, int, char **);
+
+  // False with `error` set when the library or one of its entry points is missing.
+  bool load(const std::string &path);
+  // Hands the host's switch arguments to the library.
+  void registerSwitches(const char *programName, std::vector<std::string> args);
+
+  std::string path;
+  std::string error;
+  InitializeFn initializeService = nullptr;
+  NegotiateFn negotiate = nullptr;
+  HandleFn driveIdle = nullptr;
+  HandleFn shutdownService = nullptr;
+  SwitchFn switchRegistration = nullptr;
+};
+
+// What the host tells the service in its NEGOTIATE.
+struct HostGroup {
+  std::vector<std::string> tags;  // ascending byte order
+  std::vector<PeerMessage> receives;
+};
+
+// The host's answer to a request of the service: a body, given now or later.
+struct HostAnswer {
+  enum When { NOW, LATER, NEVER } when = NOW;
+  std::vector<uint8_t> body;
+};
+
+class HostConnection {
+public:
+  HostConnection(ServiceLibrary *library, HostGroup group);
+  ~HostConnection();
+  HostConnection(const HostConnection &) = delete;
+  HostConnection &operator=(const HostConnection &) = delete;
+
+  // initializeService for the named service; the handle (also kept), or -1.
+  int create(const char *serviceName);
+  // Sends the host's NEGOTIATE (the library handles it before this returns).
+  void announce();
+  // The library's negotiate; also reads the service's NEGOTIATE into `peer`.
+  bool negotiate();
+  void drive();
+  void shutdown();
+
+  // Field number of a host tag / of a service tag, -1 when the side lacks it.
+  int hostField(const std::string &name) const;
+  int serviceField(const std::string &name) const;
+  // The service's id of a message it receives, -1 when it does not list it.
+  int32_t serviceMessageId(const std::string &name) const;
+
+  // A binary request to the service on a new causal chain (or on `chain` when not 0); its
+  // sequence number. Ids come from the service's NEGOTIATE; `rawId` sends an id as it is.
+  uint32_t request(const std::string &name, const BodyWriter &body, uint32_t flags, uint16_t chain = 0);
+  uint32_t requestId(int32_t id, const BodyWriter &body, uint32_t flags, uint16_t chain = 0);
+  // Writes bytes as they are and lets the library read them.
+  void writeRaw(const std::vector<uint8_t> &bytes);
+
+  // The reply to a sequence number, null when none arrived.
+  const Packet *replyTo(uint32_t sequence) const;
+  // Packets from the service that are requests, in arrival order.
+  std::vector<Packet> requestsFromService() const;
+
+  int handle = -1;
+  Negotiation peer;        // the service's announcement
+  bool peerAnnounced = false;
+  bool badInput = false;   // the service sent bytes that are not a packet
+  std::vector<Packet> received;
+  std::function<HostAnswer(const Packet &)> onRequest;
+  std::function<void()> onDrive;  // runs inside each drive callback, before queued answers go
+  int driveCalls = 0;
+
+private:
+  static void readFromService(intptr_t self);
+  static void driveFromService(intptr_t self);
+  void takeServiceBytes();
+  void handlePacket(const Packet &packet);
+  void answer(const Packet &request, const std::vector<uint8_t> &body, bool letServiceRead);
+  void appendPacket(const std::vector<uint8_t> &bytes);
+  void letServiceRead();
+
+  ServiceLibrary *m_library;
+  HostGroup m_group;
+  // The host's write buffer, as the library sees it through the six words.
+  uint32_t m_start = 0;
+  uint32_t m_used = 0;
+  uint32_t m_capacity = 0;
+  uint8_t *m_data = nullptr;
+  std::vector<uint8_t> m_storage;
+  std::vector<uint8_t> m_input;  // bytes taken from the library, not yet cut
+  // The library's six words.
+  LoopbackPairWords m_service = {};
+  uint32_t m_sequence = 1;
+  uint16_t m_chain = 0;
+  std::deque<std::pair<Packet, std::vector<uint8_t>>> m_later;
+  int m_reading = 0;
+};
+
+// The library's path from the environment variable `name`; empty when unset.
+std::string libraryFromEnvironment(const char *name);
+
+}  // namespace testhost

@@ -1,0 +1,257 @@
+#include "host_wire.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace testhost {
+
+namespace {
+const size_t kHeaderBytes = 44;
+
+void put_word(std::vector<uint8_t> *out, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint32_t get_word(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+}  // namespace
+
+std::vector<uint8_t> encodePacket(Header h, const std::vector<uint8_t> &body) {
+  std::vector<uint8_t> payload = body;
+  while ((kHeaderBytes + payload.size()) % 4)
+    payload.push_back(0);
+  put_word(&payload, 0);
+  h.headerLength = kHeaderBytes;
+  h.bodyLength = static_cast<uint32_t>(payload.size());
+  std::vector<uint8_t> out;
+  const uint32_t words[11] = {h.headerLength, h.bodyLength, h.sourceRN, h.destinationRN,
+                              h.sequence, static_cast<uint32_t>(h.inReplyTo), static_cast<uint32_t>(h.kind),
+                              static_cast<uint32_t>(h.id), h.flags, h.causality, h.depth};
+  for (uint32_t w : words)
+    put_word(&out, w);
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad) {
+  *bad = false;
+  if (stream->size() < 8)
+    return false;
+  uint32_t headerLength = get_word(stream->data());
+  uint32_t bodyLength = get_word(stream->data() + 4);
+  if (headerLength < 32 || headerLength > 128 || headerLength % 4 || bodyLength > 0x7FFFFFFFu) {
+    *bad = true;
+    return false;
+  }
+  uint64_t total = (static_cast<uint64_t>(headerLength) + bodyLength + 3) & ~static_cast<uint64_t>(3);
+  if (stream->size() < total)
+    return false;
+  uint32_t words[11] = {};
+  for (uint32_t i = 0; i < 11 && i < headerLength / 4; ++i)
+    words[i] = get_word(stream->data() + 4 * i);
+  Header &h = out->header;
+  h.headerLength = words[0];
+  h.bodyLength = words[1];
+  h.sourceRN = words[2];
+  h.destinationRN = words[3];
+  h.sequence = words[4];
+  h.inReplyTo = static_cast<int32_t>(words[5]);
+  h.kind = static_cast<int32_t>(words[6]);
+  h.id = static_cast<int32_t>(words[7]);
+  h.flags = words[8];
+  h.causality = words[9];
+  h.depth = words[10];
+  out->body.assign(stream->begin() + headerLength, stream->begin() + headerLength + bodyLength);
+  stream->erase(stream->begin(), stream->begin() + static_cast<std::ptrdiff_t>(total));
+  return true;
+}
+
+// ---- binary bodies ----
+
+void BodyWriter::align4() {
+  while ((kHeaderBytes + m_bytes.size()) % 4)
+    m_bytes.push_back(0);
+}
+
+void BodyWriter::word(uint32_t value) {
+  align4();
+  put_word(&m_bytes, value);
+}
+
+void BodyWriter::putU4(int field, uint32_t value) {
+  word(static_cast<uint32_t>(field) << 8 | 0x24);
+  word(value);
+}
+
+void BodyWriter::putString(int field, const char *text) {
+  word(static_cast<uint32_t>(field) << 8 | 0x10);
+  if (!text) {
+    word(0);
+    return;
+  }
+  size_t length = strlen(text) + 1;
+  word(static_cast<uint32_t>(length));
+  m_bytes.insert(m_bytes.end(), text, text + length);
+}
+
+uint32_t BodyReader::wordAt(size_t offset) const {
+  return offset + 4 <= m_body.size() ? get_word(m_body.data() + offset) : 0;
+}
+
+// Body offsets are packet offsets minus 44, so a 4-byte boundary of the packet is one of the body.
+bool BodyReader::locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const {
+  size_t at = 0;
+  while (at + 4 <= m_body.size()) {
+    uint32_t tag = wordAt(at);
+    if (tag == 0)
+      return false;
+    at += 4;
+    uint32_t kind = tag & 0xFF;
+    uint32_t length = kind & 0xF;
+    if (length == 0) {
+      length = wordAt(at);
+      at += 4;
+    }
+    if (static_cast<int32_t>(tag) >> 8 == field) {
+      if (type)
+        *type = kind;
+      if (payload)
+        *payload = at;
+      if (size)
+        *size = length;
+      return at + length <= m_body.size();
+    }
+    at = (at + length + 3) & ~static_cast<size_t>(3);
+  }
+  return false;
+}
+
+uint32_t BodyReader::getU4(int field) const {
+  uint32_t type = 0, size = 0;
+  size_t payload = 0;
+  if (!locate(field, &type, &payload, &size) || type != 0x24)
+    return 0;
+  return wordAt(payload);
+}
+
+std::string BodyReader::getString(int field) const {
+  uint32_t type = 0, size = 0;
+  size_t payload = 0;
+  if (!locate(field, &type, &payload, &size) || type != 0x10 || size == 0)
+    return std::string();
+  return std::string(reinterpret_cast<const char *>(m_body.data() + payload), size - 1);
+}
+
+bool BodyReader::empty() const { return wordAt(0) == 0; }
+
+// ---- negotiation text ----
+
+namespace {
+void append(std::vector<uint8_t> *out, const std::string &text) { out->insert(out->end(), text.begin(), text.end()); }
+
+std::string hex(uint32_t value) {
+  char buffer[16];
+  snprintf(buffer, sizeof buffer, "0x%x ", value);
+  return buffer;
+}
+
+// Splits the text into words at blanks; a quoted string is one word with its quotes.
+std::vector<std::string> words_of(const std::vector<uint8_t> &body) {
+  std::vector<std::string> out;
+  std::string text(reinterpret_cast<const char *>(body.data()), strnlen(reinterpret_cast<const char *>(body.data()), body.size()));
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    bool quoted = false;
+    while (j < text.size() && (quoted || text[j] != ' ')) {
+      if (text[j] == '"')
+        quoted = !quoted;
+      ++j;
+    }
+    out.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool number(const std::string &text, uint32_t *out) {
+  if (text.compare(0, 2, "0x") != 0)
+    return false;
+  *out = static_cast<uint32_t>(strtoul(text.c_str() + 2, nullptr, 16));
+  return true;
+}
+
+// Reads "name:" + value at words[*i]; the value with the "name:" prefix removed.
+bool item(const std::vector<std::string> &words, size_t *i, const std::string &name, std::string *value) {
+  if (*i >= words.size() || words[*i].compare(0, name.size() + 1, name + ":") != 0)
+    return false;
+  *value = words[(*i)++].substr(name.size() + 1);
+  return true;
+}
+
+// "name:(0xN" ")[" ... : the count; *i after the "[".
+bool list_start(const std::vector<std::string> &words, size_t *i, const std::string &name, uint32_t *count) {
+  std::string value;
+  if (!item(words, i, name, &value) || value.compare(0, 1, "(") != 0 || !number(value.substr(1), count))
+    return false;
+  if (*i >= words.size() || words[*i] != ")[")
+    return false;
+  ++*i;
+  return true;
+}
+}  // namespace
+
+std::vector<uint8_t> encodeNegotiate(const Negotiation &n) {
+  std::vector<uint8_t> out;
+  append(&out, "name:" + n.role + " vstamp:\"" + n.vstamp + "\" flags:" + hex(n.flags));
+  append(&out, "tags:(" + hex(static_cast<uint32_t>(n.tags.size())) + ")[ ");
+  for (const std::string &tag : n.tags)
+    append(&out, tag + " ");
+  append(&out, " ] msgs:(" + hex(static_cast<uint32_t>(n.msgs.size())) + ")[ ");
+  for (const PeerMessage &m : n.msgs)
+    append(&out, "{ id:" + hex(m.id) + "name:" + m.name + " flags:" + hex(m.flags) + " } ");
+  append(&out, " ] ");
+  return out;
+}
+
+bool parseNegotiate(const std::vector<uint8_t> &body, Negotiation *out) {
+  std::vector<std::string> words = words_of(body);
+  size_t i = 0;
+  std::string value;
+  if (!item(words, &i, "name", &out->role) || !item(words, &i, "vstamp", &value) || value.size() < 2)
+    return false;
+  out->vstamp = value.substr(1, value.size() - 2);
+  if (!item(words, &i, "flags", &value) || !number(value, &out->flags))
+    return false;
+  uint32_t count = 0;
+  if (!list_start(words, &i, "tags", &count))
+    return false;
+  out->tags.clear();
+  while (i < words.size() && words[i] != "]")
+    out->tags.push_back(words[i++]);
+  if (out->tags.size() != count || i++ >= words.size())
+    return false;
+  if (!list_start(words, &i, "msgs", &count))
+    return false;
+  out->msgs.clear();
+  while (i < words.size() && words[i] == "{") {
+    ++i;
+    PeerMessage m = {};
+    std::string id, flags;
+    if (!item(words, &i, "id", &id) || !number(id, &m.id) || !item(words, &i, "name", &m.name) ||
+        !item(words, &i, "flags", &flags) || !number(flags, &m.flags) || i >= words.size() || words[i] != "}")
+      return false;
+    ++i;
+    out->msgs.push_back(m);
+  }
+  return out->msgs.size() == count && i < words.size() && words[i] == "]";
+}
+
+}  // namespace testhost

@@ -1,0 +1,92 @@
+// The test host's own STP wire code: packets, binary bodies and the negotiation text, written
+// from the wire rules alone and sharing nothing with the library, so that a fault common to both
+// sides cannot hide. Little-endian host words throughout; every size is in bytes.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace testhost {
+
+enum : int32_t { KIND_CONTROL = 12, KIND_BINARY = 15, KIND_REPLY = -1 };
+enum : uint32_t { FLAG_REPLY_WANTED = 0x1, FLAG_ONE_WAY = 0x2, FLAG_HOLD_OTHERS = 0x40 };
+enum : int32_t { CONTROL_NEGOTIATE = 1 };
+
+// The eleven header words, in wire order.
+struct Header {
+  uint32_t headerLength = 44;
+  uint32_t bodyLength = 0;
+  uint32_t sourceRN = 0;
+  uint32_t destinationRN = 0;
+  uint32_t sequence = 0;
+  int32_t inReplyTo = 0;
+  int32_t kind = 0;
+  int32_t id = 0;
+  uint32_t flags = 0;
+  uint32_t causality = 0;
+  uint32_t depth = 0;
+};
+
+struct Packet {
+  Header header;
+  std::vector<uint8_t> body;  // headerLength .. end of the packet, the trailing zero word included
+};
+
+// A packet's bytes: the header (bodyLength filled in), the body, zero filler to a 4-byte
+// boundary and the trailing zero word.
+std::vector<uint8_t> encodePacket(Header header, const std::vector<uint8_t> &body);
+
+// Cuts the first whole packet from the front of `stream`; false when none is complete yet.
+// Sets *bad (and cuts nothing) when the header cannot be valid.
+bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad);
+
+// A binary body under construction; the offsets it aligns to count from the first packet byte.
+class BodyWriter {
+public:
+  void putU4(int field, uint32_t value);
+  void putString(int field, const char *text);
+  const std::vector<uint8_t> &bytes() const { return m_bytes; }
+
+private:
+  void align4();
+  void word(uint32_t value);
+  std::vector<uint8_t> m_bytes;
+};
+
+// Looks fields up in a received binary body (top level only).
+class BodyReader {
+public:
+  explicit BodyReader(const std::vector<uint8_t> &body) : m_body(body) {}
+  bool has(int field) const { return locate(field, nullptr, nullptr, nullptr); }
+  uint32_t getU4(int field) const;   // 0 when absent
+  std::string getString(int field) const;  // "" when absent or null
+  bool empty() const;  // no field at all
+
+private:
+  bool locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const;
+  uint32_t wordAt(size_t offset) const;
+  const std::vector<uint8_t> &m_body;
+};
+
+// One row of a negotiated receive table.
+struct PeerMessage {
+  uint32_t id;
+  std::string name;
+  uint32_t flags;
+};
+
+struct Negotiation {
+  std::string role;
+  std::string vstamp;
+  uint32_t flags = 0;
+  std::vector<std::string> tags;
+  std::vector<PeerMessage> msgs;
+};
+
+// The NEGOTIATE body text (NUL-terminated by the packet's trailing word).
+std::vector<uint8_t> encodeNegotiate(const Negotiation &n);
+// False when the text does not have the expected items.
+bool parseNegotiate(const std::vector<uint8_t> &body, Negotiation *out);
+
+}  // namespace testhost
