@@ -2,7 +2,7 @@
 #include "cpuservice/cpusvc_server.h"
 
 #include "general/gen_core.h"
-#include "stp/stp_retry.h"
+#include "stp/stp_idle_retry.h"
 
 CPUService_Server *cpusvc_currentServer = nullptr;
 uint32_t cpusvc_printOpcode = 0;
@@ -10,7 +10,7 @@ uint32_t armCpuId = 0, armCoreNum = 0, armArchClass = 0, armCoprocId = 0;
 
 CPUService_Server::CPUService_Server(STPTransport *transport, int localRN, int remoteRN) {
   attach(transport, localRN, remoteRN, 0);
-  m_retry = new TimeoutSTPRetryHandler(transport, CPUSVC_RETRY_LIMIT_MS);
+  m_retry = new IdleConnRetryHandler(this, CPUSVC_RETRY_LIMIT_MS, 0, CPUSVC_RETRY_POLL_MS, 0);
   m_error = new STPError();
   stp_error_clear(m_error);
   cpusvc_currentServer = this;
