@@ -297,3 +297,24 @@ TEST(CpuServiceSend, RecordReplyWithAListGoesIntoTheCallersRecord) {
   EXPECT_EQ(info.stackOffsets[1].procOffset.low, 8u);
   EXPECT_EQ(info.stackOffsets[1].regNum, 15u);
 }
+
+TEST(CpuServiceGroup, TraceScopesBracketHandlersAndCalls) {
+  ServicePair<> p;
+  ASSERT_TRUE(p.negotiate());
+  p.server->setLog(nullptr);
+  p.server->setSendLog(nullptr);
+  p.server->setReceiveLog(nullptr);
+  StackTrace trace;
+  delete p.debugger->request("Initialize", [](STPMessage &) {});  // calls GetCpuInfo inside
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"+CPUService[2,1]::msg_Initialize",
+                                                    "+CPUService[2,1]::send_GetCpuInfo", "-", "-"}));
+  trace.events.clear();
+  uint32_t ret = 0;
+  p.server->send_DirectCommand("x", ret, nullptr, nullptr);
+  p.dropDebugger();
+  SteppingTick tick(1000);
+  TimeoutSTPRetryHandler retry(p.serviceEnd, 5000);
+  p.server->send_DirectCommand("x", ret, &retry, nullptr);  // times out: the scope still closes
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"+CPUService[2,1]::send_DirectCommand", "-",
+                                                    "+CPUService[2,1]::send_DirectCommand", "-"}));
+}

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "general/zeblog.h"
+#include "general/zeblog_abi.h"
 #include "stp/stp_binary.h"
 #include "stp/stp_retry.h"
 
@@ -83,3 +85,29 @@ SteppingTick::SteppingTick(uint32_t step) : m_saved(ut_tick_fn) {
 }
 
 SteppingTick::~SteppingTick() { ut_tick_fn = m_saved; }
+
+namespace {
+StackTrace *g_trace = nullptr;
+
+void write_event(const char *category, const void *payload, int32_t kind, int32_t) {
+  if (!g_trace || !category || strcmp(category, "Stack") != 0)
+    return;
+  if (kind == ZEBLOG_KIND_STACK_PUSH)
+    g_trace->events.push_back(std::string("+") + (payload ? static_cast<const char *>(payload) : ""));
+  else if (kind == ZEBLOG_KIND_STACK_POP)
+    g_trace->events.push_back("-");
+}
+}  // namespace
+
+StackTrace::StackTrace() {
+  ZEBLogRegistration registration{};
+  registration.version = 4;
+  registration.event_writer = write_event;
+  OSPRY_SharedLibraryRegistrationCallbackV2(&registration);
+  g_trace = this;
+}
+
+StackTrace::~StackTrace() {
+  g_trace = nullptr;
+  ZEBLog_TestReset();
+}

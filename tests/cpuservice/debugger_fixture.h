@@ -100,6 +100,16 @@ template <typename Server = BareServer> struct ServicePair {
   }
 };
 
+// Records the pushes ("+label") and pops ("-") of the trace stream "Stack" while it lives.
+class StackTrace {
+public:
+  StackTrace();
+  ~StackTrace();
+  StackTrace(const StackTrace &) = delete;
+  StackTrace &operator=(const StackTrace &) = delete;
+  std::vector<std::string> events;
+};
+
 // While it lives, each tick read is `step` ms later than the previous one.
 class SteppingTick {
 public:
