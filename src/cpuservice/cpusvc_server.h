@@ -21,6 +21,24 @@
 
 class CPUService_Server;
 
+// Reads a hexadecimal address ("0x" and digits, `separator` or '_' allowed between them; more
+// than eight digits fill the high word too; other texts as strtoul with base 0). Returns the
+// position after the number; a null text gives the invalid address and null.
+const char *parseHexAdr64(gadr *address, const char *text, char separator);
+
+// Sets the debugger's quiet memory access for its lifetime and restores the previous setting.
+class QuietAccessGuard {
+ public:
+  QuietAccessGuard(CPUService_Server *server, uint8_t quiet);
+  ~QuietAccessGuard();
+  QuietAccessGuard(const QuietAccessGuard &) = delete;
+  QuietAccessGuard &operator=(const QuietAccessGuard &) = delete;
+
+ private:
+  CPUService_Server *m_server;
+  bool m_previous = false;
+};
+
 // Cuts the debugger's CPU_SERVICE_ARGS into words (a double-quoted word loses its quotes);
 // argv gets a null entry after the words when there are any. 1 when the attribute is there, 0
 // when it is absent or an out-parameter is missing. Free with gen_strarray_free.
@@ -408,6 +426,22 @@ class CPUService_Server : public CPUService_server_Impl {
   // *value: a heap text the caller frees, null when absent.
   uint32_t GetDnmAttributeFromName(const char *name, uint32_t scope, gadr adr, char **value);
   uint32_t GetUserDataFromState(uint32_t savedStateLevel, ValueBlock &userData);
+
+  // ---- operations built on the call-backs (cpusvc_callback_ops.cpp) ----
+  // The address of the instruction before adr: the invalid address outside a procedure or when
+  // the instruction sizes do not end at adr; address 0 when the debugger gives no slop.
+  gadr PrevInstAdr(gadr adr);
+  // The stack offset and register of the last stack-offset entry at or before adr in the
+  // procedure; false when there is none or adr is outside [procAdr, procEndAdr).
+  bool StackOffsetFAdr(const ProcInfoRecord *procInfo, gadr adr, uint64_t *stackOffset, uint32_t *regNum);
+  // The generic saved-state level when both sides use generic saved states, else the level.
+  uint32_t SavedStateLevelOfCntx(const CntxRecord &cntx);
+  // True when the procedure at adr is a class method whose return pointer is lowered; *known
+  // (may be null) tells whether the debugger could say.
+  bool ReturnPointerLoweredFAdr(gadr adr, bool *known);
+  // The start of the symbol nearest adr, from its "+0x" offset; the invalid address without a
+  // symbol.
+  gadr SymbolStartFAdr(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly);
 
   // ---- state ----
   // The debugger's CPU information from the last good GetCpuInfo call.

@@ -87,10 +87,12 @@ TEST(CpuServiceAttrs, BareServerAnswersTheTwelveAttributes) {
 
 TEST(CpuServiceAttrs, DebuggerFlagsAndTheServicesOwnAttributes) {
   Lone l;
-  Pairs answer = l.exchange({{"SUPPORT_ASM_MODES", "2"}, {"support_generic_saved_states", "1"},
-                             {"SUPPORT_BITS_IN_PROCINFORECORD", "1"}, {"SUPPORT_STACK_DISCONTINUITY_REASONS", "yes"}});
+  Pairs answer = l.exchange({{"SUPPORT_ASM_MODES", "2"},
+                             {"support_generic_saved_states", "1"},
+                             {"SUPPORT_BITS_IN_PROCINFORECORD", "1"},
+                             {"SUPPORT_STACK_DISCONTINUITY_REASONS", "yes"}});
   EXPECT_EQ(l.s->supportAsmModes, 1);
-  EXPECT_EQ(l.s->supportGenericSavedStates, 0);  // keys are case-sensitive
+  EXPECT_EQ(l.s->supportGenericSavedStates, 0);         // keys are case-sensitive
   EXPECT_EQ(l.s->supportStackDiscontinuityReasons, 0);  // letters read as 0
   EXPECT_EQ(l.s->supportBitsInProcInfoRecord, 1);
   ASSERT_EQ(answer.size(), 13u);

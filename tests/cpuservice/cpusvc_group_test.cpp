@@ -77,7 +77,8 @@ TEST(CpuServiceGroup, RequestDecodedThroughTheTagMapAndLogged) {
   EXPECT_EQ(p.server->seenAdr[0].low, 0x8000u);
   EXPECT_EQ(reply->getU4(p.debugger->peer("result")), 0xFFFFFF9Cu);
   delete reply;
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"RECV: FAtCall: adr:0x8000\n", "REPLY: FAtCall: result:0xffffff9c\n"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"RECV: FAtCall: adr:0x8000\n", "REPLY: FAtCall: result:0xffffff9c\n"}));
 }
 
 TEST(CpuServiceGroup, BeforeNegotiationEveryFieldIsAbsent) {
@@ -116,7 +117,9 @@ TEST(CpuServiceGroup, RequestWithoutReplyRunsTheHandlerOnly) {
   ASSERT_TRUE(p.negotiate());
   LineLog log;
   p.server->setLog(&log);
-  EXPECT_EQ(p.debugger->request("FAtCall", [&](STPMessage &m) { p.debugger->putAddress(m, "adr", 4); }, 0), nullptr);
+  EXPECT_EQ(p.debugger->request(
+                "FAtCall", [&](STPMessage &m) { p.debugger->putAddress(m, "adr", 4); }, 0),
+            nullptr);
   EXPECT_EQ(p.server->seenAdr.size(), 1u);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"RECV: FAtCall: adr:0x4\n"}));
 }
@@ -177,8 +180,8 @@ TEST(CpuServiceSend, BeforeNegotiationNothingIsSent) {
   EXPECT_EQ(word, 0u);
   EXPECT_EQ(ret, 0u);
   EXPECT_TRUE(p.debugger->calls.empty());
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "SEND FAILED: GetUint32 (Attempted send before negotiation is complete.)\n"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"SEND FAILED: GetUint32 (Attempted send before negotiation is complete.)\n"}));
   EXPECT_EQ(p.server->getRefCount(), 1);
   EXPECT_EQ(p.server->getBusyDepth(), 0);
 }
@@ -279,7 +282,7 @@ TEST(CpuServiceSend, RecordReplyWithAListGoesIntoTheCallersRecord) {
     d.putAddress(*reply, "procAdr", 0x1000);
     reply->putU4(d.tag("procSubCpu"), 0x1234);
     reply->putU4(d.tag("numStackOffsets"), 5);  // claims five, sends two
-    reply->putU4(STP_FIELD_ELEMENT_COUNT, 2);  // the list's items stand in the record itself
+    reply->putU4(STP_FIELD_ELEMENT_COUNT, 2);   // the list's items stand in the record itself
     for (uint32_t i = 0; i < 2; ++i) {
       uint32_t e = reply->beginStruct(STP_FIELD_ELEMENT);
       d.putAddress(*reply, "procOffset", 8 * i);

@@ -185,7 +185,7 @@ TEST(CpuServiceServer, CallProcedureRecomputesHardwareFloatingPoint) {
     uint8_t received, seen;
   };
   const Case cases[] = {
-      {1, "Hard", -100, 0, 1}, {1, "single", 1, 1, 0}, {1, nullptr, 1, 0, 1},
+      {1, "Hard", -100, 0, 1},  {1, "single", 1, 1, 0}, {1, nullptr, 1, 0, 1},
       {1, nullptr, -100, 1, 0}, {1, nullptr, 0, 1, 0},  {0, "soft", 1, 1, 1},
   };
   for (const Case &c : cases) {

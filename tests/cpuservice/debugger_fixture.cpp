@@ -55,8 +55,7 @@ gadr DebuggerSide::getAddress(STPMessage &m, const char *name) {
   return a;
 }
 
-STPMessage *DebuggerSide::request(const char *name, const std::function<void(STPMessage &)> &fill,
-                                  uint32_t flags) {
+STPMessage *DebuggerSide::request(const char *name, const std::function<void(STPMessage &)> &fill, uint32_t flags) {
   STPMessageDesc *row = findSendMessage(name);
   return row ? requestId(row->id, fill, flags) : nullptr;
 }

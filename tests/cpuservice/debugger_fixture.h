@@ -22,16 +22,16 @@
 
 // A log that keeps each finished line (with its final newline).
 class LineLog : public STPLog {
-public:
+ public:
   LineLog() { setGrowable(true); }
   std::vector<std::string> lines;
 
-protected:
+ protected:
   void write(const char *line) override { lines.push_back(line); }
 };
 
 class DebuggerSide : public STPSpecClass {
-public:
+ public:
   // Fills the reply of a call (null when none was asked for).
   using Answer = std::function<void(DebuggerSide &, STPMessage &request, STPMessage *reply)>;
   explicit DebuggerSide(const char *lacking);
@@ -53,7 +53,7 @@ public:
   std::map<std::string, Answer> answers;
   std::vector<std::string> calls;  // names of the calls received, in order
 
-private:
+ private:
   std::vector<const char *> m_names;
   std::vector<STPMessageDesc> m_receive, m_send;
 };
@@ -64,7 +64,8 @@ struct BareServer : CPUService_Server {
 };
 
 // A server on one end of an in-process pair and the debugger on the other.
-template <typename Server = BareServer> struct ServicePair {
+template <typename Server = BareServer>
+struct ServicePair {
   STPTransport *debuggerEnd = new STPTransport();
   STPTransport *serviceEnd = new STPTransport();
   DebuggerSide *debugger;
@@ -102,7 +103,7 @@ template <typename Server = BareServer> struct ServicePair {
 
 // Records the pushes ("+label") and pops ("-") of the trace stream "Stack" while it lives.
 class StackTrace {
-public:
+ public:
   StackTrace();
   ~StackTrace();
   StackTrace(const StackTrace &) = delete;
@@ -112,12 +113,12 @@ public:
 
 // While it lives, each tick read is `step` ms later than the previous one.
 class SteppingTick {
-public:
+ public:
   explicit SteppingTick(uint32_t step);
   ~SteppingTick();
   SteppingTick(const SteppingTick &) = delete;
   SteppingTick &operator=(const SteppingTick &) = delete;
 
-private:
+ private:
   ut_tick_fn_t m_saved;
 };

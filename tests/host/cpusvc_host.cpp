@@ -189,10 +189,10 @@ std::vector<CpuBodyReader> CpuBodyReader::elements() const {
   std::vector<CpuBodyReader> out;
   for (const Item &item : items())
     if (item.field == 23 && item.type == 0x40)
-      out.push_back(CpuBodyReader(std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
-                                                       m_bytes.begin() +
-                                                           static_cast<std::ptrdiff_t>(item.payload + item.size)),
-                                  (m_base + item.payload) % 4));
+      out.push_back(
+          CpuBodyReader(std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
+                                             m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
+                        (m_base + item.payload) % 4));
   return out;
 }
 

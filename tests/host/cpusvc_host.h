@@ -18,7 +18,7 @@ HostGroup cpuServiceHostGroup(const char *lacking = nullptr);
 
 // A body with nested structures; field numbers are the caller's.
 class CpuBodyWriter {
-public:
+ public:
   void putU1(int field, uint8_t value);
   void putU2(int field, uint16_t value);
   void putU4(int field, uint32_t value);
@@ -28,7 +28,7 @@ public:
   void endStruct();
   const std::vector<uint8_t> &bytes() const { return m_bytes; }
 
-private:
+ private:
   void align(size_t n);
   void word(uint32_t value);
   std::vector<uint8_t> m_bytes;
@@ -37,7 +37,7 @@ private:
 
 // Reads fields of one field list (a body, or the payload of a structure).
 class CpuBodyReader {
-public:
+ public:
   explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0) : m_bytes(std::move(bytes)), m_base(base) {}
   bool has(int field) const;
   uint32_t getU(int field) const;  // u1, u2 or u4; 0 when absent
@@ -52,7 +52,7 @@ public:
   std::vector<CpuBodyReader> elements() const;
   bool empty() const;
 
-private:
+ private:
   struct Item {
     int field;
     uint32_t type;

@@ -29,7 +29,7 @@ ServiceLibrary &library() {
 }
 
 class CpuServiceHost : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(library().initializeService) << library().error; }
 
   void open(HostConnection *host) {
@@ -71,24 +71,40 @@ TEST_F(CpuServiceHost, EveryRequestGetsItsGenericAnswer) {
   // Result fields that the default hooks answer with -100 (0xFFFFFF9C) or 1; every request
   // must be answered.
   const std::map<std::string, std::pair<const char *, uint32_t>> expected = {
-      {"FAtCall", {"result", 0xFFFFFF9Cu}},       {"FAtReturn", {"result", 0xFFFFFF9Cu}},
-      {"FAtTailCall", {"result", 0xFFFFFF9Cu}},   {"FSafeInst", {"ret", 0xFFFFFF9Cu}},
-      {"FKeepStepping", {"ret", 0xFFFFFF9Cu}},    {"InstLenFAdr", {"ret", 0xFFFFFF9Cu}},
-      {"RegSaveInfoFAdr", {"ret", 0xFFFFFF9Cu}},  {"UsesHardwareFP", {"ret", 0xFFFFFF9Cu}},
-      {"AlignmentFSe", {"ret", 0xFFFFFF9Cu}},     {"GetMemorySpaceInfo", {"ret", 0xFFFFFF9Cu}},
-      {"IsMMUEnabled", {"ret", 0xFFFFFF9Cu}},     {"DisabledInstructions", {"ret", 0xFFFFFF9Cu}},
-      {"RegisterPreserved", {"ret", 0xFFFFFF9Cu}}, {"ReadOnlyReg", {"ret", 0xFFFFFF9Cu}},
-      {"DoRegChipSpecific", {"foundReg", 0xFFFFFF9Cu}}, {"DoRegPre", {"foundIt", 0xFFFFFF9Cu}},
-      {"DoRegPost", {"foundIt", 0xFFFFFF9Cu}},    {"ValFReg", {"ret", 0xFFFFFF9Cu}},
-      {"ConvertBeforeStore", {"convert", 0xFFFFFF9Cu}}, {"StoreReg", {"ret", 0xFFFFFF9Cu}},
-      {"GetStructReturnRegs", {"ret", 0xFFFFFF9Cu}}, {"StructReturnValFReg", {"ret", 0xFFFFFF9Cu}},
-      {"FUnsafeInstToMakeProcCall", {"ret", 0xFFFFFF9Cu}}, {"RegNotSavedAcrossCLPC", {"ret", 0xFFFFFF9Cu}},
-      {"CheckInstBreakable", {"ret", 1}},          {"Initialize", {"success", 1}},
-      {"ResetAsmMode", {"ret", 1}},                {"QueryAsmMode", {"ret", 1}},
-      {"SetAsmMode", {"ret", 0}},                  {"SavePcFp", {"ret", 0}},
-      {"GetReg", {"ret", 0}},                      {"CpuName", {"ret", 0}},
+      {"FAtCall", {"result", 0xFFFFFF9Cu}},
+      {"FAtReturn", {"result", 0xFFFFFF9Cu}},
+      {"FAtTailCall", {"result", 0xFFFFFF9Cu}},
+      {"FSafeInst", {"ret", 0xFFFFFF9Cu}},
+      {"FKeepStepping", {"ret", 0xFFFFFF9Cu}},
+      {"InstLenFAdr", {"ret", 0xFFFFFF9Cu}},
+      {"RegSaveInfoFAdr", {"ret", 0xFFFFFF9Cu}},
+      {"UsesHardwareFP", {"ret", 0xFFFFFF9Cu}},
+      {"AlignmentFSe", {"ret", 0xFFFFFF9Cu}},
+      {"GetMemorySpaceInfo", {"ret", 0xFFFFFF9Cu}},
+      {"IsMMUEnabled", {"ret", 0xFFFFFF9Cu}},
+      {"DisabledInstructions", {"ret", 0xFFFFFF9Cu}},
+      {"RegisterPreserved", {"ret", 0xFFFFFF9Cu}},
+      {"ReadOnlyReg", {"ret", 0xFFFFFF9Cu}},
+      {"DoRegChipSpecific", {"foundReg", 0xFFFFFF9Cu}},
+      {"DoRegPre", {"foundIt", 0xFFFFFF9Cu}},
+      {"DoRegPost", {"foundIt", 0xFFFFFF9Cu}},
+      {"ValFReg", {"ret", 0xFFFFFF9Cu}},
+      {"ConvertBeforeStore", {"convert", 0xFFFFFF9Cu}},
+      {"StoreReg", {"ret", 0xFFFFFF9Cu}},
+      {"GetStructReturnRegs", {"ret", 0xFFFFFF9Cu}},
+      {"StructReturnValFReg", {"ret", 0xFFFFFF9Cu}},
+      {"FUnsafeInstToMakeProcCall", {"ret", 0xFFFFFF9Cu}},
+      {"RegNotSavedAcrossCLPC", {"ret", 0xFFFFFF9Cu}},
+      {"CheckInstBreakable", {"ret", 1}},
+      {"Initialize", {"success", 1}},
+      {"ResetAsmMode", {"ret", 1}},
+      {"QueryAsmMode", {"ret", 1}},
+      {"SetAsmMode", {"ret", 0}},
+      {"SavePcFp", {"ret", 0}},
+      {"GetReg", {"ret", 0}},
+      {"CpuName", {"ret", 0}},
   };
-  const std::set<std::string> invalidAddress = {"CallAdrFReturnPc", "RetFSp",       "AdjBpAdr",   "AdrFStackFix",
+  const std::set<std::string> invalidAddress = {"CallAdrFReturnPc", "RetFSp",       "AdjBpAdr",    "AdrFStackFix",
                                                 "AdrFStackLie",     "AdrFEpilogue", "AdrFPrologue"};
   size_t checked = 0;
   for (const PeerMessage &m : host.peer.msgs) {
@@ -120,9 +136,8 @@ TEST_F(CpuServiceHost, RecordAnswersOfTheBareService) {
                                    .getArrayBytes(host.serviceField("implemented"));
   EXPECT_EQ(table, std::vector<uint8_t>(82, 0));
 
-  std::vector<uint8_t> words = ask(host, "Real96FDouble")
-                                   .getStruct(host.serviceField("real"))
-                                   .getArrayBytes(host.serviceField("vals"));
+  std::vector<uint8_t> words =
+      ask(host, "Real96FDouble").getStruct(host.serviceField("real")).getArrayBytes(host.serviceField("vals"));
   EXPECT_EQ(words, std::vector<uint8_t>(12, 0xFF));
 
   CpuBodyWriter body;
@@ -208,8 +223,9 @@ TEST_F(CpuServiceHost, ExchangeAttrsAnswersAttributeByAttribute) {
   body.endStruct();
   body.endStruct();
   body.endStruct();
-  CpuBodyReader list =
-      ask(host, "ExchangeAttrs", body).getStruct(host.serviceField("output")).getStruct(host.serviceField("cpuServiceAttrs"));
+  CpuBodyReader list = ask(host, "ExchangeAttrs", body)
+                           .getStruct(host.serviceField("output"))
+                           .getStruct(host.serviceField("cpuServiceAttrs"));
   const std::vector<std::pair<std::string, std::string>> want = {
       {"USES_SCOPE_FPUTYPE", "1"},
       {"NO_TARGETID", "1"},
