@@ -16,12 +16,10 @@ gadr invalid_address() {
   return a;
 }
 
-constexpr uint32_t STP_ERROR_CODE_UNSUPPORTED = 8;
-
 }  // namespace
 
 bool CPUService_Server::CheckTransportError() {
-  bool ok = m_error->code == 0 || m_error->code == static_cast<int>(STP_ERROR_CODE_UNSUPPORTED);
+  bool ok = m_error->code == STP_ERROR_NONE || m_error->code == STP_ERROR_UNSUPPORTED;
   if (!ok) {
     printf("CPUService: Error during transport -- %s\n", m_error->text ? m_error->text : "");
     fflush(stdout);
@@ -531,7 +529,7 @@ const char *CPUService_Server::SbFStackOffset(gadr pc, uint8_t fFp, int16_t offs
 bool CPUService_Server::GetCpuInfo() {
   CpuInfoOutput output;
   send_GetCpuInfo(output, m_retry, m_error);
-  bool delivered = m_error->code == 0;
+  bool delivered = m_error->code == STP_ERROR_NONE;
   bool ok = CheckTransportError();
   if (delivered) {
     cpuType = output.cpuType;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "cpusvc_host.h"
+#include "protocols/cpuservice_catalogue.h"
 
 using namespace testhost;
 
@@ -195,6 +196,22 @@ TEST_F(CpuServiceHost, CallTheHostDoesNotListIsNotSent) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(initialize(host), 1u);  // code 8 passes silently, the hook then answers true
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(host.requestsFromService().empty());
+}
+
+// A request that arrives before any negotiation: its call back is refused with code 3, reported
+// on standard output, and nothing reaches the host.
+TEST_F(CpuServiceHost, CallBeforeNegotiationIsRefused) {
+  HostConnection host(&library(), cpuServiceHostGroup());
+  ASSERT_EQ(host.create("CPUServiceTest_so"), 1);
+  testing::internal::CaptureStdout();
+  uint32_t sequence = host.requestId(48, BodyWriter(), FLAG_REPLY_WANTED);  // Initialize
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "CPUService: Error during transport -- Attempted send before negotiation is complete.\n");
+  ASSERT_NE(host.replyTo(sequence), nullptr);
+  CpuBodyReader reply(host.replyTo(sequence)->body);
+  EXPECT_TRUE(reply.has(CPUService_TAG_success));  // under the service's own number
+  EXPECT_EQ(reply.getU(CPUService_TAG_success), 0u);
   EXPECT_TRUE(host.requestsFromService().empty());
 }
 
