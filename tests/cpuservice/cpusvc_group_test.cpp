@@ -321,3 +321,21 @@ TEST(CpuServiceGroup, TraceScopesBracketHandlersAndCalls) {
   EXPECT_EQ(trace.events, (std::vector<std::string>{"+CPUService[2,1]::send_DirectCommand", "-",
                                                     "+CPUService[2,1]::send_DirectCommand", "-"}));
 }
+
+TEST(CpuServiceGroup, RecordAndAddressLogForms) {
+  ServicePair<> p;
+  ASSERT_TRUE(p.negotiate());
+  LineLog log;
+  p.server->setLog(&log);
+  delete p.debugger->request("AdjBpAdr", [](STPMessage &) {});
+  delete p.debugger->request("GetRegisterGroup", [](STPMessage &) {});
+  delete p.debugger->request("DoubleFReal96", [](STPMessage &) {});
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "RECV: AdjBpAdr: adr:0x0, slopToBegin:0x0, slopToEnd:0x0\n",
+                           "REPLY: AdjBpAdr: errMsg:\"\", ret:0xffffffffffffffff\n",
+                           "RECV: GetRegisterGroup: \n",
+                           "REPLY: GetRegisterGroup: registers:{count:0x0 list: fTargetEndian:0x0}, ret:0x0\n",
+                           "RECV: DoubleFReal96: real:{vals:0x0, 0x0, 0x0, }\n",
+                           "REPLY: DoubleFReal96: dbl:-1\n",
+                       }));
+}
