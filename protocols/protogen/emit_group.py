@@ -174,13 +174,19 @@ def emit_receiver(cat, m):
     return "\n".join(block(head, body)) + "\n\n"
 
 
-def emit_dispatch(cat, prefix, source):
+def emit_unit(cat, prefix, source, includes, emit_one, messages):
+    """A source file of the class: its includes, then one function per message."""
     out = [BANNER % source]
     if cat.skeleton is None:
         return "".join(out)
-    out.append("#include \"protocols/%s_group.h\"\n\n#include \"general/gen_core.h\"\n\n" % prefix)
-    out.extend(emit_receiver(cat, m) for m in cat.requests)
+    out.append("#include \"protocols/%s_group.h\"\n\n" % prefix)
+    out.extend("#include \"%s\"\n\n" % i for i in includes)
+    out.extend(emit_one(cat, m) for m in messages)
     return "".join(out)
+
+
+def emit_dispatch(cat, prefix, source):
+    return emit_unit(cat, prefix, source, ["general/gen_core.h"], emit_receiver, cat.requests)
 
 
 # ---- send functions ----
@@ -227,9 +233,4 @@ def emit_sender(cat, m):
 
 
 def emit_send(cat, prefix, source):
-    out = [BANNER % source]
-    if cat.skeleton is None:
-        return "".join(out)
-    out.append("#include \"protocols/%s_group.h\"\n\n" % prefix)
-    out.extend(emit_sender(cat, m) for m in cat.calls)
-    return "".join(out)
+    return emit_unit(cat, prefix, source, [], emit_sender, cat.calls)
