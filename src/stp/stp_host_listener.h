@@ -7,7 +7,8 @@
 //
 // Ownership: holds a counted reference on the transport (dropped by the destructor); registers
 // with the global notifier when one exists and leaves it in the destructor. A null drive callback
-// is not called.
+// is not called. The host may shut the service down from inside its drive callback, which
+// deletes this listener during its own handleRead; nothing of it is touched after that.
 #pragma once
 #include <stdint.h>
 
@@ -35,9 +36,12 @@ public:
   void handleClosed() override {}
 
   STPTransport *getTransport() const { return m_transport; }
+  // The listener of that address and serial still exists.
+  static bool alive(const HostFuncListener *listener, uint64_t serial);
 
 private:
   STPHostDriveFn m_driveCallback;
   intptr_t m_hostId;
   STPTransport *m_transport;
+  uint64_t m_serial;  // unique per listener, so a new one at this address is told apart
 };

@@ -20,6 +20,19 @@ int add(SharedObjectServiceTable &table, HostEnd &host, const char *name) {
   return handle;
 }
 
+// Event-loop steps that find nothing to wait for return at once instead of sleeping.
+int no_sleep_poll(struct pollfd *, nfds_t, int) { return 0; }
+class NoSleep {
+public:
+  NoSleep() : m_saved(ut_idle_poll_fn) { ut_idle_poll_fn = no_sleep_poll; }
+  ~NoSleep() { ut_idle_poll_fn = m_saved; }
+  NoSleep(const NoSleep &) = delete;
+  NoSleep &operator=(const NoSleep &) = delete;
+
+private:
+  ut_idle_poll_fn_t m_saved;
+};
+
 class ProxyFactory : public ServiceFactory {
 public:
   explicit ProxyFactory(ServiceRouter_Proxy *proxy) : ServiceFactory(proxy, "ByRouter", -1) {}
@@ -184,4 +197,30 @@ TEST_F(Hosting, WaitEndsAtTheNextCheckOnceTheGroupIsDown) {
   EXPECT_EQ(host.driveCalls, 1);
   retry.start();
   EXPECT_FALSE(retry.retryOp());
+}
+
+// The host shuts the service down from the drive callback that the service's own wait calls: the
+// wait goes on without the listener until its limit, and the service goes when its delivery ends.
+TEST_F(Hosting, HostMayShutTheServiceDownFromInsideAWait) {
+  SharedObjectServiceTable table;
+  HostEnd host(false);
+  ASSERT_EQ(add(table, host, "Ping_so"), 1);
+  STPSpecClass *group = table.findConnection(1);
+  group->assumeSameInterface();
+  group->addRef();  // as the delivery of the request being handled holds it
+  int services = PingService::live;
+  host.onDrive = [&table]() { table.removeService(1); };
+  {
+    SteppingTick tick(250);
+    NoSleep noSleep;
+    IdleConnRetryHandler retry(group, 10000, 0, 500, 0);
+    STPError error;
+    EXPECT_FALSE(callNamed(group, "Call", &retry, &error));
+    EXPECT_EQ(error.code, 7);
+  }
+  EXPECT_EQ(host.driveCalls, 1);
+  EXPECT_EQ(table.count(), 0);
+  EXPECT_EQ(PingService::live, services);
+  group->release();
+  EXPECT_EQ(PingService::live, services - 1);
 }

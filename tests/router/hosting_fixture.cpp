@@ -49,6 +49,8 @@ void HostEnd::drive(intptr_t hostId) {
   ++host->driveCalls;
   if (host->downOnDrive)
     host->downOnDrive->setConnectionDown();
+  if (host->onDrive)
+    host->onDrive();
 }
 
 STPMessage *callNamed(STPSpecClass *group, const char *name, RetryHandler *retry, STPError *error,

@@ -56,6 +56,7 @@ struct HostEnd {
   static void drive(intptr_t hostId);
   int driveCalls = 0;
   STPSpecClass *downOnDrive = nullptr;  // marked down by the first drive callback
+  std::function<void()> onDrive;         // runs in each drive callback
 };
 
 // A call of the named send row and its wait, as a generated send stub does it; the reply (owned
