@@ -2,7 +2,8 @@
 """Generates the C++ tables, records and codecs of one message group from its catalogue.
 
 usage: generate.py CATALOGUE OUTDIR
-Writes OUTDIR/<prefix>_catalogue.h/.cpp, <prefix>_records.h and <prefix>_codecs.h/.cpp, where
+Writes OUTDIR/<prefix>_catalogue.h/.cpp, <prefix>_records.h, <prefix>_codecs.h/.cpp and the
+protocol class in <prefix>_group.h/.cpp, <prefix>_dispatch.cpp and <prefix>_send.cpp, where
 <prefix> is the catalogue's file name without extension. A file whose text is unchanged is not
 rewritten, so its dependants are not rebuilt."""
 
@@ -12,7 +13,7 @@ import sys
 sys.dont_write_bytecode = True  # the source tree stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from protogen import catalogue, emit_codecs, emit_records, emit_tables  # noqa: E402
+from protogen import catalogue, emit_codecs, emit_group, emit_records, emit_tables  # noqa: E402
 
 
 def write_if_changed(path, text):
@@ -45,6 +46,10 @@ def main(argv):
         "_records.h": emit_records.emit_header,
         "_codecs.h": emit_codecs.emit_header,
         "_codecs.cpp": emit_codecs.emit_source,
+        "_group.h": emit_group.emit_header,
+        "_group.cpp": emit_group.emit_source,
+        "_dispatch.cpp": emit_group.emit_dispatch,
+        "_send.cpp": emit_group.emit_send,
     }
     os.makedirs(outdir, exist_ok=True)
     for suffix, emit in outputs.items():

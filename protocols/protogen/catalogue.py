@@ -70,9 +70,23 @@ class Catalogue:
         self.record_order = []
         self.requests = []
         self.calls = []
+        self.skeleton = None   # Skeleton, or None for a group without a generated class
+        self.scratch = []      # calls whose string results live in scratch buffers
+        self.slots = []        # request names in the order of their handlers, when it differs
 
     def tag(self, name):
         return self.field_names.index(name)
+
+
+class Skeleton:
+    """The generated protocol class: its name, role, version stamp and default RNs."""
+
+    def __init__(self, name, role, vstamp, local_rn, remote_rn):
+        self.name = name
+        self.role = role
+        self.vstamp = vstamp
+        self.local_rn = local_rn
+        self.remote_rn = remote_rn
 
 
 RECORD_ATTRS = {"init", "free", "ctor", "dtor", "virtual"}
@@ -182,6 +196,15 @@ def parse(path):
             if not m:
                 raise CatalogueError("%s: a constant is 'const NAME = number'" % where)
             cat.consts[m.group(1)] = int(m.group(2))
+        elif words[0] == "skeleton":
+            m = re.fullmatch(r"skeleton (\w+) role (\w+) vstamp (\S+) rns (\d+) (\d+)", line.strip())
+            if not m:
+                raise CatalogueError("%s: a skeleton is 'skeleton CLASS role ROLE vstamp V rns LOCAL REMOTE'" % where)
+            cat.skeleton = Skeleton(m.group(1), m.group(2), m.group(3), int(m.group(4)), int(m.group(5)))
+        elif words[0] == "scratch":
+            cat.scratch.extend(words[1:])
+        elif words[0] == "slots":
+            cat.slots.extend(words[1:])
         elif words == ["fields"]:
             section = "fields"
         elif words in (["requests"], ["calls"]):
@@ -274,6 +297,10 @@ def validate(cat, path):
     for m in cat.requests + cat.calls:
         check_fields(m.request, m.line, None)
         check_fields(m.reply, m.line, None)
+        for f in m.request + m.reply:
+            t = f.type
+            if t.kind not in ("scalar", "str", "address", "record") or (t.kind == "scalar" and t.qual):
+                raise CatalogueError("%s: message field %s has a type only records may hold" % (m.line, f.name))
     for r in cat.records.values():
         check_fields(r.fields, r.line, r)
         if r.layout and sorted(r.layout) != sorted(f.name for f in r.fields):
@@ -286,6 +313,12 @@ def validate(cat, path):
     unreached = [n for n in cat.record_order if n not in reached]
     if unreached:
         raise CatalogueError("%s: records carried by no field: %s" % (path, ", ".join(unreached)))
+    calls = {m.name: m for m in cat.calls}
+    for name in cat.scratch:
+        if name not in calls or not any(f.type.kind == "str" for f in calls[name].reply):
+            raise CatalogueError("%s: scratch names %s, which is no call with a string result" % (path, name))
+    if cat.slots and sorted(cat.slots) != sorted(m.name for m in cat.requests):
+        raise CatalogueError("%s: slots do not list every request once" % path)
     order_records(cat, path)
 
 

@@ -19,8 +19,8 @@ TEST(AttrList, AddAndFind) {
   ASSERT_EQ(list.numItems, 4u);
   const char *value = "unchanged";
   EXPECT_TRUE(list.find("fpu", &value));
-  EXPECT_STREQ(value, "vfp");  // the first pair of that key
-  EXPECT_EQ(value, list.items[0].value);  // the list's own text, not a copy
+  EXPECT_STREQ(value, "vfp");               // the first pair of that key
+  EXPECT_EQ(value, list.items[0].value);    // the list's own text, not a copy
   EXPECT_TRUE(list.find(nullptr, &value));  // null matches the empty key
   EXPECT_STREQ(value, "empty key");
   EXPECT_TRUE(list.find("nullvalue", &value));
@@ -62,9 +62,9 @@ TEST(AttrList, Numbers) {
     const char *key;
     bool found;
     int value;
-  } cases[] = {{"neg", true, -42},         {"big", true, 2147483647}, {"digits", true, 12},
-               {"letters", true, 0},       {"spaced", true, 7},       {"huge", true, -2147483647 - 1},
-               {"yes", true, 1},           {"null", false, 99},       {"absent", false, 99}};
+  } cases[] = {{"neg", true, -42},   {"big", true, 2147483647}, {"digits", true, 12},
+               {"letters", true, 0}, {"spaced", true, 7},       {"huge", true, -2147483647 - 1},
+               {"yes", true, 1},     {"null", false, 99},       {"absent", false, 99}};
   for (const auto &c : cases) {
     int n = 99;
     EXPECT_EQ(list.getInt(c.key, &n), c.found) << c.key;

@@ -48,6 +48,13 @@ class Refusals(unittest.TestCase):
         ("a constant nobody defined", replaced("[FUNC_MaxFunctionsForCPU]", "[FUNC_Max]"), "unknown constant FUNC_Max"),
         ("a memory order that drops a field", replaced("  memory order: value c_name display_name", "  memory order: value c_name"),
          "layout of AsmMode"),
+        ("a handler order that drops a request", replaced(" ResetAsmMode QueryAsmMode", " QueryAsmMode"),
+         "slots do not list every request once"),
+        ("scratch results of a call without a string result", replaced("scratch uSbFNearest", "scratch uSbFNearest GetUint32"),
+         "scratch names GetUint32"),
+        ("a message field of a type only records hold",
+         replaced("| 24 | FAtCall | adr: address |", "| 24 | FAtCall | adr: u4 enum |"),
+         "message field adr has a type only records may hold"),
     ]
 
     def test_refusals(self):
@@ -75,7 +82,7 @@ class Regeneration(unittest.TestCase):
                        os.path.join(PROTOCOLS, "cpuservice.msgs"), out]
             subprocess.run(command, check=True)
             stamps = {n: os.stat(os.path.join(out, n)).st_mtime_ns for n in os.listdir(out)}
-            self.assertEqual(len(stamps), 5)
+            self.assertEqual(len(stamps), 9)
             for name in stamps:
                 os.utime(os.path.join(out, name), ns=(1, 1))
             subprocess.run(command, check=True)

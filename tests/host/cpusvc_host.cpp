@@ -1,0 +1,199 @@
+#include "cpusvc_host.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "protocols/cpuservice_catalogue.h"
+
+namespace testhost {
+
+HostGroup cpuServiceHostGroup(const char *lacking) {
+  HostGroup g;
+  g.tags.assign(CPUService_fieldNames, CPUService_fieldNames + CPUService_TAG_COUNT);
+  for (const char *extra : {"0first", "hostOnly", "mid_extra"})
+    g.tags.push_back(extra);
+  std::sort(g.tags.begin(), g.tags.end());
+  uint32_t id = 100;  // the host's ids are not the service's row numbers
+  for (int32_t i = 0; i < CPUService_CALL_COUNT; ++i) {
+    const char *name = CPUService_sendTable[i].name;
+    if (!lacking || strcmp(name, lacking) != 0)
+      g.receives.push_back({id++, name, 1});
+  }
+  return g;
+}
+
+namespace {
+void put_word_at(std::vector<uint8_t> *out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    (*out)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+}  // namespace
+
+// Offsets count from the packet's first byte, which lies 44 bytes before the body.
+void CpuBodyWriter::align(size_t n) {
+  while ((44 + m_bytes.size()) % n)
+    m_bytes.push_back(0);
+}
+
+void CpuBodyWriter::word(uint32_t value) {
+  align(4);
+  size_t at = m_bytes.size();
+  m_bytes.resize(at + 4);
+  put_word_at(&m_bytes, at, value);
+}
+
+void CpuBodyWriter::putU1(int field, uint8_t value) {
+  word(static_cast<uint32_t>(field) << 8 | 0x21);
+  m_bytes.push_back(value);
+}
+
+void CpuBodyWriter::putU2(int field, uint16_t value) {
+  word(static_cast<uint32_t>(field) << 8 | 0x22);
+  m_bytes.push_back(static_cast<uint8_t>(value));
+  m_bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void CpuBodyWriter::putU4(int field, uint32_t value) {
+  word(static_cast<uint32_t>(field) << 8 | 0x24);
+  word(value);
+}
+
+void CpuBodyWriter::putString(int field, const char *text) {
+  word(static_cast<uint32_t>(field) << 8 | 0x10);
+  if (!text) {
+    word(0);
+    return;
+  }
+  size_t length = strlen(text) + 1;
+  word(static_cast<uint32_t>(length));
+  m_bytes.insert(m_bytes.end(), text, text + length);
+}
+
+void CpuBodyWriter::putAddress(int field, uint32_t low, uint32_t high) {
+  beginStruct(field);
+  word(low);
+  word(high);
+  endStruct();
+}
+
+void CpuBodyWriter::beginStruct(int field) {
+  word(static_cast<uint32_t>(field) << 8 | 0x40);
+  word(0);
+  m_open.push_back(m_bytes.size() - 4);
+}
+
+void CpuBodyWriter::endStruct() {
+  size_t at = m_open.back();
+  m_open.pop_back();
+  put_word_at(&m_bytes, at, static_cast<uint32_t>(m_bytes.size() - at - 4));
+}
+
+uint32_t CpuBodyReader::wordAt(size_t at) const {
+  if (at + 4 > m_bytes.size())
+    return 0;
+  return static_cast<uint32_t>(m_bytes[at]) | static_cast<uint32_t>(m_bytes[at + 1]) << 8 |
+         static_cast<uint32_t>(m_bytes[at + 2]) << 16 | static_cast<uint32_t>(m_bytes[at + 3]) << 24;
+}
+
+std::vector<CpuBodyReader::Item> CpuBodyReader::items() const {
+  std::vector<Item> out;
+  size_t at = (4 - m_base % 4) % 4;  // the first word boundary
+  while (at + 4 <= m_bytes.size()) {
+    uint32_t tag = wordAt(at);
+    if (tag == 0)
+      break;
+    at += 4;
+    uint32_t type = tag & 0xFF, size = type & 0xF;
+    if (size == 0) {
+      size = wordAt(at);
+      at += 4;
+    }
+    if (at + size > m_bytes.size())
+      break;
+    out.push_back({static_cast<int32_t>(tag) >> 8, type, at, size});
+    at += size;
+    while ((m_base + at) % 4)
+      ++at;
+  }
+  return out;
+}
+
+bool CpuBodyReader::find(int field, Item *out) const {
+  for (const Item &item : items())
+    if (item.field == field) {
+      *out = item;
+      return true;
+    }
+  return false;
+}
+
+bool CpuBodyReader::has(int field) const {
+  Item item;
+  return find(field, &item);
+}
+
+bool CpuBodyReader::empty() const { return items().empty(); }
+
+uint32_t CpuBodyReader::getU(int field) const {
+  Item item;
+  if (!find(field, &item))
+    return 0;
+  const uint8_t *p = m_bytes.data() + item.payload;
+  switch (item.type) {
+    case 0x21:
+      return p[0];
+    case 0x22:
+      return static_cast<uint32_t>(p[0] | p[1] << 8);
+    case 0x24:
+      return wordAt(item.payload);
+    default:
+      return 0;
+  }
+}
+
+std::string CpuBodyReader::getString(int field, bool *isNull) const {
+  Item item;
+  bool found = find(field, &item) && item.type == 0x10 && item.size > 0;
+  if (isNull)
+    *isNull = !found;
+  if (!found)
+    return "";
+  return std::string(reinterpret_cast<const char *>(m_bytes.data() + item.payload), item.size - 1);
+}
+
+CpuBodyReader CpuBodyReader::getStruct(int field) const {
+  Item item;
+  if (!find(field, &item) || item.type != 0x40)
+    return CpuBodyReader({}, 0);
+  return CpuBodyReader(std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
+                                            m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
+                       (m_base + item.payload) % 4);
+}
+
+void CpuBodyReader::getAddress(int field, uint32_t *low, uint32_t *high) const {
+  CpuBodyReader s = getStruct(field);
+  *low = s.wordAt(0);
+  *high = s.wordAt(4);
+}
+
+std::vector<uint8_t> CpuBodyReader::getArrayBytes(int field) const {
+  Item item;
+  if (!find(field, &item) || item.type != 0x50)
+    return {};
+  return std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
+                              m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size));
+}
+
+std::vector<CpuBodyReader> CpuBodyReader::elements() const {
+  std::vector<CpuBodyReader> out;
+  for (const Item &item : items())
+    if (item.field == 23 && item.type == 0x40)
+      out.push_back(
+          CpuBodyReader(std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
+                                             m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
+                        (m_base + item.payload) % 4));
+  return out;
+}
+
+}  // namespace testhost

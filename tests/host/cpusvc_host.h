@@ -1,0 +1,69 @@
+// The test host's side of the "CPUService" group: its field names (the group's names with three
+// more, so field numbers differ from the service's and not by one constant), its receive table of
+// the service's calls under its own ids, and body code for the field types that group uses
+// (numbers of every width, strings, addresses, structures, byte arrays, element lists), written
+// from the wire rules like the rest of the test host.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace testhost {
+
+// `lacking`: a call the host does not list (null: none).
+HostGroup cpuServiceHostGroup(const char *lacking = nullptr);
+
+// A body with nested structures; field numbers are the caller's.
+class CpuBodyWriter {
+ public:
+  void putU1(int field, uint8_t value);
+  void putU2(int field, uint16_t value);
+  void putU4(int field, uint32_t value);
+  void putString(int field, const char *text);
+  void putAddress(int field, uint32_t low, uint32_t high = 0);
+  void beginStruct(int field);
+  void endStruct();
+  const std::vector<uint8_t> &bytes() const { return m_bytes; }
+
+ private:
+  void align(size_t n);
+  void word(uint32_t value);
+  std::vector<uint8_t> m_bytes;
+  std::vector<size_t> m_open;  // offsets of the length words of open structures
+};
+
+// Reads fields of one field list (a body, or the payload of a structure).
+class CpuBodyReader {
+ public:
+  explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0) : m_bytes(std::move(bytes)), m_base(base) {}
+  bool has(int field) const;
+  uint32_t getU(int field) const;  // u1, u2 or u4; 0 when absent
+  std::string getString(int field, bool *isNull = nullptr) const;
+  // An address's two words (0 when absent).
+  void getAddress(int field, uint32_t *low, uint32_t *high) const;
+  // The payload of a structure (empty when absent); offsets stay aligned to the packet.
+  CpuBodyReader getStruct(int field) const;
+  // The element bytes of an array field.
+  std::vector<uint8_t> getArrayBytes(int field) const;
+  // The payloads of the list elements (field 23), in order.
+  std::vector<CpuBodyReader> elements() const;
+  bool empty() const;
+
+ private:
+  struct Item {
+    int field;
+    uint32_t type;
+    size_t payload;
+    uint32_t size;
+  };
+  std::vector<Item> items() const;
+  bool find(int field, Item *out) const;
+  uint32_t wordAt(size_t at) const;
+  std::vector<uint8_t> m_bytes;
+  size_t m_base;  // packet offset of m_bytes[0] minus 44, modulo 4
+};
+
+}  // namespace testhost
