@@ -18,10 +18,9 @@ bool is_bare_name(const char *name) {
   return true;
 }
 
-// A C literal that the reader takes back unchanged: '$' is escaped too, so that no macro
-// expands when the file is read again.
-void put_literal(FILE *stream, const char *text) {
-  char *quoted = ut_quote_c_string(text ? text : "");
+// Writes a quoted text, which it frees, with '$' escaped too, so that no macro expands when the
+// file is read again.
+void put_with_dollars_escaped(FILE *stream, char *quoted) {
   for (const char *p = quoted; *p; ++p) {
     if (*p == '$')
       fputc('\\', stream);
@@ -30,18 +29,13 @@ void put_literal(FILE *stream, const char *text) {
   gen_free_fn(quoted);
 }
 
+void put_literal(FILE *stream, const char *text) { put_with_dollars_escaped(stream, ut_quote_c_string(text ? text : "")); }
+
 void put_name(FILE *stream, const char *name) {
-  if (is_bare_name(name)) {
+  if (is_bare_name(name))
     fputs(name, stream);
-    return;
-  }
-  char *quoted = gen_escape_string(name, '"', true);
-  for (const char *p = quoted; *p; ++p) {
-    if (*p == '$')
-      fputc('\\', stream);
-    fputc(*p, stream);
-  }
-  gen_free_fn(quoted);
+  else
+    put_with_dollars_escaped(stream, gen_escape_string(name, '"', true));
 }
 
 void put_nested_value(FILE *stream, const ConfigAttr *attr) {
