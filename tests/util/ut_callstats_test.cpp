@@ -26,15 +26,17 @@ std::vector<uint64_t> numbers(const TraceCapture &trace, const std::string &cate
   return values;
 }
 
-int64_t fake_us;
+int64_t fake_us = 1700000000000000;
 int64_t read_fake_us() { return fake_us; }
 
-// Drives the wall clock by hand, in milliseconds.
+// Drives the wall clock by hand, in milliseconds. The clock never goes back between tests: the
+// records of UT_TRACED_CALL live as long as the process, so each test starts an hour after the
+// previous one, a quiet spell that every record has seen end.
 class CallStatsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ut_unix_time_us_source = read_fake_us;
-    fake_us = 1700000000000000;
+    fake_us += int64_t(3600) * 1000 * 1000;
   }
   void TearDown() override { ut_time_reset_wall_clock(); }
 

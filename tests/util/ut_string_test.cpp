@@ -104,7 +104,8 @@ TEST(UTString, CopyOnWriteLeavesTheOtherCopyAlone) {
 TEST(UTString, AssignmentsAndSelfReference) {
   UTString s("text");
   const char *chars = s.c_str();
-  s = s;
+  UTString &same = s;  // a self-assignment the compiler cannot see
+  s = same;
   s = s.c_str();
   EXPECT_EQ(s.c_str(), chars);
   s = s.c_str() + 2;  // a tail of its own text: copied before the old text goes
