@@ -21,6 +21,7 @@
 #include "general/gen_viewpath.h"
 #include "gen_file_tree.h"
 #include "zeblog_host_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -162,9 +163,8 @@ TEST_F(StartUp, DestructRunsOnceAndTracesEachStep) {
 class ArgumentFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zsw_atat_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_test_temp_dir("zsw_atat_");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     gen_vp_test_reset();
@@ -323,14 +323,14 @@ TEST(MachineQueries, AnswerFromThePlatform) {
   EXPECT_GT(now, 1600000000);
   EXPECT_EQ(gen_time(nullptr) >= now, true);
 
-  char pattern[] = "/tmp/zsw_size_XXXXXX";
-  int fd = mkstemp(pattern);
+  int fd = -1;
+  std::string path = make_test_temp_file("zsw_size_", &fd);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "12345", 5), 5);
   close(fd);
-  EXPECT_EQ(gen_file_size(pattern), 5);
-  unlink(pattern);
-  EXPECT_EQ(gen_file_size(pattern), -1);
+  EXPECT_EQ(gen_file_size(path.c_str()), 5);
+  unlink(path.c_str());
+  EXPECT_EQ(gen_file_size(path.c_str()), -1);
 }
 
 }  // namespace

@@ -310,14 +310,16 @@ TEST(Hash, KnownValuesAndSignedBytes) {
   EXPECT_EQ(gen_strhash("A", 1), 0x166969D7u);
   EXPECT_EQ(gen_strhash("AB", 2), 0x2DD2D2F0u);
   EXPECT_EQ(gen_strhash("\x80", 1), 0x69969616u);  // the byte counts as -128
-  EXPECT_EQ(gen_strhash_padded("A", 1), gen_strhash("A        ", 9));
-  EXPECT_EQ(gen_strhash_padded("", 0), gen_strhash("         ", 9));
-  EXPECT_EQ(gen_strhash_padded("abcdefghi", 9), gen_strhash("abcdefghi", 9));
+  EXPECT_EQ(gen_strhash_padded("A", 1), 0x7E29656Bu);  // "A" and eight spaces
+  EXPECT_EQ(gen_strhash_padded("", 0), 0x26CDD936u);
+  EXPECT_EQ(gen_strhash_padded("abcdefghi", 9), 0x568A2FC4u);
+  EXPECT_EQ(gen_strhash("abcdefghi", 9), 0x568A2FC4u);
 }
 
 TEST(Hash, LongStringsUseNineSampledCharacters) {
   // Length 11: positions 0 1 2, 4 5 6 (around 11 / 2), 8 9 10; positions 3 and 7 are not read.
   const char text[] = "hello world";
+  EXPECT_EQ(gen_strhash(text, 11), 0x533535A5u);
   EXPECT_EQ(gen_strhash(text, 11), gen_strhash("helo wrld", 9));
   EXPECT_EQ(gen_strhash("helXo wXrld", 11), gen_strhash(text, 11));
   for (size_t i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
@@ -326,8 +328,10 @@ TEST(Hash, LongStringsUseNineSampledCharacters) {
     EXPECT_NE(gen_strhash(changed.data(), 11), gen_strhash(text, 11)) << i;
   }
   // The padded hash reads every character.
-  EXPECT_NE(gen_strhash_padded("helXo wXrld", 11), gen_strhash_padded(text, 11));
+  EXPECT_EQ(gen_strhash_padded(text, 11), 0x333AFC5Fu);
+  EXPECT_EQ(gen_strhash_padded("helXo wXrld", 11), 0x7D21FFE2u);
   // Length 10: h = 5, positions 4 5 6.
+  EXPECT_EQ(gen_strhash("0123456789", 10), 0x16864FB3u);
   EXPECT_EQ(gen_strhash("0123456789", 10), gen_strhash("012456789", 9));
   for (uint32_t h : {gen_strhash("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10), gen_strhash_padded(text, 11)})
     EXPECT_EQ(h & 0x80000000u, 0u);

@@ -25,6 +25,8 @@ struct ArithRow {
   gadr expected[4];  // "16bit", "16bit-16seg", "32bit", "64bit"
 };
 
+std::ostream &operator<<(std::ostream &os, const ArithRow &r) { return os << r.name; }
+
 #define OUT(call) [] { gadr r = {0xDEAD, 0xBEEF}; call; return r; }
 #define IN_PLACE(start, call) [] { gadr r = start; call; return r; }
 #define VALUE(expr) [] { return expr; }
