@@ -62,8 +62,10 @@ void *gen_checked_realloc(void *block, ptrdiff_t size) {
   if (!block)
     return gen_calloc_fn(1, static_cast<size_t>(size));
   void *grown = realloc(block, static_cast<size_t>(size));
-  if (!grown)
+  if (!grown) {
     gen_out_of_memory(static_cast<size_t>(size));
+    free(block);  // the caller's pointer becomes the null returned
+  }
   return grown;
 }
 

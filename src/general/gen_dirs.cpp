@@ -305,6 +305,7 @@ const char *gen_getcwd(void) {
       cwd_known = true;
     } else {
       gen_fatal(1, "Could not get current working directory.");
+      cwd_cache[0] = 0;
     }
   }
   return cwd_cache;

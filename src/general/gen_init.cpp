@@ -149,7 +149,8 @@ char **gen_read_atat_file(const char *file, char **argv, int *index, int *argc) 
       ++start;
     if (start == end)
       continue;
-    size_t n = end - start;
+    // The line is kept up to its first NUL: compare that same text with the marker.
+    size_t n = strnlen(text + start, end - start);
     if (n == strlen(kRemoveMarker) && memcmp(text + start, kRemoveMarker, n) == 0) {
       remove = true;
       continue;
@@ -206,17 +207,23 @@ const char *gen_write_atat_file(char **list, size_t limit) {
   size_t total = 0;
   for (char **p = list; *p; ++p)
     total += strlen(*p) + 1;
-  if (total < limit)
+  // An empty list has nothing to write and no second slot for the terminator of "@@" + name.
+  if (total < limit || !list[0])
     return nullptr;
   char *path = nullptr;
   int fd = gen_create_temp_file_in(nullptr, "tmp", &path);
-  if (fd < 0)
+  if (fd < 0) {
+    gen_free_fn(path);
     gen_fatal(1, "Can't even make a name for @@file\n");
+    return nullptr;
+  }
   FILE *stream = fdopen(fd, "w");
   if (!stream) {
     close(fd);
     remove_file(path);
     gen_fatal(1, "Can't open %s for writing\n", path);
+    gen_free_fn(path);
+    return nullptr;
   }
   bool written = fprintf(stream, "%s\n", kRemoveMarker) > 0;
   for (char **p = list; *p && written; ++p)
@@ -226,6 +233,8 @@ const char *gen_write_atat_file(char **list, size_t limit) {
   if (!written) {
     remove_file(path);
     gen_perror_exit(1, "Error writing to '%s'", path);
+    gen_free_fn(path);
+    return nullptr;
   }
   for (char **p = list; *p; ++p) {
     gen_free_fn(*p);
