@@ -98,6 +98,8 @@ int copy_stream_blocks(FILE *input, FILE *output, bool text) {
     if (fwrite(data, 1, length, output) != length)
       return -1;
   }
+  if (ferror(input))
+    return -1;  // a read error is no end of file
   if (pending_cr && fputc('\r', output) == EOF)
     return -1;
   fflush(output);
@@ -367,7 +369,7 @@ int gen_copy_stream_n(FILE *input, FILE *output, int64_t count) {
     while ((n = fread(block, 1, sizeof block, input)) > 0)
       if (fwrite(block, 1, n, output) != n)
         return -2;
-    return 0;
+    return ferror(input) ? -1 : 0;  // a read error ends the input early
   }
   for (int64_t left = count; left > 0;) {
     size_t want = left < static_cast<int64_t>(sizeof block) ? static_cast<size_t>(left) : sizeof block;

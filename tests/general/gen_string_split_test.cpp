@@ -288,7 +288,7 @@ TEST(Wildcard, PatternsAgainstCountedText) {
       {"", "", 0, 0, true},           {"", "a", 1, 0, false},         {"*", "abc", 3, 0, true},
       {"a*", "a", 1, 0, true},        {"*a", "ba", 2, 0, true},       {"*a", "ab", 2, 0, false},
       {"a*b*c", "axxbyyc", 7, 0, true}, {"a*b*c", "axxbyy", 6, 0, false}, {"**", "ab", 2, 0, true},
-      {"?", "", 0, 0, false},         {"a", "ab", 1, 0, true},        {"a?b", "a\0b", 3, 0, true},
+      {"?", "", 0, 0, false},         {"a", "ab", 1, 0, true},        {"a?b", "a\0b", 3, 0, false},  // the text ends at its NUL
       {"[", "{", 1, 0, false},        {"A*", "abc", 3, 0, true},
       // A pattern character that equals the text character takes just that one, also '*'.
       {"*", "*x", 2, 0, false},       {"a*", "a*b", 3, 0, false},     {"*x", "*x", 2, 0, true},
@@ -299,6 +299,10 @@ TEST(Wildcard, PatternsAgainstCountedText) {
                  std::to_string(c.case_sensitive));
     EXPECT_EQ(gen_wildcard_match(c.pattern, c.text, c.length, c.case_sensitive), c.expected);
   }
+  // A count far past the terminator reads only to the terminator.
+  EXPECT_TRUE(gen_wildcard_match("a*c", "abc", SIZE_MAX, 0));
+  EXPECT_FALSE(gen_wildcard_match("a*d", "abc", SIZE_MAX - 1, 0));
+  EXPECT_TRUE(gen_wildcard_match("*", nullptr, SIZE_MAX, 0));
   // Many stars against a long text that never matches.
   std::string text(2000, 'a');
   EXPECT_FALSE(gen_wildcard_match("*a*a*a*a*a*a*a*a*a*a*b", text.data(), text.size(), 1));

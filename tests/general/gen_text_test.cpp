@@ -316,6 +316,19 @@ TEST_F(TempDir, CopyFileToStream) {
   fclose(read_only);
 }
 
+// A read error (a directory opens, then fails to read) is a failure of every stream copy.
+TEST_F(TempDir, ReadErrorsFailTheStreamCopies) {
+  FILE *out = tmpfile();
+  EXPECT_EQ(gen_copy_file_to_stream(dir_.c_str(), out), -1);
+  EXPECT_EQ(gen_copy_text_file_to_stream(dir_.c_str(), out), -1);
+  FILE *directory = fopen(dir_.c_str(), "rb");
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(gen_copy_stream_n(directory, out, -1), -1);
+  EXPECT_EQ(gen_copy_stream_n(directory, out, 10), -1);
+  fclose(directory);
+  fclose(out);
+}
+
 TEST(Streams, CopyCountedBytes) {
   const struct {
     int64_t count;

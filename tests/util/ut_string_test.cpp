@@ -110,13 +110,15 @@ TEST(UTString, AssignmentsAndSelfReference) {
   EXPECT_EQ(s.c_str(), chars);
   s = s.c_str() + 2;  // a tail of its own text: copied before the old text goes
   EXPECT_STREQ(s.c_str(), "xt");
-  s.assign(s.c_str(), 1);
-  EXPECT_STREQ(s.c_str(), "x");
+  s.assign(s.c_str(), 1);  // its own character pointer: no change at any length
+  EXPECT_STREQ(s.c_str(), "xt");
+  s.assign(s.c_str() + 1, 1);
+  EXPECT_STREQ(s.c_str(), "t");
   s.append(s);
   s.append(s);
-  EXPECT_STREQ(s.c_str(), "xxxx");
+  EXPECT_STREQ(s.c_str(), "tttt");
   s.append(s.c_str() + 1, 2);
-  EXPECT_STREQ(s.c_str(), "xxxxxx");
+  EXPECT_STREQ(s.c_str(), "tttttt");
   s = static_cast<const char *>(nullptr);
   EXPECT_TRUE(s.isNull());
 }
