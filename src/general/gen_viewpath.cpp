@@ -88,6 +88,18 @@ const char *node_rest(const char *path, const char *node) {
   return rest;
 }
 
+const char *node_inner_rest(const char *path, const char *node) {
+  size_t n = strlen(node);
+  if (n == 0 || strncmp(path, node, n) != 0)
+    return nullptr;
+  if (!is_sep(path[n]) && !is_sep(node[n - 1]))
+    return nullptr;  // the node itself, or a longer name
+  const char *rest = path + n;
+  while (is_sep(*rest))
+    ++rest;
+  return rest;
+}
+
 }  // namespace vp_internal
 
 namespace {
@@ -104,11 +116,14 @@ void free_nodes(State &s) {
   s.alt_root = nullptr;
 }
 
-// Canonical form of an owned text; false (text unchanged) beyond MAX_COMPONENTS components.
-bool canonical(std::string &path) {
+// Canonical form of an owned text; false (text unchanged) beyond MAX_COMPONENTS components. With
+// until_ordinary, "." and ".." are resolved only until an ordinary component follows a resolved
+// one; from there on the components stay as they are (separators still collapse).
+bool canonical(std::string &path, bool until_ordinary = false) {
   const bool absolute = !path.empty() && path[0] == '/';
   std::vector<std::string> parts;
   int components = 0;
+  bool resolved = false, frozen = false;
   size_t i = 0;
   while (i < path.size()) {
     while (i < path.size() && path[i] == '/')
@@ -121,9 +136,16 @@ bool canonical(std::string &path) {
     if (++components > MAX_COMPONENTS)
       return false;
     std::string part = path.substr(start, i - start);
+    bool dots = part == "." || part == "..";
+    if (frozen || !dots) {
+      frozen = frozen || (until_ordinary && resolved);
+      parts.push_back(part);
+      continue;
+    }
+    resolved = true;
     if (part == ".")
       continue;
-    if (part == ".." && !parts.empty() && parts.back() != "..") {
+    if (!parts.empty() && parts.back() != "..") {
       parts.pop_back();
       continue;
     }
@@ -327,7 +349,7 @@ void V2_compath(char *path) {
     return;
   }
   std::string text(path);
-  if (!canonical(text)) {
+  if (!canonical(text, true)) {
     gen_error("[V2_compath]: too many directory components for \"%s\"", path);
     return;
   }
@@ -338,7 +360,9 @@ char *V_node_relative(const char *path) {
   const State &s = state();
   if (!path || !s.root)
     return nullptr;
-  char *full = absolute_in_view(path);
+  // An absolute path is taken as it is: removing ".." by text differs from the kernel's answer
+  // where a component is a link.
+  char *full = path[0] == '/' ? gen_strdup(path) : absolute_in_view(path);
   char *result = below_root(full, s.root);
   if (!result && s.alt_root)
     result = below_root(full, s.alt_root);
@@ -452,7 +476,7 @@ char *V_node0_name(const char *path) {
   if (!gen_realpath_buf(path, full))
     return nullptr;
   for (int i = 0; i < s.count; ++i) {
-    if (const char *rest = node_rest(full, s.nodes[i]))
+    if (const char *rest = node_inner_rest(full, s.nodes[i]))
       return i == 0 ? gen_strdup(full) : join(s.nodes[0], rest);
   }
   return nullptr;
@@ -466,7 +490,7 @@ char *V_lower_name(const char *path) {
   if (!gen_realpath_buf(path, full))
     return nullptr;
   for (int i = 0; i + 1 < s.count; ++i) {
-    const char *rest = node_rest(full, s.nodes[i]);
+    const char *rest = node_inner_rest(full, s.nodes[i]);
     if (!rest)
       continue;
     for (int j = i + 1; j < s.count; ++j) {

@@ -42,6 +42,8 @@ char *dir_part(const char *path);
 // The rest of path after node (separators skipped; "" when path is node itself), or null when path is
 // not inside node.
 const char *node_rest(const char *path, const char *node);
+// As node_rest, but path must continue below node: node itself is not inside it.
+const char *node_inner_rest(const char *path, const char *node);
 // Makes dir in node 0, with its missing parents, when it exists in the view; 0 or -1.
 int make_dir_in_view(const char *dir);
 // New string: the read-intent name of an expanded path; *found tells whether a node had it.
