@@ -6,7 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "general/gen_format_impl.h"
+#include "general/gen_format_internal.h"
 #include "general/gen_msg.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "general/gen_path.h"
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
-#include "general/gen_viewpath_impl.h"
+#include "general/gen_viewpath_internal.h"
 
 using namespace vp_internal;
 
@@ -59,7 +59,7 @@ char *caret_name(const char *path) {
   if (s.active && s.root && path[0] == '^') {
     if (path[1] == 0)
       return gen_strdup(s.root);
-    if (is_sep(path[1]))
+    if (gen_is_path_sep(path[1]))
       return join(s.root, path + 2);
   }
   return gen_strdup(path);
@@ -81,9 +81,9 @@ const char *node_rest(const char *path, const char *node) {
   if (n == 0 || strncmp(path, node, n) != 0)
     return nullptr;
   const char *rest = path + n;
-  if (*rest && !is_sep(*rest) && !is_sep(node[n - 1]))
+  if (*rest && !gen_is_path_sep(*rest) && !gen_is_path_sep(node[n - 1]))
     return nullptr;
-  while (is_sep(*rest))
+  while (gen_is_path_sep(*rest))
     ++rest;
   return rest;
 }
@@ -92,10 +92,10 @@ const char *node_inner_rest(const char *path, const char *node) {
   size_t n = strlen(node);
   if (n == 0 || strncmp(path, node, n) != 0)
     return nullptr;
-  if (!is_sep(path[n]) && !is_sep(node[n - 1]))
+  if (!gen_is_path_sep(path[n]) && !gen_is_path_sep(node[n - 1]))
     return nullptr;  // the node itself, or a longer name
   const char *rest = path + n;
-  while (is_sep(*rest))
+  while (gen_is_path_sep(*rest))
     ++rest;
   return rest;
 }
@@ -170,14 +170,14 @@ char *below_root(const char *path, const char *root) {
   size_t i = 0;
   for (; root[i]; ++i) {
     char a = path[i], b = root[i];
-    if (a == b || (is_sep(a) && is_sep(b)))
+    if (a == b || (gen_is_path_sep(a) && gen_is_path_sep(b)))
       continue;
     return nullptr;
   }
   const char *rest = path + i;
-  if (*rest && !is_sep(*rest) && !is_sep(root[i - 1]))
+  if (*rest && !gen_is_path_sep(*rest) && !gen_is_path_sep(root[i - 1]))
     return nullptr;
-  while (is_sep(*rest))
+  while (gen_is_path_sep(*rest))
     ++rest;
   return gen_strdup(*rest ? rest : ".");
 }
@@ -293,7 +293,7 @@ void V_get_vpath(void) {
   char *p = s.variable;
   while (*p && s.count < MAX_NODES) {
     char *start = p;
-    if (gen_isalnum(p[0]) && p[1] == ':' && is_sep(p[2]))
+    if (gen_isalnum(p[0]) && p[1] == ':' && gen_is_path_sep(p[2]))
       p += 3;
     while (*p && *p != ':' && *p != ';')
       ++p;

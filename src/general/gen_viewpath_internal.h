@@ -3,7 +3,7 @@
 #include <stddef.h>
 
 #include "general/gen_core.h"
-#include "general/gen_fileops_impl.h"
+#include "general/gen_fileops_internal.h"
 
 namespace vp_internal {
 
@@ -26,7 +26,6 @@ struct State {
 
 State &state();
 
-using fileops_internal::is_sep;
 
 // Trace message while debug is on; errno is kept.
 void debug(const char *format, ...) GEN_PRINTF(1, 2);
