@@ -24,6 +24,7 @@
 #include "general/gen_text.h"
 #include "general/gen_viewpath.h"
 #include "general/zeblog.h"
+#include "general/gen_owned.h"
 
 unsigned char gen_log_started = 0;
 
@@ -210,39 +211,36 @@ const char *gen_write_atat_file(char **list, size_t limit) {
   // An empty list has nothing to write and no second slot for the terminator of "@@" + name.
   if (total < limit || !list[0])
     return nullptr;
-  char *path = nullptr;
-  int fd = gen_create_temp_file_in(nullptr, "tmp", &path);
-  if (fd < 0) {
-    gen_free_fn(path);
+  GenText path;
+  GenFd fd(gen_create_temp_file_in(nullptr, "tmp", path.out()));
+  if (!fd.valid()) {
     gen_fatal(1, "Can't even make a name for @@file\n");
     return nullptr;
   }
-  FILE *stream = fdopen(fd, "w");
+  FILE *stream = fdopen(fd.get(), "w");
   if (!stream) {
-    close(fd);
-    remove_file(path);
-    gen_fatal(1, "Can't open %s for writing\n", path);
-    gen_free_fn(path);
+    fd.reset();
+    remove_file(path.get());
+    gen_fatal(1, "Can't open %s for writing\n", path.get());
     return nullptr;
   }
+  fd.release();  // the stream owns it now
   bool written = fprintf(stream, "%s\n", kRemoveMarker) > 0;
   for (char **p = list; *p && written; ++p)
     written = fprintf(stream, "%s\n", *p) >= 0;
   if (fclose(stream) != 0)
     written = false;
   if (!written) {
-    remove_file(path);
-    gen_perror_exit(1, "Error writing to '%s'", path);
-    gen_free_fn(path);
+    remove_file(path.get());
+    gen_perror_exit(1, "Error writing to '%s'", path.get());
     return nullptr;
   }
   for (char **p = list; *p; ++p) {
     gen_free_fn(*p);
     *p = nullptr;
   }
-  list[0] = gen_strcat2("@@", path);
+  list[0] = gen_strcat2("@@", path.get());
   list[1] = nullptr;
-  gen_free_fn(path);
   return list[0];
 }
 

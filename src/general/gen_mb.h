@@ -27,8 +27,8 @@ constexpr int GEN_MB_NULL_RESULT = -0x10000000;
 // Walks whole characters of text up to a byte limit in the given mode; returns the position
 // reached and, through each non-null pointer, its byte offset, the number of whole characters
 // before it and the length of the last character examined. Null for a null text.
-const char *gen_mb_locate(const char *text, int limit, int mode, bool stop_at_invalid,
-                          int *offset, int *count, int *last_length);
+const char *gen_mb_locate(const char *text, int limit, int mode, bool stop_at_invalid, int *offset,
+                          int *count, int *last_length);
 
 const char *gen_mb_prefix_fit(const char *text, int limit);
 const char *gen_mb_prefix_floor(const char *text, int limit);

@@ -22,6 +22,7 @@
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
 #include "general/gen_viewpath_internal.h"
+#include "general/gen_owned.h"
 
 using namespace vp_internal;
 
@@ -362,11 +363,10 @@ char *V_node_relative(const char *path) {
     return nullptr;
   // An absolute path is taken as it is: removing ".." by text differs from the kernel's answer
   // where a component is a link.
-  char *full = path[0] == '/' ? gen_strdup(path) : absolute_in_view(path);
-  char *result = below_root(full, s.root);
+  GenText full(path[0] == '/' ? gen_strdup(path) : absolute_in_view(path));
+  char *result = below_root(full.get(), s.root);
   if (!result && s.alt_root)
-    result = below_root(full, s.alt_root);
-  gen_free_fn(full);
+    result = below_root(full.get(), s.alt_root);
   return result;
 }
 

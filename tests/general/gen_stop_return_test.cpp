@@ -52,7 +52,8 @@ TEST(StopReturns, EachKindOfCallerLeavesADefinedState) {
          getrlimit(RLIMIT_CPU, &after);
          return before.rlim_cur == after.rlim_cur;
        }},
-      {"missing whole file gives null", 1, [] { return gen_read_file("/nonexistent/file/for/stops") == nullptr; }},
+      {"missing whole file gives null", 1,
+       [] { return gen_read_file("/nonexistent/file/for/stops") == nullptr; }},
       {"failed stream open gives null", 1,
        [] { return gen_safe_fopen("/nonexistent/file/for/stops", "input", "r") == nullptr; }},
       {"unknown number form gives the empty text", 1,
