@@ -110,11 +110,6 @@ void string_round_trip(const std::string &text, bool low_word_first) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz_install_hooks();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   bool low_word_first = in.ConsumeBool();

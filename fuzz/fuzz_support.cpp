@@ -32,6 +32,12 @@ void remove_scratch_dir() { nftw(fuzz_scratch_dir().c_str(), remove_entry, 16, F
 
 }  // namespace
 
+// libFuzzer calls this once before the first input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz_install_hooks();
+  return 0;
+}
+
 void fuzz_install_hooks(void) {
   gen_exit_fn = abort_on_exit;
   gen_message_fn = fatal_messages_only;

@@ -1,8 +1,8 @@
 // What every fuzz target shares: the hooks that turn any stop of the process into a finding, a
 // reader of the fuzz input as a sequence of choices, and a private scratch directory.
 //
-// The hooks are installed once per process by fuzz_install_hooks (each target calls it from
-// LLVMFuzzerInitialize): the exit hook prints the exit code and aborts, so a stop shows with its
+// The hooks are installed once per process by fuzz_install_hooks, which the shared
+// LLVMFuzzerInitialize of fuzz_support.cpp calls for every target: the exit hook prints the exit code and aborts, so a stop shows with its
 // stack; fatal and disaster messages are printed before it; other messages are dropped, since
 // readers report bad input as errors and warnings by design.
 #pragma once

@@ -7,11 +7,6 @@
 #include "fuzz_support.h"
 #include "target/gadr.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz_install_hooks();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   int mode = in.ConsumeIntegralInRange<int>(0, 4);

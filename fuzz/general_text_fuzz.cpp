@@ -117,11 +117,6 @@ void command_line(const std::string &text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz_install_hooks();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   int reader = in.ConsumeIntegralInRange<int>(0, 6);

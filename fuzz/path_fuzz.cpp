@@ -61,11 +61,6 @@ void components(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz_install_hooks();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   std::string a = in.ConsumeRandomLengthString(1024).c_str();

@@ -113,11 +113,6 @@ void round_trip(const std::string &text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz_install_hooks();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   size_t steps = in.ConsumeIntegralInRange<size_t>(0, 64);

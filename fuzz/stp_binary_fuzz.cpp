@@ -79,11 +79,6 @@ void run_one(FuzzedDataProvider &in, STPMessage *m, std::vector<STPReadRange> &s
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz_install_hooks();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   uint32_t flags = in.ConsumeBool() ? STP_FLAG_LOW_WORD_FIRST : 0;
