@@ -61,7 +61,6 @@ void check_tables() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_setup();
   FILE *out = fopen(processor_file().c_str(), "wb");
   if (!out)
     abort();

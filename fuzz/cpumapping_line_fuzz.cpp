@@ -36,7 +36,6 @@ void check_record(const cpumapping_proc &r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_setup();
   std::string line = fuzz_text(data, size);
   line = line.substr(0, line.find_first_of("\r\n"));  // the reader hands over one line at a time
   cpumapping_proc record;

@@ -29,7 +29,6 @@ json_value *parse_back(const std::string &text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_setup();
   std::string text = fuzz_text(data, size);
   UTString error;
   json_value *root = json_parse_text(text.c_str(), error);

@@ -11,7 +11,15 @@
 #include "general/gen_string.h"
 #include "general/zeblog.h"
 
+// GCC says __SANITIZE_ADDRESS__; clang answers __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
+#define GEN_HAS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GEN_HAS_ASAN 1
+#endif
+#endif
+#if defined(GEN_HAS_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -54,8 +62,10 @@ void *gen_checked_realloc(void *block, ptrdiff_t size) {
   if (!block)
     return gen_calloc_fn(1, static_cast<size_t>(size));
   void *grown = realloc(block, static_cast<size_t>(size));
-  if (!grown)
+  if (!grown) {
     gen_out_of_memory(static_cast<size_t>(size));
+    free(block);  // the caller's pointer becomes the null returned
+  }
   return grown;
 }
 
@@ -132,7 +142,7 @@ void gen_exit_default(int code) {
   if (gen_exiting)
     _exit(code);
   gen_exiting = 1;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GEN_HAS_ASAN)
   // Frees are ignored from here on by design: check for real leaks now, not after the exit.
   __lsan_do_leak_check();
 #endif

@@ -1,4 +1,10 @@
 // Allocation hooks, fatal exits, assertions, scratch ring and string arrays.
+//
+// Stops. gen_fatal, gen_perror_exit, gen_out_of_memory, gen_exit_success, the failed assertions and
+// the refused allocations end the process through gen_exit_fn. They return only when a replaced
+// gen_exit_fn returns. Every caller then leaves a defined state: it returns its error result (null,
+// -1, 0 or false as its contract says), writes nothing half-way, and never uses the value that
+// failed; a refused or failed allocation returns null.
 #pragma once
 #include <stdarg.h>
 #include <stddef.h>

@@ -14,7 +14,7 @@
 #include "general/gen_core.h"
 #include "general/gen_file.h"
 #include "general/gen_fileops.h"
-#include "general/gen_fileops_impl.h"
+#include "general/gen_fileops_internal.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
 #include "general/gen_viewpath.h"

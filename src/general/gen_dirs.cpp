@@ -40,7 +40,6 @@ bool raw_host_known = false;
 char qualified_host[1024];
 bool qualified_host_known = false;
 
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 void copy_bounded(char *dest, const char *source, size_t max) {
   size_t n = strnlen(source, max);
@@ -48,7 +47,7 @@ void copy_bounded(char *dest, const char *source, size_t max) {
   dest[n] = 0;
 }
 
-bool is_home_form(const char *path) { return path[0] == '~' && (path[1] == 0 || is_sep(path[1])); }
+bool is_home_form(const char *path) { return path[0] == '~' && (path[1] == 0 || gen_is_path_sep(path[1])); }
 
 // The home-relative form joined under HOME, or null when HOME is unset.
 char *expand_under_home(const char *path) {
@@ -56,7 +55,7 @@ char *expand_under_home(const char *path) {
   if (!home)
     return nullptr;
   const char *rest = path + 1;
-  while (is_sep(*rest))
+  while (gen_is_path_sep(*rest))
     ++rest;
   char *joined = gen_path_join(home, rest);
   gen_path_normalize(joined);
@@ -245,7 +244,7 @@ char *gen_path_expand(const char *directory, const char *path) {
 char *gen_fullpath(const char *path) {
   if (!path || !*path)
     return gen_strdup(path);
-  char *full = (is_sep(path[0]) || path[1] == ':') ? normalized_copy(path) : gen_path_join(gen_getcwd(), path);
+  char *full = (gen_is_path_sep(path[0]) || path[1] == ':') ? normalized_copy(path) : gen_path_join(gen_getcwd(), path);
   if (strlen(full) > 1023) {
     gen_free_fn(full);
     return gen_strdup(path);
@@ -259,11 +258,11 @@ bool gen_is_root_path(const char *path, int length) {
   if ((length == 2 || length == 3) && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
       path[1] == ':')
     return true;
-  if (!is_sep(path[0]) || !is_sep(path[1]))
+  if (!gen_is_path_sep(path[0]) || !gen_is_path_sep(path[1]))
     return false;
   int separators = 0;
   for (int i = 2; i < length; ++i) {
-    if (!is_sep(path[i]))
+    if (!gen_is_path_sep(path[i]))
       continue;
     ++separators;
     const bool last = i == length - 1;
@@ -282,13 +281,13 @@ bool gen_path_is_within(const char *path, const char *directory) {
   char *d = normalized_copy(directory);
   for (char *text : {p, d}) {
     size_t n = strlen(text);
-    while (n > 1 && is_sep(text[n - 1]) && !gen_is_root_path(text, static_cast<int>(n)))
+    while (n > 1 && gen_is_path_sep(text[n - 1]) && !gen_is_root_path(text, static_cast<int>(n)))
       text[--n] = 0;
   }
   size_t n = strlen(d);
   bool within = gen_strcaseprefix(p, d);
   // A root keeps its final separator, so whatever follows the prefix is below it.
-  within = within && (p[n] == 0 || is_sep(p[n]) || n == 1 || (n > 0 && is_sep(d[n - 1])));
+  within = within && (p[n] == 0 || gen_is_path_sep(p[n]) || n == 1 || (n > 0 && gen_is_path_sep(d[n - 1])));
   gen_free_fn(p);
   gen_free_fn(d);
   return within;
@@ -305,6 +304,7 @@ const char *gen_getcwd(void) {
       cwd_known = true;
     } else {
       gen_fatal(1, "Could not get current working directory.");
+      cwd_cache[0] = 0;
     }
   }
   return cwd_cache;

@@ -1,9 +1,13 @@
-// Program, user and working directories, executable search, host name and short hashed names.
+// Program, user and working directories and executable search. (Host names: general/gen_host.h;
+// short hashed names: general/gen_shortname.h.)
 //
 // Results are new strings (gen_calloc_fn) unless declared const char *: those are cached values
 // that the caller must not free.
 #pragma once
 #include <stdint.h>
+
+#include "general/gen_host.h"
+#include "general/gen_shortname.h"
 
 // Separator of search lists such as "PATH" on this host.
 #define GEN_PATH_LIST_SEP ':'
@@ -37,19 +41,11 @@ const char *gen_getcwd(void);
 void gen_reset_cwd(void);
 const char *gen_dot(void);
 
-// Fully qualified host name (cached when use_cache is set and one exists) and the plain name.
-const char *gen_hostname(bool use_cache);
-const char *gen_gethostname_raw(void);
-
 // Search lists separated by GEN_PATH_LIST_SEP: copies the next element (at most max characters, out
 // needs max + 1 bytes); returns the position after it, or null when nothing was copied.
 const char *gen_path_list_next(const char *list, char *out, int max);
 // Puts the program directory in front of "PATH".
 void gen_path_prepend_progdir(void);
-
-char *gen_short_name(const char *text);
-char *gen_short_name_ex(const char *text, int size, bool hash_tail);
-uint32_t gen_hash_rot(const char *text);
 
 // Test support: forgets every cached directory, name and the one-time warning.
 void gen_dirs_reset_caches(void);

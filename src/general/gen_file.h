@@ -53,6 +53,8 @@ int gen_fstat(int fd, gen_stat_rec *status);
 void gen_stat_fill(gen_stat_rec *status, const struct stat *info);
 // size64 of gen_stat; -1 when the path cannot be examined.
 int64_t gen_file_size64(const char *path);
+// The size as a 32-bit number, -1 when the path cannot be examined.
+int32_t gen_file_size(const char *path);
 
 // ---- 64-bit positions ----
 int64_t gen_ftell64(FILE *stream);

@@ -13,7 +13,7 @@
 #include "general/gen_core.h"
 #include "general/gen_dirs.h"
 #include "general/gen_file.h"
-#include "general/gen_fileops_impl.h"
+#include "general/gen_fileops_internal.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"
@@ -22,9 +22,9 @@
 std::string fileops_internal::entry_form(const char *path) {
   std::string text(path);
   if (gen_is_root_path(path, static_cast<int>(text.size()))) {
-    if (!is_sep(text.back()))
+    if (!gen_is_path_sep(text.back()))
       text += '/';
-  } else if (text.size() > 1 && is_sep(text.back())) {
+  } else if (text.size() > 1 && gen_is_path_sep(text.back())) {
     text.pop_back();
   }
   return text;
@@ -33,12 +33,11 @@ std::string fileops_internal::entry_form(const char *path) {
 namespace {
 
 using fileops_internal::entry_form;
-using fileops_internal::is_sep;
 
 // Removes one final separator, except from a path that is only a separator.
 void drop_final_separator(char *path) {
   size_t n = strlen(path);
-  if (n > 1 && is_sep(path[n - 1]))
+  if (n > 1 && gen_is_path_sep(path[n - 1]))
     path[n - 1] = 0;
 }
 

@@ -15,7 +15,7 @@
 #include "general/gen_dirs.h"
 #include "general/gen_file.h"
 #include "general/gen_fileops.h"
-#include "general/gen_fileops_impl.h"
+#include "general/gen_fileops_internal.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_string.h"

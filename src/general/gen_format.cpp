@@ -6,7 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "general/gen_format_impl.h"
+#include "general/gen_format_internal.h"
 #include "general/gen_msg.h"
 
 namespace {
@@ -195,6 +195,187 @@ int fail(int *error_word, int word) {
   return -1;
 }
 
+// One parsed conversion: its spec, its argument's length form and its letter as written.
+struct Conversion {
+  gen_format_spec spec;
+  Length length;
+  bool long_double;
+  char letter;
+};
+
+void parse_flags(const char **p, gen_format_spec *spec) {
+  for (;; ++*p) {
+    if (**p == '-')
+      spec->left = true;
+    else if (**p == '+')
+      spec->plus = true, spec->space = false;
+    else if (**p == ' ')
+      spec->space = !spec->plus;
+    else if (**p == '0')
+      spec->zero = true;
+    else if (**p == '#')
+      spec->alt = true;
+    else
+      return;
+  }
+}
+
+void parse_width_and_precision(const char **p, va_list *args, gen_format_spec *spec) {
+  if (**p == '*') {
+    ++*p;
+    int width = va_arg(*args, int);
+    if (width < 0) {
+      spec->left = true;
+      width = width == INT_MIN ? INT_MAX : -width;
+    }
+    spec->width = width;
+  } else {
+    spec->width = read_number(p);
+  }
+  if (**p == '.') {
+    ++*p;
+    if (**p == '*') {
+      ++*p;
+      int precision = va_arg(*args, int);
+      spec->precision = precision < 0 ? -1 : precision;
+    } else {
+      spec->precision = read_number(p);
+    }
+  }
+  while (**p == ' ')
+    ++*p;
+}
+
+// Length forms, longest first where one is a prefix of another.
+const struct {
+  const char *text;
+  Length length;
+  bool long_double;
+} length_forms[] = {
+    {"ll", LEN_LL, false}, {"l", LEN_LONG, false},     {"L", LEN_LL, true},   {"hh", LEN_HH, false},
+    {"h", LEN_H, false},   {"j", LEN_INTMAX, false},   {"z", LEN_SIZE, false}, {"t", LEN_PTRDIFF, false},
+    {"I64", LEN_LL, false}, {"I", LEN_32, false},
+};
+
+void parse_length(const char **p, Conversion *conversion) {
+  conversion->length = LEN_NONE;
+  conversion->long_double = false;
+  char c = **p;
+  if (c != 'l' && c != 'L' && c != 'h' && c != 'j' && c != 'z' && c != 't' && c != 'I')
+    return;  // the common case: no length form
+  for (const auto &form : length_forms) {
+    size_t n = strlen(form.text);
+    if (strncmp(*p, form.text, n) == 0) {
+      conversion->length = form.length;
+      conversion->long_double = form.long_double;
+      *p += n;
+      return;
+    }
+  }
+}
+
+// Parses the conversion after a '%' (which *p has passed); false at the end of the format.
+bool parse_spec(const char **p, va_list *args, Conversion *conversion) {
+  conversion->spec = gen_format_spec{0, -1, false, false, false, false, false, false, 0};
+  parse_flags(p, &conversion->spec);
+  parse_width_and_precision(p, args, &conversion->spec);
+  parse_length(p, conversion);
+  char c = **p;
+  if (!c)
+    return false;
+  ++*p;
+  conversion->letter = c;
+  conversion->spec.upper = c >= 'A' && c <= 'Z';
+  conversion->spec.conversion = conversion->spec.upper ? static_cast<char>(c - 'A' + 'a') : c;
+  return true;
+}
+
+int convert_char(gen_format_out *out, const Conversion &conversion, va_list *args, int *error_word) {
+  if (conversion.length == LEN_LONG) {
+    char bytes[MB_LEN_MAX];
+    mbstate_t state;
+    memset(&state, 0, sizeof state);
+    size_t n = wcrtomb(bytes, static_cast<wchar_t>(va_arg(*args, wint_t)), &state);
+    if (n == static_cast<size_t>(-1))
+      return fail(error_word, GEN_FORMAT_ERR_WIDE);
+    put_text(out, &conversion.spec, bytes, n, true);
+  } else {
+    char ch = static_cast<char>(va_arg(*args, int));
+    put_text(out, &conversion.spec, &ch, 1, true);
+  }
+  return 0;
+}
+
+int convert_string(gen_format_out *out, const Conversion &conversion, va_list *args, int *error_word) {
+  const gen_format_spec &spec = conversion.spec;
+  if (conversion.length == LEN_LONG) {
+    const wchar_t *text = va_arg(*args, const wchar_t *);
+    if (!text && error_word)
+      return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+    if (!text)
+      text = L"(null)";
+    if (!put_wide(out, &spec, text))
+      return fail(error_word, GEN_FORMAT_ERR_WIDE);
+    return 0;
+  }
+  const char *text = va_arg(*args, const char *);
+  if (!text && error_word)
+    return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+  if (!text)
+    text = "(null)";
+  size_t n = spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision)) : strlen(text);
+  put_text(out, &spec, text, n, false);
+  return 0;
+}
+
+// Converts one parsed conversion, reading its argument; 0, or -1 with *error_word set.
+int convert_one(gen_format_out *out, Conversion &conversion, va_list *args, int *error_word) {
+  gen_format_spec &spec = conversion.spec;
+  switch (spec.conversion) {
+  case 'd':
+  case 'i': {
+    int64_t value = read_signed(args, conversion.length);
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char sign = value < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
+    gen_format_put(out, &spec, magnitude, sign, 10);
+    return 0;
+  }
+  case 'u':
+    gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 10);
+    return 0;
+  case 'o':
+    gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 8);
+    return 0;
+  case 'x':
+    gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 16);
+    return 0;
+  case 'p':
+    spec.alt = false;
+    gen_format_put(out, &spec, reinterpret_cast<uintptr_t>(va_arg(*args, void *)), 0, 16);
+    return 0;
+  case 'c':
+    return convert_char(out, conversion, args, error_word);
+  case 's':
+    return convert_string(out, conversion, args, error_word);
+  case 'n':
+    if (error_word)
+      return fail(error_word, GEN_FORMAT_ERR_N);
+    store_count(args, conversion.length, out->count);
+    return 0;
+  case 'a':
+  case 'e':
+  case 'f':
+  case 'g': {
+    double value = conversion.long_double ? static_cast<double>(va_arg(*args, long double)) : va_arg(*args, double);
+    gen_format_float(out, &spec, value);
+    return 0;
+  }
+  default:
+    put_text(out, &spec, &conversion.letter, 1, true);
+    return 0;
+  }
+}
+
 }  // namespace
 
 int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_list *args, int *error_word) {
@@ -208,165 +389,11 @@ int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_li
       continue;
     }
     ++p;
-    gen_format_spec spec = {0, -1, false, false, false, false, false, false, 0};
-    for (;; ++p) {
-      if (*p == '-')
-        spec.left = true;
-      else if (*p == '+')
-        spec.plus = true, spec.space = false;
-      else if (*p == ' ')
-        spec.space = !spec.plus;
-      else if (*p == '0')
-        spec.zero = true;
-      else if (*p == '#')
-        spec.alt = true;
-      else
-        break;
-    }
-    if (*p == '*') {
-      ++p;
-      int width = va_arg(*args, int);
-      if (width < 0) {
-        spec.left = true;
-        width = width == INT_MIN ? INT_MAX : -width;
-      }
-      spec.width = width;
-    } else {
-      spec.width = read_number(&p);
-    }
-    if (*p == '.') {
-      ++p;
-      if (*p == '*') {
-        ++p;
-        int precision = va_arg(*args, int);
-        spec.precision = precision < 0 ? -1 : precision;
-      } else {
-        spec.precision = read_number(&p);
-      }
-    }
-    while (*p == ' ')
-      ++p;
-
-    Length length = LEN_NONE;
-    bool long_double = false;
-    switch (*p) {
-    case 'l':
-      length = p[1] == 'l' ? LEN_LL : LEN_LONG;
-      p += length == LEN_LL ? 2 : 1;
+    Conversion conversion;
+    if (!parse_spec(&p, args, &conversion))
       break;
-    case 'L':
-      length = LEN_LL;
-      long_double = true;
-      ++p;
-      break;
-    case 'h':
-      length = p[1] == 'h' ? LEN_HH : LEN_H;
-      p += length == LEN_HH ? 2 : 1;
-      break;
-    case 'j':
-      length = LEN_INTMAX;
-      ++p;
-      break;
-    case 'z':
-      length = LEN_SIZE;
-      ++p;
-      break;
-    case 't':
-      length = LEN_PTRDIFF;
-      ++p;
-      break;
-    case 'I':
-      if (p[1] == '6' && p[2] == '4') {
-        length = LEN_LL;
-        p += 3;
-      } else {
-        length = LEN_32;
-        ++p;
-      }
-      break;
-    default:
-      break;
-    }
-
-    char c = *p;
-    if (!c)
-      break;
-    ++p;
-    spec.upper = c >= 'A' && c <= 'Z';
-    spec.conversion = spec.upper ? static_cast<char>(c - 'A' + 'a') : c;
-
-    switch (spec.conversion) {
-    case 'd':
-    case 'i': {
-      int64_t value = read_signed(args, length);
-      uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-      char sign = value < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
-      gen_format_put(&out, &spec, magnitude, sign, 10);
-      break;
-    }
-    case 'u':
-      gen_format_put(&out, &spec, read_unsigned(args, length), 0, 10);
-      break;
-    case 'o':
-      gen_format_put(&out, &spec, read_unsigned(args, length), 0, 8);
-      break;
-    case 'x':
-      gen_format_put(&out, &spec, read_unsigned(args, length), 0, 16);
-      break;
-    case 'p':
-      spec.alt = false;
-      gen_format_put(&out, &spec, reinterpret_cast<uintptr_t>(va_arg(*args, void *)), 0, 16);
-      break;
-    case 'c':
-      if (length == LEN_LONG) {
-        char bytes[MB_LEN_MAX];
-        mbstate_t state;
-        memset(&state, 0, sizeof state);
-        size_t n = wcrtomb(bytes, static_cast<wchar_t>(va_arg(*args, wint_t)), &state);
-        if (n == static_cast<size_t>(-1))
-          return fail(error_word, GEN_FORMAT_ERR_WIDE);
-        put_text(&out, &spec, bytes, n, true);
-      } else {
-        char ch = static_cast<char>(va_arg(*args, int));
-        put_text(&out, &spec, &ch, 1, true);
-      }
-      break;
-    case 's':
-      if (length == LEN_LONG) {
-        const wchar_t *text = va_arg(*args, const wchar_t *);
-        if (!text && error_word)
-          return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
-        if (!text)
-          text = L"(null)";
-        if (!put_wide(&out, &spec, text))
-          return fail(error_word, GEN_FORMAT_ERR_WIDE);
-      } else {
-        const char *text = va_arg(*args, const char *);
-        if (!text && error_word)
-          return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
-        if (!text)
-          text = "(null)";
-        size_t n = spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision)) : strlen(text);
-        put_text(&out, &spec, text, n, false);
-      }
-      break;
-    case 'n':
-      if (error_word)
-        return fail(error_word, GEN_FORMAT_ERR_N);
-      store_count(args, length, out.count);
-      break;
-    case 'a':
-    case 'e':
-    case 'f':
-    case 'g': {
-      double value = long_double ? static_cast<double>(va_arg(*args, long double)) : va_arg(*args, double);
-      gen_format_float(&out, &spec, value);
-      break;
-    }
-    default:
-      put_text(&out, &spec, &c, 1, true);
-      break;
-    }
+    if (convert_one(&out, conversion, args, error_word) != 0)
+      return -1;
   }
   return out.count > INT_MAX ? -1 : static_cast<int>(out.count);
 }

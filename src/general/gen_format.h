@@ -34,3 +34,7 @@ int gen_sprintf(char *buffer, const char *format, ...) GEN_PRINTF(2, 3);
 // New string from gen_calloc_fn; null (reported) for a null format, null when the engine fails.
 char *gen_vasprintf(const char *format, va_list args);
 char *gen_asprintf(const char *format, ...) GEN_PRINTF(1, 2);
+// New string from the standard allocator (malloc; the default free hook releases it), where
+// gen_asprintf uses gen_calloc_fn.
+char *gen_vaprintf(const char *format, va_list args);
+char *gen_aprintf(const char *format, ...) GEN_PRINTF(1, 2);

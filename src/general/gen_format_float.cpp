@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "general/gen_format_impl.h"
+#include "general/gen_format_internal.h"
 
 namespace {
 

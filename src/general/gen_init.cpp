@@ -25,6 +25,7 @@
 #include "general/gen_text.h"
 #include "general/gen_viewpath.h"
 #include "general/zeblog.h"
+#include "general/gen_owned.h"
 
 unsigned char gen_log_started = 0;
 
@@ -151,7 +152,8 @@ char **gen_read_atat_file(const char *file, char **argv, int *index, int *argc) 
       ++start;
     if (start == end)
       continue;
-    size_t n = end - start;
+    // The line is kept up to its first NUL: compare that same text with the marker.
+    size_t n = strnlen(text + start, end - start);
     if (n == strlen(kRemoveMarker) && memcmp(text + start, kRemoveMarker, n) == 0) {
       remove = true;
       continue;
@@ -208,34 +210,39 @@ const char *gen_write_atat_file(char **list, size_t limit) {
   size_t total = 0;
   for (char **p = list; *p; ++p)
     total += strlen(*p) + 1;
-  if (total < limit)
+  // An empty list has nothing to write and no second slot for the terminator of "@@" + name.
+  if (total < limit || !list[0])
     return nullptr;
-  char *path = nullptr;
-  int fd = gen_create_temp_file_in(nullptr, "tmp", &path);
-  if (fd < 0)
+  GenText path;
+  GenFd fd(gen_create_temp_file_in(nullptr, "tmp", path.out()));
+  if (!fd.valid()) {
     gen_fatal(1, "Can't even make a name for @@file\n");
-  FILE *stream = fdopen(fd, "w");
-  if (!stream) {
-    close(fd);
-    remove_file(path);
-    gen_fatal(1, "Can't open %s for writing\n", path);
+    return nullptr;
   }
+  FILE *stream = fdopen(fd.get(), "w");
+  if (!stream) {
+    fd.reset();
+    remove_file(path.get());
+    gen_fatal(1, "Can't open %s for writing\n", path.get());
+    return nullptr;
+  }
+  fd.release();  // the stream owns it now
   bool written = fprintf(stream, "%s\n", kRemoveMarker) > 0;
   for (char **p = list; *p && written; ++p)
     written = fprintf(stream, "%s\n", *p) >= 0;
   if (fclose(stream) != 0)
     written = false;
   if (!written) {
-    remove_file(path);
-    gen_perror_exit(1, "Error writing to '%s'", path);
+    remove_file(path.get());
+    gen_perror_exit(1, "Error writing to '%s'", path.get());
+    return nullptr;
   }
   for (char **p = list; *p; ++p) {
     gen_free_fn(*p);
     *p = nullptr;
   }
-  list[0] = gen_strcat2("@@", path);
+  list[0] = gen_strcat2("@@", path.get());
   list[1] = nullptr;
-  gen_free_fn(path);
   return list[0];
 }
 

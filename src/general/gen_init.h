@@ -1,4 +1,5 @@
-// Start-up and shut-down of the general library, argument files and machine queries.
+// Start-up and shut-down of the general library and argument files. (Machine queries:
+// general/gen_machine.h; gen_file_size: general/gen_file.h.)
 //
 // Start-up sets the program path and name (the prefix of every diagnostic), processes the switch
 // arguments once, looks up the trace buffer once and turns view paths on. It may run more than
@@ -7,6 +8,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <time.h>
+
+#include "general/gen_file.h"
+#include "general/gen_machine.h"
 
 // View-path modes of the start-up.
 enum { GEN_VP_OFF = 0, GEN_VP_SLOW = 1, GEN_VP_FAST = 2 };
@@ -52,28 +56,6 @@ char **gen_expand_atat_args(char **argv, int argc, int *new_argc);
 // stops the process (exit code 1). Arguments that are empty, begin with blank space or hold a
 // line end do not survive the round trip.
 const char *gen_write_atat_file(char **list, size_t limit);
-
-// ---- Machine and system queries ----
-// The operating system's name and release ("Linux 6.1.0" style), cached; variant 0 or 1, else null.
-const char *gen_os_name(int variant);
-// Windows version tests: this host is no old Windows and counts as a later platform.
-bool gen_is_win98(void);
-bool gen_is_winxp_or_later(void);
-bool gen_is_vista_or_later(void);
-bool gen_is_win8_or_later(void);
-// Bytes available to the caller on the volume of path, 0 when it cannot be told.
-uint64_t gen_disk_free(const char *path);
-uint64_t gen_physical_memory(void);
-int gen_processor_count(void);
-// The file system holding path is of type "mvfs".
-bool gen_is_mvfs_volume(const char *path);
-// The size as a 32-bit number, -1 when the path cannot be examined.
-int32_t gen_file_size(const char *path);
-// Seconds since 1970, also stored through out when it is not null.
-int64_t gen_time(time_t *out);
-intptr_t gen_identity(intptr_t value);
-// Memory priority of the process: nothing to set on this host.
-void gen_normalize_memory_priority(void);
 
 // ---- Test support ----
 // Forgets that the switch arguments were processed, that logging started and that shut-down ran.

@@ -188,7 +188,9 @@ char *gen_str64(char *buffer, int64_t value, char letter) {
     gen_sprintf(buffer, "%llx", static_cast<unsigned long long>(value));
   else if (letter == 'd')
     gen_sprintf(buffer, "%lld", static_cast<long long>(value));
-  else
+  else {
     gen_fatal(1, "gen_str64(): Unrecognized format character");
+    buffer[0] = 0;
+  }
   return buffer;
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "general/gen_core.h"
+#include "general/gen_format.h"  // gen_aprintf and gen_vaprintf
 
 enum {
   GEN_MSG_PLAIN = 0,
@@ -32,14 +33,13 @@ int gen_error(const char *format, ...) GEN_PRINTF(1, 2);
 int gen_warning(const char *format, ...) GEN_PRINTF(1, 2);
 int gen_info(const char *format, ...) GEN_PRINTF(1, 2);
 int gen_perror(const char *format, ...) GEN_PRINTF(1, 2);
+// A raw message through gen_raw_message_fn.
 int gen_raw_message(const char *format, ...) GEN_PRINTF(1, 2);
+// A raw message through gen_message_fn instead of gen_raw_message_fn.
 int gen_raw_message2(const char *format, ...) GEN_PRINTF(1, 2);
 
 int gen_vfprintf(FILE *stream, const char *format, va_list args);
 int gen_fprintf(FILE *stream, const char *format, ...) GEN_PRINTF(2, 3);
 int gen_vprintf_stderr(const char *format, va_list args);
 int gen_printf_stderr(const char *format, ...) GEN_PRINTF(1, 2);
-// New string from the standard allocator (the default free hook releases it).
-char *gen_vaprintf(const char *format, va_list args);
-char *gen_aprintf(const char *format, ...) GEN_PRINTF(1, 2);
 char *gen_str64(char *buffer, int64_t value, char letter);

@@ -149,6 +149,8 @@ uint64_t gen_parse_uint64(const char *text, char **end, int base) {
 int64_t gen_strtoll(const char *text, char **end, int base) {
   if (!text) {
     gen_fatal(1, "gen_strtoll(): str is NULL");
+    if (end)
+      *end = nullptr;
     return 0;
   }
   return gen_parse_int64(text, end, base);
@@ -157,6 +159,8 @@ int64_t gen_strtoll(const char *text, char **end, int base) {
 uint64_t gen_strtoull(const char *text, char **end, int base) {
   if (!text) {
     gen_fatal(1, "gen_strtoull(): str is NULL");
+    if (end)
+      *end = nullptr;
     return 0;
   }
   return gen_parse_uint64(text, end, base);

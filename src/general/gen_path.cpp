@@ -19,7 +19,6 @@ int gen_set_path_separator(int character) {
 
 namespace {
 
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
 inline bool is_sep_or_colon(char c) { return c == '/' || c == '\\' || c == ':'; }
 inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -103,7 +102,7 @@ char *gen_path_join(const char *directory, const char *name) {
     return gen_strdup(name);
   std::string joined(directory);
   if (name && *name) {
-    if (!is_sep(joined.back()))
+    if (!gen_is_path_sep(joined.back()))
       joined += gen_path_separator;
     joined += name;
   }
@@ -202,15 +201,15 @@ bool gen_path_ends_with(const char *path, const char *tail, bool case_sensitive)
   std::string whole(p), end(t);
   gen_free_fn(p);
   gen_free_fn(t);
-  if (end.empty() || !is_sep(end[0]))
+  if (end.empty() || !gen_is_path_sep(end[0]))
     end.insert(end.begin(), gen_path_separator);
-  if (whole.empty() || !is_sep(whole[0]))
+  if (whole.empty() || !gen_is_path_sep(whole[0]))
     whole.insert(whole.begin(), gen_path_separator);
   const char *rest = end.c_str();
   for (;;) {
-    if (is_sep(rest[0]) && rest[1] == '.' && (is_sep(rest[2]) || !rest[2]))
+    if (gen_is_path_sep(rest[0]) && rest[1] == '.' && (gen_is_path_sep(rest[2]) || !rest[2]))
       rest += 2;
-    else if (is_sep(rest[0]) && rest[1] == '.' && rest[2] == '.' && (is_sep(rest[3]) || !rest[3]))
+    else if (gen_is_path_sep(rest[0]) && rest[1] == '.' && rest[2] == '.' && (gen_is_path_sep(rest[3]) || !rest[3]))
       rest += 3;
     else
       break;
@@ -232,17 +231,17 @@ bool gen_path_strip_common(const char **first, const char **second) {
   size_t i = 0;
   ptrdiff_t last = -1;
   while (a[i] && b[i] && same(a[i], b[i])) {
-    if (is_sep(a[i]) && i > 0 && !is_sep(a[i - 1]))
+    if (gen_is_path_sep(a[i]) && i > 0 && !gen_is_path_sep(a[i - 1]))
       last = static_cast<ptrdiff_t>(i);
     ++i;
   }
   if (!a[i] && !b[i]) {
     *first = a + i;
     *second = b + i;
-  } else if (!a[i] && is_sep(b[i])) {
+  } else if (!a[i] && gen_is_path_sep(b[i])) {
     *first = a + i;
     *second = b + i + 1;
-  } else if (!b[i] && is_sep(a[i])) {
+  } else if (!b[i] && gen_is_path_sep(a[i])) {
     *first = a + i + 1;
     *second = b + i;
   } else if (last >= 0) {
@@ -287,12 +286,12 @@ char *gen_path_relative(const char *from_directory, const char *to_path, bool re
 int gen_path_depth(const char *path) {
   if (!path || !*path)
     return 0;
-  int count = is_sep(path[0]) ? 0 : 1;
+  int count = gen_is_path_sep(path[0]) ? 0 : 1;
   const char *p = path;
   for (; *p; ++p)
-    if (is_sep(*p))
+    if (gen_is_path_sep(*p))
       ++count;
-  if (count >= 2 && is_sep(p[-1]))
+  if (count >= 2 && gen_is_path_sep(p[-1]))
     --count;
   return count;
 }
@@ -302,9 +301,9 @@ int gen_path_depth(const char *path) {
 bool gen_path_is_absolute(const char *path) {
   if (!path || !*path)
     return false;
-  if (is_sep(path[0]) || path[1] == ':')
+  if (gen_is_path_sep(path[0]) || path[1] == ':')
     return true;
-  return path[0] == '~' && (path[1] == 0 || is_sep(path[1]));
+  return path[0] == '~' && (path[1] == 0 || gen_is_path_sep(path[1]));
 }
 
 bool gen_path_is_absolute2(const char *path) { return gen_path_is_absolute(path); }
@@ -318,7 +317,7 @@ namespace {
 // returns the end of that component: a separator, a colon or the terminator.
 const char *first_component_end(const char *path, const char **start) {
   *start = path;
-  while (is_sep(**start))
+  while (gen_is_path_sep(**start))
     ++*start;
   const char *end = *start;
   while (*end && !is_sep_or_colon(*end))
@@ -372,7 +371,7 @@ const char *gen_basename(const char *path) {
     return nullptr;
   const char *last = nullptr;
   for (const char *p = path; *p; ++p)
-    if (is_sep(*p))
+    if (gen_is_path_sep(*p))
       last = p;
   if (last)
     return last + 1;
@@ -423,9 +422,9 @@ bool gen_path_is_child(const char *directory, const char *path) {
     return false;
   size_t n = strlen(directory);
   const char *rest = path + n;
-  if (n != 0 && !is_sep(directory[n - 1]) && !is_sep(*rest))
+  if (n != 0 && !gen_is_path_sep(directory[n - 1]) && !gen_is_path_sep(*rest))
     return false;
-  while (is_sep(*rest))
+  while (gen_is_path_sep(*rest))
     ++rest;
   return *rest && !strpbrk(rest, "/\\");
 }
@@ -436,7 +435,7 @@ bool gen_path_is_under(const char *directory, const char *path) {
   if (!gen_strcaseprefix(path, directory))
     return false;
   size_t n = strlen(directory);
-  return is_sep(path[n]) || (n != 0 && is_sep(directory[n - 1]));
+  return gen_is_path_sep(path[n]) || (n != 0 && gen_is_path_sep(directory[n - 1]));
 }
 
 // ---- Extensions ----

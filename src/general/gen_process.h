@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "general/gen_select.h"  // gen_select_sleep
+
 int gen_getpid(void);
 // True while a process with the id exists and has not exited (a zombie is not alive).
 bool gen_process_alive(int pid);
@@ -24,7 +26,7 @@ int gen_system_wait(const char *command_line, const char *flags);
 // is a literal '"'.
 char **gen_command_line_words(const char *command_line, int *count);
 
-// The argument quoted for command-line text: "" for an empty argument; otherwise the argument
+// The argument quoted for command-line text: an empty text for an empty argument; otherwise the argument
 // between double quotes, each '"' escaped by a backslash and each run of backslashes before a
 // '"' or the end doubled.
 char *gen_quote_arg(const char *argument);
@@ -38,7 +40,3 @@ int gen_yield(void);
 
 // Lowest scheduling priority when flag is positive, normal otherwise; whether it succeeded.
 bool gen_set_low_priority(int flag);
-
-// Waits until one of the descriptors (entries of -1 are skipped) can be read or ms have
-// passed; returns the milliseconds waited: ms on time-out, else the elapsed time (at least 1).
-int gen_select_sleep(int ms, int count, const int *descriptors);

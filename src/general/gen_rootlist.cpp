@@ -29,7 +29,6 @@ const int kParseSlots = GEN_ROOTLIST_MAX_ENTRIES + 1;
 // Growth when fewer than kParseSlots slots are free.
 const int kGrowSlots = 138;
 
-bool is_sep(char c) { return c == '/' || c == '\\'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -70,7 +69,7 @@ char *gen_root_relative(const char *root, const char *path) {
     ++p;
   }
   if (*r) {
-    while (is_sep(*r))
+    while (gen_is_path_sep(*r))
       ++r;
     if (*r)
       return nullptr;
@@ -78,10 +77,10 @@ char *gen_root_relative(const char *root, const char *path) {
   if (!*p)
     return gen_strdup(".");
   // A root that ends in a separator ("/", "C:\") holds what follows it directly.
-  const bool root_ends_in_sep = r > root && is_sep(r[-1]);
-  if (!is_sep(*p) && !root_ends_in_sep)
+  const bool root_ends_in_sep = r > root && gen_is_path_sep(r[-1]);
+  if (!gen_is_path_sep(*p) && !root_ends_in_sep)
     return nullptr;
-  while (is_sep(*p))
+  while (gen_is_path_sep(*p))
     ++p;
   return gen_strdup(*p ? p : ".");
 }
@@ -129,7 +128,7 @@ int gen_rootlist_parse(const char *text, bool normalize, char ***roots, char ***
     while (*end && *end != ';' && *end != ',')
       ++end;
     size_t length = static_cast<size_t>(end - p);
-    while (length > 1 && is_sep(p[length - 1]))
+    while (length > 1 && gen_is_path_sep(p[length - 1]))
       --length;
     if (length > 0) {
       char *entry = gen_strndup(p, length);

@@ -59,3 +59,7 @@ void gen_select_free(gen_select_set *set);
 
 // Thomas Wang's 32-bit integer hash, which places descriptors in the ready table.
 uint32_t gen_select_hash(uint32_t key);
+
+// Waits until one of the descriptors (entries of -1 are skipped) can be read or ms have
+// passed; returns the milliseconds waited: ms on time-out, else the elapsed time (at least 1).
+int gen_select_sleep(int ms, int count, const int *descriptors);

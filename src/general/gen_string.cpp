@@ -29,8 +29,10 @@ inline Piece whole(const char *s) { return Piece{s, s ? strlen(s) : 0}; }
 char *join(const Piece *pieces, size_t count) {
   size_t total = 1;
   for (size_t i = 0; i < count; ++i) {
-    if (pieces[i].length > SIZE_MAX - total)
+    if (pieces[i].length > SIZE_MAX - total) {
       gen_out_of_memory(SIZE_MAX);
+      return nullptr;
+    }
     total += pieces[i].length;
   }
   char *joined = gen_new_array<char>(total);

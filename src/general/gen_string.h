@@ -150,8 +150,9 @@ char *gen_url_scheme(const char *text);      // copy of the text before "://", o
 int gen_quote_char_for(const char *string);
 
 // ---- Wildcard matching and hashes ----
-// '*' any run, '?' any one character; the text is taken by its length. A pattern character that
-// equals the text character always matches just that character (also '*' and '?').
+// '*' any run, '?' any one character; the text is taken by its length, bounded by its terminator
+// (a length past the end reads no further). A pattern character that equals the text character
+// always matches just that character (also '*' and '?'). A null pattern or text counts as "".
 bool gen_wildcard_match(const char *pattern, const char *text, size_t text_length, int case_sensitive);
 // Hash of all characters (up to 9) or of nine sampled ones; top bit clear.
 uint32_t gen_strhash(const char *bytes, size_t length);

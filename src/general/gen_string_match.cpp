@@ -36,6 +36,10 @@ inline int signed_byte(char c) { return static_cast<signed char>(c); }
 // O(pattern x text) rather than trying every split. A '*' meeting a literal '*' in the text takes
 // just that character, as any equal pair does.
 bool gen_wildcard_match(const char *pattern, const char *text, size_t text_length, int case_sensitive) {
+  // The table has one entry per position: bound a count near SIZE_MAX by the text's real end.
+  text_length = text ? strnlen(text, text_length) : 0;
+  if (!pattern)
+    pattern = "";
   std::vector<unsigned char> reach(text_length + 1, 0), next(text_length + 1, 0);
   reach[0] = 1;
   for (; *pattern; ++pattern) {

@@ -58,12 +58,22 @@ int load_file(const char *path, char **out_buffer, size_t *out_length) {
 }
 // ----
 
-void grow_line_buffer(char **buffer, int *capacity) {
+// False when the buffer cannot grow (the stop returned); the buffer is then unchanged.
+bool grow_line_buffer(char **buffer, int *capacity) {
   long long grown = *capacity == 0 ? 248 : 2LL * *capacity + 8;
-  if (grown > INT_MAX)
+  if (grown > INT_MAX) {
     gen_out_of_memory(static_cast<size_t>(grown));
-  *buffer = static_cast<char *>(gen_realloc_fn(*buffer, static_cast<ptrdiff_t>(grown)));
+    return false;
+  }
+  char *bigger = static_cast<char *>(gen_realloc_fn(*buffer, static_cast<ptrdiff_t>(grown)));
+  if (!bigger) {
+    *buffer = nullptr;  // the failed realloc released it
+    *capacity = 0;
+    return false;
+  }
+  *buffer = bigger;
   *capacity = static_cast<int>(grown);
+  return true;
 }
 
 // Copies the open stream to the output in blocks of 8192; CR LF becomes LF with `text`.
@@ -88,6 +98,8 @@ int copy_stream_blocks(FILE *input, FILE *output, bool text) {
     if (fwrite(data, 1, length, output) != length)
       return -1;
   }
+  if (ferror(input))
+    return -1;  // a read error is no end of file
   if (pending_cr && fputc('\r', output) == EOF)
     return -1;
   fflush(output);
@@ -114,8 +126,8 @@ char *gen_getline(FILE *stream, char **buffer, int *capacity) {
     c = getc(stream);
     if (c == EOF || c == '\n' || c == '\r')
       break;
-    if (*capacity - length < 2)
-      grow_line_buffer(buffer, capacity);
+    if (*capacity - length < 2 && !grow_line_buffer(buffer, capacity))
+      return nullptr;
     (*buffer)[length++] = static_cast<char>(c);
   }
   if (c == '\r') {
@@ -129,6 +141,8 @@ char *gen_getline(FILE *stream, char **buffer, int *capacity) {
     return nullptr;
   if (!*buffer) {
     *buffer = gen_new_array<char>(static_cast<size_t>(*capacity) + 248);
+    if (!*buffer)
+      return nullptr;
     *capacity += 248;
   }
   (*buffer)[length] = 0;
@@ -164,9 +178,17 @@ char *gen_read_word(FILE *stream, char **buffer, int *capacity) {
   int length = 0;
   for (; c != EOF && !gen_isspace(c); c = getc(stream)) {
     if (length + 1 >= *capacity) {
-      if (*capacity > INT_MAX - 250)
+      if (*capacity > INT_MAX - 250) {
         gen_out_of_memory(static_cast<size_t>(*capacity) + 250);
-      *buffer = static_cast<char *>(gen_realloc_fn(*buffer, static_cast<ptrdiff_t>(*capacity) + 250));
+        return nullptr;
+      }
+      char *bigger = static_cast<char *>(gen_realloc_fn(*buffer, static_cast<ptrdiff_t>(*capacity) + 250));
+      if (!bigger) {
+        *buffer = nullptr;
+        *capacity = 0;
+        return nullptr;
+      }
+      *buffer = bigger;
       *capacity += 250;
     }
     (*buffer)[length++] = static_cast<char>(c);
@@ -186,8 +208,11 @@ char *gen_fgets_alloc(FILE *stream) {
     length += strlen(buffer + length);
     if ((length > 0 && buffer[length - 1] == '\n') || length < capacity - 1)
       break;
-    if (capacity > static_cast<size_t>(INT_MAX) / 2)
+    if (capacity > static_cast<size_t>(INT_MAX) / 2) {
       gen_out_of_memory(capacity * 2);
+      gen_free_fn(buffer);
+      return nullptr;
+    }
     capacity *= 2;
     buffer = static_cast<char *>(gen_realloc_fn(buffer, static_cast<ptrdiff_t>(capacity)));
     if (!buffer)
@@ -299,8 +324,11 @@ char **gen_split_words(const char *text, int *out_count) {
   size_t count = 0;
   for (const char *p = text; next_word(&p);)
     ++count;
-  if (count > static_cast<size_t>(INT_MAX) - 2)
+  if (count > static_cast<size_t>(INT_MAX) - 2) {
     gen_out_of_memory(count);
+    *out_count = 0;
+    return nullptr;
+  }
   char **list = gen_new_array<char *>(count + 2);
   size_t i = 0;
   const char *p = text;
@@ -341,7 +369,7 @@ int gen_copy_stream_n(FILE *input, FILE *output, int64_t count) {
     while ((n = fread(block, 1, sizeof block, input)) > 0)
       if (fwrite(block, 1, n, output) != n)
         return -2;
-    return 0;
+    return ferror(input) ? -1 : 0;  // a read error ends the input early
   }
   for (int64_t left = count; left > 0;) {
     size_t want = left < static_cast<int64_t>(sizeof block) ? static_cast<size_t>(left) : sizeof block;

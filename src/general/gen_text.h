@@ -39,10 +39,12 @@ char **gen_split_words(const char *text, int *out_count);
 void gen_free_words(char **list, int count);
 
 int gen_append_printf(const char *path, const char *format, ...) GEN_PRINTF(2, 3);
+// 0, or -1 when the file cannot be opened or read (a directory) or the stream cannot be written.
 int gen_copy_file_to_stream(const char *path, FILE *stream);
 // As gen_copy_file_to_stream, with CR LF read as LF.
 int gen_copy_text_file_to_stream(const char *path, FILE *stream);
-// Copies count bytes (negative: to the end); -1 when the input ends early, -2 on a short write.
+// Copies count bytes (negative: to the end); -1 when the input ends early or cannot be read, -2 on
+// a short write.
 // After a positive odd count the padding byte that follows is read and dropped.
 int gen_copy_stream_n(FILE *input, FILE *output, int64_t count);
 

@@ -21,7 +21,8 @@
 #include "general/gen_path.h"
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
-#include "general/gen_viewpath_impl.h"
+#include "general/gen_viewpath_internal.h"
+#include "general/gen_owned.h"
 
 using namespace vp_internal;
 
@@ -59,7 +60,7 @@ char *caret_name(const char *path) {
   if (s.active && s.root && path[0] == '^') {
     if (path[1] == 0)
       return gen_strdup(s.root);
-    if (is_sep(path[1]))
+    if (gen_is_path_sep(path[1]))
       return join(s.root, path + 2);
   }
   return gen_strdup(path);
@@ -81,9 +82,21 @@ const char *node_rest(const char *path, const char *node) {
   if (n == 0 || strncmp(path, node, n) != 0)
     return nullptr;
   const char *rest = path + n;
-  if (*rest && !is_sep(*rest) && !is_sep(node[n - 1]))
+  if (*rest && !gen_is_path_sep(*rest) && !gen_is_path_sep(node[n - 1]))
     return nullptr;
-  while (is_sep(*rest))
+  while (gen_is_path_sep(*rest))
+    ++rest;
+  return rest;
+}
+
+const char *node_inner_rest(const char *path, const char *node) {
+  size_t n = strlen(node);
+  if (n == 0 || strncmp(path, node, n) != 0)
+    return nullptr;
+  if (!gen_is_path_sep(path[n]) && !gen_is_path_sep(node[n - 1]))
+    return nullptr;  // the node itself, or a longer name
+  const char *rest = path + n;
+  while (gen_is_path_sep(*rest))
     ++rest;
   return rest;
 }
@@ -104,11 +117,14 @@ void free_nodes(State &s) {
   s.alt_root = nullptr;
 }
 
-// Canonical form of an owned text; false (text unchanged) beyond MAX_COMPONENTS components.
-bool canonical(std::string &path) {
+// Canonical form of an owned text; false (text unchanged) beyond MAX_COMPONENTS components. With
+// until_ordinary, "." and ".." are resolved only until an ordinary component follows a resolved
+// one; from there on the components stay as they are (separators still collapse).
+bool canonical(std::string &path, bool until_ordinary = false) {
   const bool absolute = !path.empty() && path[0] == '/';
   std::vector<std::string> parts;
   int components = 0;
+  bool resolved = false, frozen = false;
   size_t i = 0;
   while (i < path.size()) {
     while (i < path.size() && path[i] == '/')
@@ -121,9 +137,16 @@ bool canonical(std::string &path) {
     if (++components > MAX_COMPONENTS)
       return false;
     std::string part = path.substr(start, i - start);
+    bool dots = part == "." || part == "..";
+    if (frozen || !dots) {
+      frozen = frozen || (until_ordinary && resolved);
+      parts.push_back(part);
+      continue;
+    }
+    resolved = true;
     if (part == ".")
       continue;
-    if (part == ".." && !parts.empty() && parts.back() != "..") {
+    if (!parts.empty() && parts.back() != "..") {
       parts.pop_back();
       continue;
     }
@@ -148,14 +171,14 @@ char *below_root(const char *path, const char *root) {
   size_t i = 0;
   for (; root[i]; ++i) {
     char a = path[i], b = root[i];
-    if (a == b || (is_sep(a) && is_sep(b)))
+    if (a == b || (gen_is_path_sep(a) && gen_is_path_sep(b)))
       continue;
     return nullptr;
   }
   const char *rest = path + i;
-  if (*rest && !is_sep(*rest) && !is_sep(root[i - 1]))
+  if (*rest && !gen_is_path_sep(*rest) && !gen_is_path_sep(root[i - 1]))
     return nullptr;
-  while (is_sep(*rest))
+  while (gen_is_path_sep(*rest))
     ++rest;
   return gen_strdup(*rest ? rest : ".");
 }
@@ -271,7 +294,7 @@ void V_get_vpath(void) {
   char *p = s.variable;
   while (*p && s.count < MAX_NODES) {
     char *start = p;
-    if (gen_isalnum(p[0]) && p[1] == ':' && is_sep(p[2]))
+    if (gen_isalnum(p[0]) && p[1] == ':' && gen_is_path_sep(p[2]))
       p += 3;
     while (*p && *p != ':' && *p != ';')
       ++p;
@@ -327,7 +350,7 @@ void V2_compath(char *path) {
     return;
   }
   std::string text(path);
-  if (!canonical(text)) {
+  if (!canonical(text, true)) {
     gen_error("[V2_compath]: too many directory components for \"%s\"", path);
     return;
   }
@@ -338,11 +361,12 @@ char *V_node_relative(const char *path) {
   const State &s = state();
   if (!path || !s.root)
     return nullptr;
-  char *full = absolute_in_view(path);
-  char *result = below_root(full, s.root);
+  // An absolute path is taken as it is: removing ".." by text differs from the kernel's answer
+  // where a component is a link.
+  GenText full(path[0] == '/' ? gen_strdup(path) : absolute_in_view(path));
+  char *result = below_root(full.get(), s.root);
   if (!result && s.alt_root)
-    result = below_root(full, s.alt_root);
-  gen_free_fn(full);
+    result = below_root(full.get(), s.alt_root);
   return result;
 }
 
@@ -452,7 +476,7 @@ char *V_node0_name(const char *path) {
   if (!gen_realpath_buf(path, full))
     return nullptr;
   for (int i = 0; i < s.count; ++i) {
-    if (const char *rest = node_rest(full, s.nodes[i]))
+    if (const char *rest = node_inner_rest(full, s.nodes[i]))
       return i == 0 ? gen_strdup(full) : join(s.nodes[0], rest);
   }
   return nullptr;
@@ -466,7 +490,7 @@ char *V_lower_name(const char *path) {
   if (!gen_realpath_buf(path, full))
     return nullptr;
   for (int i = 0; i + 1 < s.count; ++i) {
-    const char *rest = node_rest(full, s.nodes[i]);
+    const char *rest = node_inner_rest(full, s.nodes[i]);
     if (!rest)
       continue;
     for (int j = i + 1; j < s.count; ++j) {

@@ -14,6 +14,10 @@
 // While view paths are on, "^" names node 0 and "^/rest" the file rest inside node 0, in every
 // operation. The environment is read once per process. State is process-wide and single-threaded.
 // Returned strings are new memory (gen_calloc_fn).
+//
+// Choices of this host: node and root matching is case-sensitive, as the file system is; an
+// execute check is access(X_OK); gen_vp_mkdir adds 0700 to the mode it copies, so that node 0 can
+// always fill the directories it makes.
 #pragma once
 #include <stdarg.h>
 #include <stddef.h>
@@ -49,9 +53,13 @@ const char *gen_vp_cwd(void);
 // '/'), a trailing '/' goes (except from "/"). More than 128 components are reported and leave the
 // path unchanged. An empty path needs room for two bytes.
 void V_compath(char *path);
-// The same for an absolute path; a path that does not begin with '/' stops the process (exit 1).
+// The same for an absolute path, except that "." and ".." are resolved only until an ordinary
+// component follows a resolved one; the rest stays as it is. A path that does not begin with '/'
+// stops the process (exit 1).
 void V2_compath(char *path);
 // The part of path below the root (or the alternate root), "." for the root itself; null outside.
+// An absolute path is compared as it is; a relative one is first joined to the view working
+// directory and made canonical.
 char *V_node_relative(const char *path);
 // The name to use for an operation with the intent (V_INTENT_*). Null only when a modify needs a
 // copy-up from a lower node that failed (errno set); the caller then fails instead of creating an
@@ -67,7 +75,7 @@ int V_copy_up(const char *path);
 int V_stat_in_view(const char *path, gen_stat_rec *status);
 // Updates the view working directory after a successful change.
 void V_set_cwd(const char *path);
-// The node-0 name of a path inside any node; null when in none.
+// The node-0 name of a path inside any node (below it: the node itself is not inside); null when in none.
 char *V_node0_name(const char *path);
 // The same file in the next lower node that has it; null when none.
 char *V_lower_name(const char *path);
@@ -88,7 +96,7 @@ int gen_vp_stat(const char *path, gen_stat_rec *status);
 // Creates or truncates for writing with the read and write bits of mode (0666); a missing parent
 // directory that exists in a lower node is made in node 0 first.
 int gen_vp_creat(const char *path, int mode);
-// gen_mkdir with the mode of an entry of that name in the view, else 0777.
+// gen_mkdir with the mode of an entry of that name in the view (plus 0700), else 0777.
 int gen_vp_mkdir(const char *path);
 // A file that exists only in a lower node fails with EPERM.
 int gen_vp_unlink(const char *path);
@@ -102,6 +110,7 @@ int gen_creat_raw(const char *path, int mode);
 int gen_open_raw(const char *path, int flags, int mode);
 FILE *gen_fopen_raw(const char *path, const char *mode);
 FILE *gen_freopen_raw(const char *path, const char *mode, FILE *stream);
+// gen_fstat: a descriptor has no view-path name, so the raw form is the same.
 int gen_fstat_raw(int fd, gen_stat_rec *status);
 int gen_stat_raw(const char *path, gen_stat_rec *status);
 int gen_unlink_raw(const char *path);

@@ -10,7 +10,7 @@
 #include "general/gen_fileops.h"
 #include "general/gen_string.h"
 #include "general/gen_viewpath.h"
-#include "general/gen_viewpath_impl.h"
+#include "general/gen_viewpath_internal.h"
 
 using namespace vp_internal;
 

@@ -186,11 +186,19 @@ void gadr_div_u32(gadr *a, uint32_t f) {
 namespace {
 
 // Steps of at most 30 bits, each one multiplication or division (a count of 0 is the factor 1).
+// A 30-bit step that changes nothing (0, or an invalid address) would change nothing again, so the
+// remaining 30-bit steps are skipped: a count of INT_MAX costs no more than a small one.
 gadr *shift_by_factors(gadr *a, int n, void (*step)(gadr *, uint32_t)) {
   if (n < 0)
     return a;
-  for (; n >= 31; n -= 30)
+  for (; n >= 31; n -= 30) {
+    gadr before = *a;
     step(a, 1u << 30);
+    if (a->low == before.low && a->high == before.high) {
+      n = (n - 31) % 30 + 1;  // the final step the remaining loop would have left
+      break;
+    }
+  }
   step(a, 1u << n);
   return a;
 }

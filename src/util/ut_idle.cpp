@@ -11,8 +11,8 @@
 #include "util/ut_callstats.h"
 #include "util/ut_idle_internal.h"
 
-using ut_idle_detail::Bracket;
-using ut_idle_detail::Scratch;
+using ut_idle_internal::Bracket;
+using ut_idle_internal::Scratch;
 
 namespace {
 

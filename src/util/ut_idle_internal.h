@@ -5,7 +5,7 @@
 #include "general/gen_core.h"
 #include "util/ut_idle.h"
 
-namespace ut_idle_detail {
+namespace ut_idle_internal {
 
 // One iteration bracket over a listener array.
 template <typename A> class Bracket {
@@ -40,4 +40,4 @@ private:
   T *_data;
 };
 
-}  // namespace ut_idle_detail
+}  // namespace ut_idle_internal

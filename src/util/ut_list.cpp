@@ -433,8 +433,10 @@ void UTStringList::join(const char *separator, UTString *result) const {
     *result = copy;
     return;
   }
-  if (total > 0x3FFFFFF0)
+  if (total > 0x3FFFFFF0) {
     gen_out_of_memory(total);
+    return;  // the result stays as it was
+  }
   char *at = result->appendRoom(static_cast<int>(total));
   for (UTStringListNode *node = first; node; node = node->next) {
     if (sepLength && (hasText || node != first)) {

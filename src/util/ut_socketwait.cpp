@@ -11,8 +11,8 @@
 #include "util/ut_callstats.h"
 #include "util/ut_idle_internal.h"
 
-using ut_idle_detail::Bracket;
-using ut_idle_detail::Scratch;
+using ut_idle_internal::Bracket;
+using ut_idle_internal::Scratch;
 
 // On: object and completion events are dispatched only in steps without pending socket events,
 // and that does not end the step. Off: they are dispatched together with the socket events.
@@ -99,84 +99,105 @@ bool IdleNotifier::pollReadiness(struct pollfd *polls, int32_t *slots, int32_t l
   return activity;
 }
 
-void IdleNotifier::notifySocketActivity(int timeoutMs, bool dispatch, bool duringRetry) {
-  UT_TRACED_CALL("void IdleNotifier::notifySocketActivity(signed int, bool, bool)");
-  bool activity = false;
+// The descriptors of one socket step: socket interest first, then the object handles.
+struct IdleNotifier::SocketWait {
+  SocketWait(int32_t sockets, int32_t objects)
+      : polls(static_cast<size_t>(sockets) + static_cast<size_t>(objects)),
+        positions(static_cast<size_t>(objects)) {}
+  Scratch<pollfd, 32> polls;
+  Scratch<int32_t, 16> positions;  // object position of each handle
+  nfds_t count = 0;
+  nfds_t firstHandle = 0;
+  int32_t handles = 0;
+};
 
+bool IdleNotifier::socketStepTimeout(int *timeoutMs, bool dispatch, bool duringRetry) {
   if (dispatch) {
     if (dispatchPendingSockets())
-      return;
+      return false;
     if (ZSwitch_IsOn(&FixSocketActivityStarvation) && dispatchPendingObjects())
-      timeoutMs = 0;
+      *timeoutMs = 0;
   } else if (anySocketReady()) {
-    timeoutMs = 0;
+    *timeoutMs = 0;
   }
   // Only a positive time-out is cut by the next timer.
-  if (timeoutMs > 0) {
+  if (*timeoutMs > 0) {
     int32_t next = msUntilNextTimer(duringRetry);
-    if (next >= 0 && next < timeoutMs)
-      timeoutMs = next;
+    if (next >= 0 && next < *timeoutMs)
+      *timeoutMs = next;
   }
-  if (!dispatch && timeoutMs <= 0 && !_always_wait)
-    return;
+  return dispatch || *timeoutMs > 0 || _always_wait;
+}
 
-  Bracket<SocketListenerSet> bracket(_sockets);
-  int32_t sockets = _sockets.count();
-  int32_t objects = _objects.count();
-  Scratch<pollfd, 32> polls(static_cast<size_t>(sockets) + static_cast<size_t>(objects));
-  Scratch<int32_t, 16> positions(static_cast<size_t>(objects));
-  nfds_t n = 0;
-
-  // Interest: sockets to wake on; listeners without a socket are flagged now and keep the step
-  // from sleeping.
+bool IdleNotifier::collectSocketInterest(SocketWait &wait, int32_t sockets) {
+  bool now_any = false;
   for (int32_t i = 0; i < sockets && i < _sockets.count(); ++i) {
     SocketListener *listener = _sockets.at(i);
     if (!listener)
       continue;
     bool now = false;
     if (short events = askInterest(i, listener, &now))
-      polls[n++] = pollfd{listener->getSocket(), events, 0};
-    if (now)
-      timeoutMs = 0, activity = true;
+      wait.polls[wait.count++] = pollfd{listener->getSocket(), events, 0};
+    now_any |= now;
   }
+  return now_any;
+}
 
-  // Object handles being waited for.
-  nfds_t first_handle = n;
-  int32_t handles = 0;
+void IdleNotifier::collectObjectHandles(SocketWait &wait, int32_t objects) {
+  wait.firstHandle = wait.count;
   for (int32_t j = 0; j < objects && j < _objects.count(); ++j) {
     ObjectListener *object = _objects.at(j);
     if (!object || !object->isWaiting())
       continue;
-    positions[static_cast<size_t>(handles++)] = j;
-    polls[n++] = pollfd{object->getHandle(), POLLIN, 0};
+    wait.positions[static_cast<size_t>(wait.handles++)] = j;
+    wait.polls[wait.count++] = pollfd{object->getHandle(), POLLIN, 0};
   }
+}
 
-  // The sleep. Socket readiness seen here only ends it; objects are flagged from it.
-  if (n > 0 || timeoutMs != 0) {
-    int r = ut_idle_poll_fn(polls.data(), n, timeoutMs < 0 ? -1 : timeoutMs);
-    if (r < 0) {
-      if (errno != EINTR)  // a signal counts as the time-out
-        report_wait_failed(errno);
-    } else if (r > 0) {
-      bool invalid = false;
-      for (int32_t k = 0; k < handles; ++k) {
-        short revents = polls[first_handle + static_cast<nfds_t>(k)].revents;
-        if (revents & POLLNVAL) {
-          invalid = true;
-        } else if (revents & object_signalled) {
-          _objects.flag(0, positions[static_cast<size_t>(k)]) = 1;
-          activity = true;
-        }
-      }
-      if (invalid)
-        report_wait_failed(EBADF);
+bool IdleNotifier::sleepAndFlagObjects(SocketWait &wait, int timeoutMs) {
+  if (wait.count == 0 && timeoutMs == 0)
+    return false;
+  int r = ut_idle_poll_fn(wait.polls.data(), wait.count, timeoutMs < 0 ? -1 : timeoutMs);
+  if (r < 0) {
+    if (errno != EINTR)  // a signal counts as the time-out
+      report_wait_failed(errno);
+    return false;
+  }
+  bool flagged = false, invalid = false;
+  for (int32_t k = 0; r > 0 && k < wait.handles; ++k) {
+    short revents = wait.polls[wait.firstHandle + static_cast<nfds_t>(k)].revents;
+    if (revents & POLLNVAL) {
+      invalid = true;
+    } else if (revents & object_signalled) {
+      _objects.flag(0, wait.positions[static_cast<size_t>(k)]) = 1;
+      flagged = true;
     }
   }
+  if (invalid)
+    report_wait_failed(EBADF);
+  return flagged;
+}
+
+void IdleNotifier::notifySocketActivity(int timeoutMs, bool dispatch, bool duringRetry) {
+  UT_TRACED_CALL("void IdleNotifier::notifySocketActivity(signed int, bool, bool)");
+  if (!socketStepTimeout(&timeoutMs, dispatch, duringRetry))
+    return;
+
+  Bracket<SocketListenerSet> bracket(_sockets);
+  int32_t sockets = _sockets.count();
+  int32_t objects = _objects.count();
+  SocketWait wait(sockets, objects);
+  // Listeners without a socket are flagged now and keep the step from sleeping.
+  bool activity = collectSocketInterest(wait, sockets);
+  if (activity)
+    timeoutMs = 0;
+  collectObjectHandles(wait, objects);
+  // Socket readiness seen in the sleep only ends it; objects are flagged from it.
+  activity |= sleepAndFlagObjects(wait, timeoutMs);
 
   // Readiness, asked afresh.
   Scratch<int32_t, 32> slots(static_cast<size_t>(sockets));
-  if (pollReadiness(polls.data(), slots.data(), sockets))
-    activity = true;
+  activity |= pollReadiness(wait.polls.data(), slots.data(), sockets);
 
   if (dispatch && activity)
     dispatchPendingSockets();

@@ -13,7 +13,7 @@
 
 #include "util/ut_string.h"
 
-namespace ut_splay_detail {
+namespace ut_splay_internal {
 
 inline int compare_keys(int32_t a, int32_t b) { return a < b ? -1 : b < a ? 1 : 0; }
 inline int compare_keys(uint32_t a, uint32_t b) { return a < b ? -1 : b < a ? 1 : 0; }
@@ -43,7 +43,7 @@ private:
 // The tree, the order list and the operations shared by the set and the map.
 template <typename Node, typename Key> class core {
 public:
-  typedef ut_splay_detail::iterator<Node> iterator;
+  typedef ut_splay_internal::iterator<Node> iterator;
 
   core() : m_root(nullptr), m_sentinel(), m_count(0) { m_sentinel.next = m_sentinel.prev = &m_sentinel; }
   core(const core &) = delete;
@@ -220,7 +220,7 @@ private:
   }
 };
 
-}  // namespace ut_splay_detail
+}  // namespace ut_splay_internal
 
 template <typename K> struct ut_splay_set_node {
   K key;
@@ -230,8 +230,8 @@ template <typename K> struct ut_splay_set_node {
   ut_splay_set_node *prev;
 };
 
-template <typename K> class ut_splay_set : public ut_splay_detail::core<ut_splay_set_node<K>, K> {
-  typedef ut_splay_detail::core<ut_splay_set_node<K>, K> base;
+template <typename K> class ut_splay_set : public ut_splay_internal::core<ut_splay_set_node<K>, K> {
+  typedef ut_splay_internal::core<ut_splay_set_node<K>, K> base;
 
 public:
   typedef ut_splay_set_node<K> node_type;
@@ -280,7 +280,7 @@ template <typename V> struct ut_splay_map_entry {
   V value;
 };
 
-template <typename V> class ut_splay_map : public ut_splay_detail::core<ut_splay_map_node<V>, UTString> {
+template <typename V> class ut_splay_map : public ut_splay_internal::core<ut_splay_map_node<V>, UTString> {
 public:
   typedef ut_splay_map_node<V> node_type;
   typedef ut_splay_map_entry<V> entry_type;

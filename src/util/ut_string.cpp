@@ -205,8 +205,8 @@ UTString &UTString::operator=(const char *text) {
 }
 
 void UTString::assign(const char *text, int length) {
-  if (text == m_chars && (length < 0 || length >= this->length()))
-    return;
+  if (text == m_chars)
+    return;  // the string's own character pointer changes nothing, whatever the length
   adopt(makePlain(text, length));
 }
 

@@ -25,6 +25,7 @@ public:
 
   UTString &operator=(const UTString &other);
   UTString &operator=(const char *text);
+  // Copies at most length characters (negative: to the end); the own character pointer changes nothing.
   void assign(const char *text, int length);
   void assignQuoted(const char *text, int length);
   void assignQuoted(const char *text);

@@ -6,8 +6,13 @@
 // Milliseconds between 1601-01-01 and 1970-01-01 (UTC).
 #define UT_EPOCH_1601_MS UINT64_C(11644473600000)
 
-// The event loop's tick (ut_tick_fn of util/ut_idle.h: CLOCK_MONOTONIC milliseconds, wrapping
-// every 2^32 ms). Compare two ticks only through ut_tick_diff.
+// The event loop's tick: CLOCK_MONOTONIC milliseconds, wrapping every 2^32 ms; read through
+// ut_tick_fn, which tests replace. Compare two ticks only through ut_tick_diff.
+typedef uint32_t (*ut_tick_fn_t)(void);
+extern ut_tick_fn_t ut_tick_fn;
+// a - b as a signed 32-bit value: the only way two ticks are compared.
+inline int32_t ut_tick_diff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
+// The tick now (ut_tick_fn).
 uint32_t ut_get_tick_count(void);
 // Wall clock: milliseconds, respectively microseconds, since 1601-01-01 UTC.
 uint64_t ut_time_ms(void);

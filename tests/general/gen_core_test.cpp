@@ -8,6 +8,7 @@
 #include "general/gen_core.h"
 #include "general/gen_env.h"
 #include "general/gen_msg.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -102,9 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                     AssertCase{"/bin/tool", nullptr, 5, "^Assertion \\[5\\] failed in 'conf' on line 12 in tool\n$"},
                     AssertCase{nullptr, "a", 0, "^Assertion \\(a\\) failed in 'conf' on line 12\n$"}));
 
+int messages_seen;
+int count_message(int, const char *, va_list) { return ++messages_seen; }
+
 TEST(Assert, TrueConditionDoesNothing) {
+  messages_seen = 0;
+  ScopedHook<gen_message_fn_t> hook(gen_message_fn, count_message);
   gen_assert_fail(1, "x", "f", 1, 0);
   gen_assert_msg(1, "never %d", 1);
+  EXPECT_EQ(messages_seen, 0);
 }
 
 TEST(AssertDeath, MessageFormIsPlainWithPrefix) {

@@ -16,6 +16,7 @@
 #include "general/gen_core.h"
 #include "general/gen_env.h"
 #include "general/gen_path.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ namespace {
 class DirsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/gen_dirs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::filesystem::canonical(pattern).string();
+    std::string made = make_test_temp_dir("gen_dirs_");
+    ASSERT_FALSE(made.empty());
+    dir_ = std::filesystem::canonical(made).string();
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;
@@ -285,11 +286,8 @@ TEST(ShortNames, HashedNames) {
   for (size_t i = 0; i < text.size(); ++i)
     text[i] = static_cast<char>('a' + i % 26);
   std::string tail = text.substr(100 - 55);
-  char hashed_tail[9], hashed_all[9];
-  snprintf(hashed_tail, sizeof hashed_tail, "%08x", gen_hash_rot(tail.c_str()));
-  snprintf(hashed_all, sizeof hashed_all, "%08x", gen_hash_rot(text.c_str()));
-  EXPECT_EQ(take(gen_short_name_ex(text.c_str(), 64, true)), hashed_tail + tail);
-  EXPECT_EQ(take(gen_short_name_ex(text.c_str(), 64, false)), hashed_all + tail);
+  EXPECT_EQ(take(gen_short_name_ex(text.c_str(), 64, true)), "dde60e41" + tail);
+  EXPECT_EQ(take(gen_short_name_ex(text.c_str(), 64, false)), "38428d6b" + tail);
   EXPECT_EQ(take(gen_short_name_ex("abc", 9, true)), "(null)");
 }
 

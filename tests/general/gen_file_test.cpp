@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +250,26 @@ TEST_F(FileLayerTest, CopyFileFailsOnAReadErrorAndRemovesThePartialTarget) {
   EXPECT_FALSE(FileTree::exists(to));
   EXPECT_EQ(gen_copy_file(tree_.root().c_str(), to.c_str()), -1);
   EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(FileTree::exists(to));
+}
+
+// A write error in the middle of the copy (the file size limit of a child process) is a failure and
+// leaves no partial target.
+TEST_F(FileLayerTest, CopyFileFailsOnAWriteErrorAndRemovesThePartialTarget) {
+  std::string from = tree_.write("from", std::string(50000, 'w'));
+  std::string to = tree_.path("to");
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 20000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        errno = 0;
+        int result = gen_copy_file(from.c_str(), to.c_str());
+        int code = result != -1 ? 1 : errno != EFBIG ? 2 : access(to.c_str(), F_OK) == 0 ? 3 : 0;
+        _exit(code);
+      },
+      testing::ExitedWithCode(0), "");
   EXPECT_FALSE(FileTree::exists(to));
 }
 

@@ -12,14 +12,15 @@
 #include <string>
 
 #include "general/gen_viewpath.h"
+#include "support/temp_dir.h"
 
 class FileTree {
  public:
   FileTree() {
-    char pattern[] = "/tmp/gen_file_XXXXXX";
-    if (mkdtemp(pattern)) {
-      char *real = realpath(pattern, nullptr);
-      root_ = real ? real : pattern;
+    std::string made = make_test_temp_dir("gen_file_");
+    if (!made.empty()) {
+      char *real = realpath(made.c_str(), nullptr);
+      root_ = real ? real : made;
       free(real);
     }
   }

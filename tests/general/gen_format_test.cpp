@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "general/gen_msg.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -399,11 +400,12 @@ char *Asprintf(const char *format, ...) {
 
 TEST(GenFormatAsprintf, WholeTextInOneBlock) {
   for (size_t length : {size_t{0}, size_t{5}, size_t{1023}, size_t{1024}, size_t{1025}, size_t{5000}}) {
-    gen_calloc_fn_t saved = gen_calloc_fn;
     calloc_calls = 0;
-    gen_calloc_fn = CountingCalloc;
-    char *text = gen_asprintf("%s%*d", "<", static_cast<int>(length), 9);
-    gen_calloc_fn = saved;
+    char *text;
+    {
+      ScopedHook<gen_calloc_fn_t> hook(gen_calloc_fn, CountingCalloc);
+      text = gen_asprintf("%s%*d", "<", static_cast<int>(length), 9);
+    }
     std::string want = "<" + std::string(length > 0 ? length - 1 : 0, ' ') + "9";
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text, want) << length;
@@ -415,10 +417,10 @@ TEST(GenFormatAsprintf, WholeTextInOneBlock) {
 }
 
 TEST(GenFormatAsprintf, NullFormatIsReported) {
-  gen_message_fn_t saved = gen_message_fn;
-  gen_message_fn = RecordMessage;
-  EXPECT_EQ(Asprintf(nullptr), nullptr);
-  gen_message_fn = saved;
+  {
+    ScopedHook<gen_message_fn_t> hook(gen_message_fn, RecordMessage);
+    EXPECT_EQ(Asprintf(nullptr), nullptr);
+  }
   EXPECT_EQ(last_message, std::to_string(GEN_MSG_ERROR) + ":[gen_asprintf]: Format was NULL (illegal).");
 }
 

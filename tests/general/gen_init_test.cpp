@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "general/gen_viewpath.h"
 #include "gen_file_tree.h"
 #include "zeblog_host_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -162,9 +164,8 @@ TEST_F(StartUp, DestructRunsOnceAndTracesEachStep) {
 class ArgumentFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zsw_atat_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_test_temp_dir("zsw_atat_");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     gen_vp_test_reset();
@@ -259,6 +260,40 @@ TEST_F(ArgumentFiles, FileOfALowerViewPathNodeIsReadAndKept) {
   free_expanded(result, count, argv, 2);
 }
 
+// An empty list has only its terminator's slot: nothing is written, no file is made.
+// A line kept only up to a NUL that reads as the marker is the marker of its own file: a.args goes,
+// b.args stays, and no cut copy is left for the next expansion to drop.
+TEST_F(ArgumentFiles, MarkerCutByANulCountsForItsOwnFile) {
+  std::string a = write("a.args", std::string("-remove_atatfile\0junk\n-x\n", 25));
+  std::string b = write("b.args", "-y\n");
+  std::string atat_a = "@@" + a, atat_b = "@@" + b;
+  char prog[] = "prog";
+  char *argv[] = {prog, &atat_a[0], &atat_b[0], nullptr};
+  int count = 0;
+  char **result = gen_expand_atat_args(argv, 3, &count);
+  EXPECT_EQ(strings(result, count + 1), (std::vector<std::string>{"prog", "-x", "-y", "<null>"}));
+  EXPECT_FALSE(exists(a));
+  EXPECT_TRUE(exists(b));
+  free_expanded(result, count, argv, 3);
+}
+
+TEST_F(ArgumentFiles, EmptyListIsLeftAloneAtAnyLimit) {
+  const char *saved_tmp = getenv("TMP");
+  std::string saved = saved_tmp ? saved_tmp : "";
+  setenv("TMP", dir_.c_str(), 1);
+  gen_tempname_reset_for_test();
+  char **list = gen_new_array<char *>(1);
+  EXPECT_EQ(gen_write_atat_file(list, 0), nullptr);
+  EXPECT_EQ(list[0], nullptr);
+  if (saved_tmp)
+    setenv("TMP", saved.c_str(), 1);
+  else
+    unsetenv("TMP");
+  gen_tempname_reset_for_test();
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+  gen_free_fn(list);
+}
+
 TEST_F(ArgumentFiles, LongListsGoThroughATemporaryFile) {
   char **list = gen_new_array<char *>(3);
   list[0] = gen_strdup("alpha");
@@ -323,14 +358,14 @@ TEST(MachineQueries, AnswerFromThePlatform) {
   EXPECT_GT(now, 1600000000);
   EXPECT_EQ(gen_time(nullptr) >= now, true);
 
-  char pattern[] = "/tmp/zsw_size_XXXXXX";
-  int fd = mkstemp(pattern);
+  int fd = -1;
+  std::string path = make_test_temp_file("zsw_size_", &fd);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "12345", 5), 5);
   close(fd);
-  EXPECT_EQ(gen_file_size(pattern), 5);
-  unlink(pattern);
-  EXPECT_EQ(gen_file_size(pattern), -1);
+  EXPECT_EQ(gen_file_size(path.c_str()), 5);
+  unlink(path.c_str());
+  EXPECT_EQ(gen_file_size(path.c_str()), -1);
 }
 
 }  // namespace

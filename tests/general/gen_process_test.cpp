@@ -16,6 +16,7 @@
 
 #include "gen_test_support.h"
 #include "general/gen_core.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -136,14 +137,17 @@ TEST(GenProcess, SystemWaitRunsWithoutAShell) {
   if (access("/bin/sh", X_OK) != 0)
     GTEST_SKIP() << "no /bin/sh";
   // The argument reaches the child unchanged; shell syntax in it is not run.
-  const char *marker = "/tmp/gen_process_test_marker";
-  unlink(marker);
-  std::string tricky = "x y\"z' $(touch /tmp/gen_process_test_marker) \\";
+  std::string marker_dir = make_test_temp_dir("gen_process_");
+  ASSERT_FALSE(marker_dir.empty());
+  std::string marker = marker_dir + "/marker";
+  std::string tricky = "x y\"z' $(touch " + marker + ") \\";
   std::string script = "[ \"$1\" = '" + std::string("x y\"z'\\'' $(touch ") + marker +
                        ") \\' ] && exit 7; exit 1";
   std::string line = command_line({"/bin/sh", "-c", script, "sh", tricky});
   EXPECT_EQ(gen_system(line.c_str()), 7);
-  EXPECT_NE(access(marker, F_OK), 0);
+  EXPECT_NE(access(marker.c_str(), F_OK), 0);
+  unlink(marker.c_str());
+  rmdir(marker_dir.c_str());
 
   EXPECT_EQ(gen_system("false"), 1);  // found on PATH
   EXPECT_EQ(gen_system("/bin/sh -c \"kill -TERM $$\""), 128 + SIGTERM);

@@ -1,5 +1,6 @@
 #include "general/gen_shlib.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,16 +13,8 @@
 
 namespace {
 
-// The C library's math library by absolute path, or empty.
-std::string math_library() {
-  for (const char *dir : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib/aarch64-linux-gnu",
-                          "/usr/lib/aarch64-linux-gnu", "/lib64", "/usr/lib64", "/lib", "/usr/lib"}) {
-    std::string path = std::string(dir) + "/libm.so.6";
-    if (access(path.c_str(), R_OK) == 0)
-      return path;
-  }
-  return std::string();
-}
+// The file name of a module path.
+std::string base_name(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
 TEST(SharedLibraryTest, MissingLibraryKeepsTheLoaderText) {
   EXPECT_EQ(zeb_open_shared_library("/nonexistent/dir/libnothing.so"), nullptr);
@@ -35,15 +28,12 @@ TEST(SharedLibraryTest, MissingLibraryKeepsTheLoaderText) {
   EXPECT_FALSE(zeb_close_shared_library(nullptr));
 }
 
-TEST(SharedLibraryTest, SystemLibraryByAbsolutePath) {
-  std::string path = math_library();
-  if (path.empty())
-    GTEST_SKIP() << "no libm.so.6 found";
-  void *module = zeb_open_shared_library(path.c_str());
+TEST(SharedLibraryTest, ModuleByAbsolutePath) {
+  void *module = zeb_open_shared_library(TEST_PLAIN_MODULE);
   ASSERT_NE(module, nullptr) << zeb_shared_library_error();
-  auto cosine = reinterpret_cast<double (*)(double)>(zeb_get_shared_library_func_ptr(module, "cos"));
-  ASSERT_NE(cosine, nullptr);
-  EXPECT_EQ(cosine(0.0), 1.0);
+  auto twice = reinterpret_cast<int (*)(int)>(zeb_get_shared_library_func_ptr(module, "plain_module_twice"));
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice(21), 42);
 
   EXPECT_EQ(zeb_get_shared_library_func_ptr(module, "no_such_function_here"), nullptr);
   std::string text = zeb_shared_library_error();
@@ -53,15 +43,18 @@ TEST(SharedLibraryTest, SystemLibraryByAbsolutePath) {
   EXPECT_EQ(zeb_resolve_shared_library_func(module, "no_such_function_here"), nullptr);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not resolve \"no_such_function_here\""),
             std::string::npos);
-  EXPECT_NE(zeb_resolve_shared_library_func(module, "sin"), nullptr);
+  EXPECT_NE(zeb_resolve_shared_library_func(module, "plain_module_twice"), nullptr);
   EXPECT_TRUE(zeb_close_shared_library(module));
 }
 
 // A plain name is never looked up along the loader's search lists, also where the working directory
-// is too long for a full path to be made.
+// is too long for a full path to be made. The module's own directory is on this program's run path,
+// so a search would find it (where dlopen is not interposed: a sanitizer's dlopen calls the loader
+// from its own runtime, whose run path is not ours).
 TEST(SharedLibraryTest, PlainNameInALongWorkingDirectoryIsNotSearchedFor) {
-  if (math_library().empty())
-    GTEST_SKIP() << "no libm.so.6 found";
+  std::string name = base_name(TEST_PLAIN_MODULE);
+  if (void *searched = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL))
+    dlclose(searched);
   FileTree tree;
   std::string relative(200, 'd');
   std::string deep = tree.mkdir(relative);
@@ -72,14 +65,14 @@ TEST(SharedLibraryTest, PlainNameInALongWorkingDirectoryIsNotSearchedFor) {
   char *cwd = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(deep.c_str()), 0);
   gen_reset_cwd();
-  void *module = zeb_open_shared_library("libm.so.6");
+  void *module = zeb_open_shared_library(name.c_str());
   ASSERT_EQ(chdir(cwd), 0);
   gen_reset_cwd();
   free(cwd);
   EXPECT_EQ(module, nullptr);
   if (module)
     zeb_close_shared_library(module);
-  EXPECT_NE(std::string(zeb_shared_library_error()).find("./libm.so.6"), std::string::npos);
+  EXPECT_NE(std::string(zeb_shared_library_error()).find("./" + name), std::string::npos);
 }
 
 typedef int (*ProbeFn)(int *how_set);
@@ -90,6 +83,7 @@ TEST(SharedLibraryTest, LoadedModuleGetsForwardedSwitchesInItsOwnTable) {
   char prog[] = "prog", arg[] = "-ZEBArgXModuleProbe";
   char *argv[] = {prog, arg, nullptr};
   int argc = 2;
+  ZSwitch_TestReset();  // arguments are processed once per registry
   ZSwitch_ProcessArgs(&argc, argv);
   EXPECT_EQ(argc, 1);
   // The record lives in the module's table, not in this program's.
@@ -116,6 +110,7 @@ TEST(SharedLibraryTest, LoadedModuleGetsForwardedSwitchesInItsOwnTable) {
   EXPECT_EQ(probe(&how_set), 1);
   EXPECT_EQ(how_set, ZSW_HOW_COMMAND_LINE_ARG);
   // The module stays loaded: its switch registry, like the program's, lives until the process ends.
+  ZSwitch_TestReset();
 }
 
 }  // namespace

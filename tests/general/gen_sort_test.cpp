@@ -189,10 +189,18 @@ TEST(GenMb, CharacterLengths) {
   EXPECT_EQ(gen_mbchar_len(""), 0);
   EXPECT_EQ(gen_mbchar_len("a"), 1);
   EXPECT_EQ(gen_mbchar_len("\xff"), 1);  // invalid in any locale
-  EXPECT_EQ(gen_mb_cur_max(), 8);
   EXPECT_TRUE(gen_is_high_byte(0x80));
   EXPECT_TRUE(gen_is_high_byte('\xff'));
   EXPECT_FALSE(gen_is_high_byte(0x7f));
+}
+
+// The cached character size follows each locale change: the locale's own on success, 8 on failure.
+TEST(GenMb, CachedCharacterSizeFollowsTheLocale) {
+  ASSERT_NE(gen_setlocale(LC_CTYPE, "C"), nullptr);
+  EXPECT_EQ(gen_mb_cur_max(), 1);
+  EXPECT_EQ(gen_setlocale(LC_CTYPE, "no-such-locale.x"), nullptr);
+  EXPECT_EQ(gen_mb_cur_max(), 8);
+  gen_setlocale(LC_CTYPE, "C");
 }
 
 TEST(GenMb, LocateOneByteText) {

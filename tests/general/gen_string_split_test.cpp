@@ -288,7 +288,7 @@ TEST(Wildcard, PatternsAgainstCountedText) {
       {"", "", 0, 0, true},           {"", "a", 1, 0, false},         {"*", "abc", 3, 0, true},
       {"a*", "a", 1, 0, true},        {"*a", "ba", 2, 0, true},       {"*a", "ab", 2, 0, false},
       {"a*b*c", "axxbyyc", 7, 0, true}, {"a*b*c", "axxbyy", 6, 0, false}, {"**", "ab", 2, 0, true},
-      {"?", "", 0, 0, false},         {"a", "ab", 1, 0, true},        {"a?b", "a\0b", 3, 0, true},
+      {"?", "", 0, 0, false},         {"a", "ab", 1, 0, true},        {"a?b", "a\0b", 3, 0, false},  // the text ends at its NUL
       {"[", "{", 1, 0, false},        {"A*", "abc", 3, 0, true},
       // A pattern character that equals the text character takes just that one, also '*'.
       {"*", "*x", 2, 0, false},       {"a*", "a*b", 3, 0, false},     {"*x", "*x", 2, 0, true},
@@ -299,6 +299,10 @@ TEST(Wildcard, PatternsAgainstCountedText) {
                  std::to_string(c.case_sensitive));
     EXPECT_EQ(gen_wildcard_match(c.pattern, c.text, c.length, c.case_sensitive), c.expected);
   }
+  // A count far past the terminator reads only to the terminator.
+  EXPECT_TRUE(gen_wildcard_match("a*c", "abc", SIZE_MAX, 0));
+  EXPECT_FALSE(gen_wildcard_match("a*d", "abc", SIZE_MAX - 1, 0));
+  EXPECT_TRUE(gen_wildcard_match("*", nullptr, SIZE_MAX, 0));
   // Many stars against a long text that never matches.
   std::string text(2000, 'a');
   EXPECT_FALSE(gen_wildcard_match("*a*a*a*a*a*a*a*a*a*a*b", text.data(), text.size(), 1));
@@ -310,14 +314,16 @@ TEST(Hash, KnownValuesAndSignedBytes) {
   EXPECT_EQ(gen_strhash("A", 1), 0x166969D7u);
   EXPECT_EQ(gen_strhash("AB", 2), 0x2DD2D2F0u);
   EXPECT_EQ(gen_strhash("\x80", 1), 0x69969616u);  // the byte counts as -128
-  EXPECT_EQ(gen_strhash_padded("A", 1), gen_strhash("A        ", 9));
-  EXPECT_EQ(gen_strhash_padded("", 0), gen_strhash("         ", 9));
-  EXPECT_EQ(gen_strhash_padded("abcdefghi", 9), gen_strhash("abcdefghi", 9));
+  EXPECT_EQ(gen_strhash_padded("A", 1), 0x7E29656Bu);  // "A" and eight spaces
+  EXPECT_EQ(gen_strhash_padded("", 0), 0x26CDD936u);
+  EXPECT_EQ(gen_strhash_padded("abcdefghi", 9), 0x568A2FC4u);
+  EXPECT_EQ(gen_strhash("abcdefghi", 9), 0x568A2FC4u);
 }
 
 TEST(Hash, LongStringsUseNineSampledCharacters) {
   // Length 11: positions 0 1 2, 4 5 6 (around 11 / 2), 8 9 10; positions 3 and 7 are not read.
   const char text[] = "hello world";
+  EXPECT_EQ(gen_strhash(text, 11), 0x533535A5u);
   EXPECT_EQ(gen_strhash(text, 11), gen_strhash("helo wrld", 9));
   EXPECT_EQ(gen_strhash("helXo wXrld", 11), gen_strhash(text, 11));
   for (size_t i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
@@ -326,8 +332,10 @@ TEST(Hash, LongStringsUseNineSampledCharacters) {
     EXPECT_NE(gen_strhash(changed.data(), 11), gen_strhash(text, 11)) << i;
   }
   // The padded hash reads every character.
-  EXPECT_NE(gen_strhash_padded("helXo wXrld", 11), gen_strhash_padded(text, 11));
+  EXPECT_EQ(gen_strhash_padded(text, 11), 0x333AFC5Fu);
+  EXPECT_EQ(gen_strhash_padded("helXo wXrld", 11), 0x7D21FFE2u);
   // Length 10: h = 5, positions 4 5 6.
+  EXPECT_EQ(gen_strhash("0123456789", 10), 0x16864FB3u);
   EXPECT_EQ(gen_strhash("0123456789", 10), gen_strhash("012456789", 9));
   for (uint32_t h : {gen_strhash("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10), gen_strhash_padded(text, 11)})
     EXPECT_EQ(h & 0x80000000u, 0u);

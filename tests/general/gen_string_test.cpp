@@ -11,6 +11,7 @@
 
 #include "gen_test_support.h"
 #include "general/gen_core.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -23,27 +24,24 @@ struct AllocSpy {
   static void *last_block;
   static size_t last_bytes;
   static std::vector<void *> *freed;
-  gen_calloc_fn_t saved_calloc = gen_calloc_fn;
-  gen_free_fn_t saved_free = gen_free_fn;
   std::vector<void *> freed_blocks;
+
+  static void *spy_calloc(size_t count, size_t size) {
+    last_bytes = count * size;
+    last_block = gen_checked_calloc(count, size);
+    return last_block;
+  }
+  static void spy_free(void *block) {
+    if (freed->size() < freed->capacity())
+      freed->push_back(block);
+    gen_checked_free(block);
+  }
+  ScopedHook<gen_calloc_fn_t> calloc_hook{gen_calloc_fn, spy_calloc};
+  ScopedHook<gen_free_fn_t> free_hook{gen_free_fn, spy_free};
 
   AllocSpy() {
     freed_blocks.reserve(4096);
     freed = &freed_blocks;
-    gen_calloc_fn = [](size_t count, size_t size) {
-      last_bytes = count * size;
-      last_block = gen_checked_calloc(count, size);
-      return last_block;
-    };
-    gen_free_fn = [](void *block) {
-      if (freed->size() < freed->capacity())
-        freed->push_back(block);
-      gen_checked_free(block);
-    };
-  }
-  ~AllocSpy() {
-    gen_calloc_fn = saved_calloc;
-    gen_free_fn = saved_free;
   }
   bool was_freed(const void *block) const {
     for (void *b : freed_blocks)

@@ -20,6 +20,8 @@
 #include "general/gen_switch.h"
 #include "general/gen_viewpath.h"
 #include "gen_file_tree.h"
+#include "support/temp_dir.h"
+#include "support/scoped_hook.h"
 
 extern char **environ;
 
@@ -60,18 +62,16 @@ ZSwitch make_record(const char *name, int value, const char *file, int line) {
 
 class Switches : public testing::Test {
  protected:
+  ScopedHook<gen_message_fn_t> message_hook_{gen_message_fn, capture_message};
   void SetUp() override {
     ZSwitch_TestReset();
-    char pattern[] = "/tmp/zsw_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_test_temp_dir("zsw_test_");
+    ASSERT_FALSE(dir_.empty());
     module_ = dir_ + "/libsvc.so";
     ZSwitch_TestSetModuleFileName(module_.c_str());
     captured = &messages_;
-    gen_message_fn = capture_message;
   }
   void TearDown() override {
-    gen_message_fn = gen_domessage;
     captured = nullptr;
     ZSwitch_TestReset();
     gen_vp_test_reset();

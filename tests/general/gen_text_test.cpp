@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "general/gen_core.h"
+#include "support/temp_dir.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -34,9 +36,8 @@ std::string stream_text(FILE *stream) {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/gen_text_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_test_temp_dir("gen_text_");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string file(const std::string &name, const std::string &bytes) {
@@ -96,8 +97,8 @@ void *recording_realloc(void *block, ptrdiff_t size) {
 TEST(GetLine, BufferGrowthRule) {
   std::vector<ptrdiff_t> sizes;
   realloc_sizes = &sizes;
-  real_realloc = gen_realloc_fn;
-  gen_realloc_fn = recording_realloc;
+  ScopedHook<gen_realloc_fn_t> hook(gen_realloc_fn, recording_realloc);
+  real_realloc = hook.saved();
   std::string long_line(1000, 'x');
   FILE *stream = stream_of(long_line + "\nshort\n" + std::string(3000, 'y'));
   char *buffer = nullptr;
@@ -113,7 +114,6 @@ TEST(GetLine, BufferGrowthRule) {
   EXPECT_EQ(std::string(buffer), std::string(3000, 'y'));
   EXPECT_EQ(capacity, 4088);  // 1016 -> 2040 -> 4088
   EXPECT_EQ(gen_getline(stream, &buffer, &capacity), nullptr);
-  gen_realloc_fn = real_realloc;
   gen_free_fn(buffer);
   fclose(stream);
 }
@@ -314,6 +314,19 @@ TEST_F(TempDir, CopyFileToStream) {
   FILE *read_only = fopen(path.c_str(), "rb");
   EXPECT_EQ(gen_copy_file_to_stream(path.c_str(), read_only), -1);  // nothing can be written
   fclose(read_only);
+}
+
+// A read error (a directory opens, then fails to read) is a failure of every stream copy.
+TEST_F(TempDir, ReadErrorsFailTheStreamCopies) {
+  FILE *out = tmpfile();
+  EXPECT_EQ(gen_copy_file_to_stream(dir_.c_str(), out), -1);
+  EXPECT_EQ(gen_copy_text_file_to_stream(dir_.c_str(), out), -1);
+  FILE *directory = fopen(dir_.c_str(), "rb");
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(gen_copy_stream_n(directory, out, -1), -1);
+  EXPECT_EQ(gen_copy_stream_n(directory, out, 10), -1);
+  fclose(directory);
+  fclose(out);
 }
 
 TEST(Streams, CopyCountedBytes) {

@@ -74,9 +74,23 @@ TEST_F(ViewPathTextTest, CanonicalPaths) {
 }
 
 TEST_F(ViewPathTextTest, CanonicalAbsolutePathsForTheDirectoryChange) {
-  char path[] = "/n0//a/./b/../../c/";
-  V2_compath(path);
-  EXPECT_STREQ(path, "/n0/c");
+  // "." and ".." are resolved only until an ordinary component follows a resolved one.
+  const struct {
+    const char *in, *out;
+  } cases[] = {
+      {"/n0//a/./b/../../c/", "/n0/a/b/../../c"},
+      {"/n0/a/../../b/./c", "/b/./c"},
+      {"/a/b/c/../..//d/../e", "/a/d/../e"},
+      {"/../x", "/../x"},
+      {"/a/..", "/"},
+      {"/", "/"},
+      {"///a//b", "/a/b"},
+  };
+  for (const auto &c : cases) {
+    std::string text = c.in;
+    V2_compath(&text[0]);
+    EXPECT_STREQ(text.c_str(), c.out) << c.in;
+  }
   EXPECT_EXIT(
       {
         char relative[] = "rel/x";
@@ -190,7 +204,9 @@ TEST_F(ViewPathControlTest, NodeRelativeParts) {
   EXPECT_EQ(take(V_node_relative("/v/work/src")), "src");
   EXPECT_EQ(take(V_node_relative("/v/work")), ".");
   EXPECT_EQ(take(V_node_relative("/v/work//")), ".");
-  EXPECT_EQ(take(V_node_relative("/v/work/a/../b")), "b");
+  // An absolute path is compared as written; a relative one is made canonical first.
+  EXPECT_EQ(take(V_node_relative("/v/work/a/../b")), "a/../b");
+  EXPECT_EQ(V_node_relative("/v/base/../work/x"), nullptr);
   EXPECT_EQ(V_node_relative("/v/workshop/x"), nullptr);
   EXPECT_EQ(V_node_relative("/v/base/x"), nullptr);
   // Case counts on this host.
@@ -421,6 +437,9 @@ TEST_F(ViewPathTest, NodeZeroAndLowerNames) {
   EXPECT_EQ(take(V_node0_name(std::string(n1_ + "/f").c_str())), n0_ + "/f");
   EXPECT_EQ(take(V_node0_name(std::string(n0_ + "/f").c_str())), n0_ + "/f");
   EXPECT_EQ(V_node0_name("/elsewhere/f"), nullptr);
+  // A node itself is not inside it.
+  EXPECT_EQ(V_node0_name(n1_.c_str()), nullptr);
+  EXPECT_EQ(V_lower_name(n0_.c_str()), nullptr);
   EXPECT_EQ(take(V_lower_name(std::string(n0_ + "/f").c_str())), n1_ + "/f");
   EXPECT_EQ(V_lower_name(std::string(n0_ + "/g").c_str()), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "general/gen_msg.h"
 #include "zeblog_host_fixture.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -373,7 +375,7 @@ TEST_F(ZEBLog, EventInsideARecordIsDropped) {
   FakeTraceHost host;
   host.register_client();
   ZEBLogC_State(1, 1);  // fetches the slot information
-  ZEBLog_timestamp_fn = interrupting_counter;
+  ScopedHook<decltype(ZEBLog_timestamp_fn)> counter(ZEBLog_timestamp_fn, interrupting_counter);
   ZEBLogC_State(2, 1);
   EXPECT_EQ(host.words(), Words().w(kStamp).w(1).w(20).w(kStamp).w(2).w(20).v);
   EXPECT_EQ(host.block()->busy, 0);
@@ -449,8 +451,11 @@ TEST_F(ZEBLog, RegistrationVersionDecidesTheEventWriter) {
   }
 }
 
-// The writer sees the payload while the call lasts; check it there.
+// The writer sees the payload while the call lasts; check it there, and count the calls of each
+// kind so that a writer that is never called fails the test.
+int checked_calls[3];
 void checking_writer(const char *, const void *payload, int32_t kind, int32_t) {
+  ++checked_calls[kind == 13 ? 0 : kind == 20 ? 1 : 2];
   if (kind == 13)
     EXPECT_EQ(*static_cast<const uint64_t *>(payload), 0x500000005ull);
   else if (kind == 20)
@@ -464,9 +469,13 @@ TEST_F(ZEBLog, HostWriterReceivesTextsAndValueAddresses) {
   options.writer = checking_writer;
   FakeTraceHost host(options);
   host.register_client();
+  memset(checked_calls, 0, sizeof checked_calls);
   ZEBLogC_StackPush(&ZEBLog_StackStream, "lbl");
   ZEBLogC_Number13("n", 0x500000005ull);
   ZEBLogC_State(6, 1);
+  EXPECT_EQ(checked_calls[0], 1);  // the number
+  EXPECT_EQ(checked_calls[1], 1);  // the state
+  EXPECT_EQ(checked_calls[2], 1);  // the label
 }
 
 TEST_F(ZEBLog, FormattedTexts) {

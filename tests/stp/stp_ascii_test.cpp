@@ -14,6 +14,7 @@
 #include "general/gen_msg.h"
 #include "stp_packet_fixture.h"
 #include "util/ut_time.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -50,18 +51,15 @@ std::string take(char *s) {
 // Records warnings of the message printer instead of printing them.
 struct WarningCapture {
   static std::vector<std::string> *seen;
-  gen_message_fn_t saved;
-  std::vector<std::string> lines;
-  WarningCapture() : saved(gen_message_fn) {
-    seen = &lines;
-    gen_message_fn = [](int kind, const char *format, va_list args) {
-      char line[256];
-      vsnprintf(line, sizeof line, format, args);
-      seen->push_back(std::to_string(kind) + ":" + line);
-      return 0;
-    };
+  static int record(int kind, const char *format, va_list args) {
+    char line[256];
+    vsnprintf(line, sizeof line, format, args);
+    seen->push_back(std::to_string(kind) + ":" + line);
+    return 0;
   }
-  ~WarningCapture() { gen_message_fn = saved; }
+  std::vector<std::string> lines;
+  ScopedHook<gen_message_fn_t> hook{gen_message_fn, record};
+  WarningCapture() { seen = &lines; }
 };
 std::vector<std::string> *WarningCapture::seen;
 
@@ -487,14 +485,12 @@ TEST(StpAsciiRead, FuzzRandomAndTruncatedBodies) {
 class StpTimeStamp : public ::testing::Test {
 protected:
   static int64_t now_us;
-  int64_t (*saved_)(void) = nullptr;
+  static int64_t read_now_us() { return now_us; }
+  ScopedHook<int64_t (*)(void)> clock_{ut_unix_time_us_source, read_now_us};
   void SetUp() override {
-    saved_ = ut_unix_time_us_source;
-    ut_unix_time_us_source = [] { return now_us; };
     setenv("TZ", "UTC0", 1);
     tzset();
   }
-  void TearDown() override { ut_unix_time_us_source = saved_; }
 };
 int64_t StpTimeStamp::now_us;
 

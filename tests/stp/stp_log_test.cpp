@@ -13,6 +13,8 @@
 
 #include "general/zeblog.h"
 #include "util/ut_time.h"
+#include "support/temp_dir.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -189,11 +191,7 @@ std::string read_file(const std::string &path) {
 }
 
 std::string temp_path() {
-  char path[] = "/tmp/stplogXXXXXX";
-  int fd = mkstemp(path);
-  if (fd >= 0)
-    close(fd);
-  return path;
+  return make_test_temp_file("stplog");
 }
 
 TEST_F(StpLogTest, FileLogsWriteTheirLines) {
@@ -216,19 +214,14 @@ TEST_F(StpLogTest, FileLogsWriteTheirLines) {
 
 class StpTimedLogTest : public StpLogTest {
 protected:
-  int64_t (*saved_)(void) = nullptr;
   void SetUp() override {
     StpLogTest::SetUp();
-    saved_ = ut_unix_time_us_source;
-    // 2024-01-02 03:04:05.000678 UTC
-    ut_unix_time_us_source = [] { return int64_t(1704164645) * 1000000 + 678; };
     setenv("TZ", "UTC0", 1);
     tzset();
   }
-  void TearDown() override {
-    ut_unix_time_us_source = saved_;
-    StpLogTest::TearDown();
-  }
+  // 2024-01-02 03:04:05.000678 UTC
+  static int64_t fixed_now_us() { return int64_t(1704164645) * 1000000 + 678; }
+  ScopedHook<int64_t (*)(void)> clock_{ut_unix_time_us_source, fixed_now_us};
 };
 
 TEST_F(StpTimedLogTest, TimestampedFileLogPrefixesEachLine) {

@@ -1,5 +1,6 @@
 // Address arithmetic, shifts and alignment: one table of operations, each checked in the four modes.
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <ostream>
 #include <string>
@@ -24,6 +25,8 @@ struct ArithRow {
   gadr (*run)();
   gadr expected[4];  // "16bit", "16bit-16seg", "32bit", "64bit"
 };
+
+std::ostream &operator<<(std::ostream &os, const ArithRow &r) { return os << r.name; }
 
 #define OUT(call) [] { gadr r = {0xDEAD, 0xBEEF}; call; return r; }
 #define IN_PLACE(start, call) [] { gadr r = start; call; return r; }
@@ -96,6 +99,9 @@ const ArithRow arith_rows[] = {
     {"shift_right_36", VALUE(gadr_shifted_right(&A, 36)), {{0x12340000, 0x12}, {0x12340000, 0x12}, {0, 0}, {1, 0}}},
     {"shift_right_8", IN_PLACE(A, gadr_shift_right(&r, 8)),
      {{0x123400FF, 0x12}, {0x123400FF, 0x12}, {0x001234FF, 0}, {0x121234FF, 0}}},
+    // A count of INT_MAX ends as soon as the value can no longer change.
+    {"shift_left_int_max", VALUE(gadr_shifted_left(&A, INT_MAX)), {{0x12340000, 0x12}, {0x12340000, 0x12}, {0, 0}, {0, 0}}},
+    {"shift_right_int_max", VALUE(gadr_shifted_right(&A, INT_MAX)), {{0x12340000, 0x12}, {0x12340000, 0x12}, {0, 0}, {0, 0}}},
     {"shift_negative", VALUE(gadr_shifted_left(&A, -3)), {A, A, A, A}},
     {"and", IN_PLACE(A, gadr_and(&r, &B)), {{0x20, 0}, {0x20, 0}, {0x20, 0}, {0x20, 0}}},
     {"or", IN_PLACE(A, gadr_or(&r, &B)),

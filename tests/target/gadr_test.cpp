@@ -84,6 +84,10 @@ struct PredicateRow {
   bool zero, invalid, zero_or_invalid, valid_nonzero;
 };
 
+std::ostream &operator<<(std::ostream &os, const PredicateRow &r) {
+  return os << mode_names[r.mode] << " " << gadr{r.low, r.high};
+}
+
 class GadrPredicates : public GadrTest, public testing::WithParamInterface<PredicateRow> {};
 
 TEST_P(GadrPredicates, FollowTheMode) {
@@ -225,6 +229,10 @@ struct WrappedRow {
   gadr a, b;
   bool le_wrapped;
 };
+
+std::ostream &operator<<(std::ostream &os, const WrappedRow &r) {
+  return os << mode_names[r.mode] << " " << r.a << " vs " << r.b;
+}
 
 class GadrWrappedOrder : public GadrTest, public testing::WithParamInterface<WrappedRow> {};
 

@@ -12,6 +12,7 @@
 #include "general/gen_core.h"
 #include "target/gadr.h"
 #include "gadr_test_support.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -101,11 +102,12 @@ void *recording_calloc(size_t count, size_t size) {
 }
 
 TEST_F(GadrText, AllocatedFormIsAZeroedBlockFromTheHook) {
-  gen_calloc_fn_t saved = gen_calloc_fn;
-  gen_calloc_fn = recording_calloc;
   gadr a = {0x3456789a, 0x12};
-  char *text = gadr_format_hex_alloc(&a, 6);
-  gen_calloc_fn = saved;
+  char *text;
+  {
+    ScopedHook<gen_calloc_fn_t> hook(gen_calloc_fn, recording_calloc);
+    text = gadr_format_hex_alloc(&a, 6);
+  }
   EXPECT_EQ(last_calloc_bytes, 56u);
   EXPECT_STREQ(text, "0x00123456789a");
   for (size_t i = strlen(text); i < 56; ++i)

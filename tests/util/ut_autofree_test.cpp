@@ -7,6 +7,7 @@
 
 #include "general/gen_core.h"
 #include "general/gen_string.h"
+#include "support/scoped_hook.h"
 
 namespace {
 
@@ -25,10 +26,9 @@ void recording_free(void *block) {
 struct FreeRecorder {
   FreeRecorder() {
     g_count = 0;
-    g_previous = gen_free_fn;
-    gen_free_fn = recording_free;
+    g_previous = hook.saved();
   }
-  ~FreeRecorder() { gen_free_fn = g_previous; }
+  ScopedHook<gen_free_fn_t> hook{gen_free_fn, recording_free};
 };
 
 TEST(UTAutoFree, FreesEachBlockOnceInAddressOrder) {

@@ -10,6 +10,7 @@
 #include "util/ut_idle.h"
 #include "util/ut_time.h"
 #include "ut_trace_capture_fixture.h"
+#include "support/scoped_hook.h"
 
 using utcap::CapturedEvent;
 using utcap::MessageCapture;
@@ -26,17 +27,16 @@ std::vector<uint64_t> numbers(const TraceCapture &trace, const std::string &cate
   return values;
 }
 
-int64_t fake_us;
+int64_t fake_us = 1700000000000000;
 int64_t read_fake_us() { return fake_us; }
 
-// Drives the wall clock by hand, in milliseconds.
+// Drives the wall clock by hand, in milliseconds. The clock never goes back between tests: the
+// records of UT_TRACED_CALL live as long as the process, so each test starts an hour after the
+// previous one, a quiet spell that every record has seen end.
 class CallStatsTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ut_unix_time_us_source = read_fake_us;
-    fake_us = 1700000000000000;
-  }
-  void TearDown() override { ut_time_reset_wall_clock(); }
+  void SetUp() override { fake_us += int64_t(3600) * 1000 * 1000; }
+  ScopedHook<int64_t (*)(void)> clock_{ut_unix_time_us_source, read_fake_us};
 
   static void advance(int64_t ms) { fake_us += ms * 1000; }
 
@@ -172,8 +172,7 @@ uint32_t fake_tick;
 uint32_t read_fake_tick() { return fake_tick; }
 
 TEST_F(CallStatsTest, ReportRunsOnTheGlobalNotifiersTimer) {
-  ut_tick_fn_t saved = ut_tick_fn;
-  ut_tick_fn = read_fake_tick;
+  ScopedHook<ut_tick_fn_t> tick(ut_tick_fn, read_fake_tick);
   fake_tick = 5000;
   IdleNotifier *global = IdleNotifier::getGlobalNotifier();
   ZEBLogStatsTimerListener *listener = ZEBLogStatsTimerListener::process();
@@ -189,7 +188,6 @@ TEST_F(CallStatsTest, ReportRunsOnTheGlobalNotifiersTimer) {
   fake_tick += 1;
   global->notifyTimers(true);  // fires inside retry waits too
   EXPECT_EQ(numbers(trace, "Stats__t"), (std::vector<uint64_t>{42}));
-  ut_tick_fn = saved;
 }
 
 TEST_F(CallStatsTest, ReportTimerOnlyWhenTheSwitchIsOn) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "util/ut_idle.h"
+#include "support/scoped_hook.h"
 
 namespace idletest {
 
@@ -51,18 +52,10 @@ inline int recording_poll(struct pollfd *fds, nfds_t count, int timeout) {
 class IdleTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_tick_ = ut_tick_fn;
-    saved_poll_ = ut_idle_poll_fn;
     fake_now() = 1000;
-    ut_tick_fn = fake_tick;
     poll_log() = &polls;
-    ut_idle_poll_fn = recording_poll;
   }
-  void TearDown() override {
-    ut_tick_fn = saved_tick_;
-    ut_idle_poll_fn = saved_poll_;
-    poll_log() = nullptr;
-  }
+  void TearDown() override { poll_log() = nullptr; }
   // Time-outs of the calls that could sleep (time-out not 0).
   std::vector<int> sleeps() const {
     std::vector<int> result;
@@ -76,8 +69,8 @@ protected:
   std::vector<std::string> log;
 
 private:
-  ut_tick_fn_t saved_tick_;
-  ut_idle_poll_fn_t saved_poll_;
+  ScopedHook<ut_tick_fn_t> tick_{ut_tick_fn, fake_tick};
+  ScopedHook<ut_idle_poll_fn_t> poll_{ut_idle_poll_fn, recording_poll};
 };
 
 struct FakeTimer : TimerListener {

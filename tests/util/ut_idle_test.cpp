@@ -7,6 +7,7 @@
 
 #include "general/gen_core.h"
 #include "ut_idle_fixture.h"
+#include "support/scoped_hook.h"
 
 using idletest::FakeIdler;
 using idletest::FakeTimer;
@@ -130,18 +131,16 @@ struct AddressReuse {
     saved_free(block);
   }
   AddressReuse() {
-    saved_calloc = gen_calloc_fn;
-    saved_free = gen_free_fn;
-    gen_calloc_fn = calloc_hook;
-    gen_free_fn = free_hook;
+    saved_calloc = calloc_scope.saved();
+    saved_free = free_scope.saved();
   }
   ~AddressReuse() {
-    gen_calloc_fn = saved_calloc;
-    gen_free_fn = saved_free;
     if (held)
       saved_free(held);
     held = nullptr;
   }
+  ScopedHook<gen_calloc_fn_t> calloc_scope{gen_calloc_fn, calloc_hook};
+  ScopedHook<gen_free_fn_t> free_scope{gen_free_fn, free_hook};
 };
 gen_calloc_fn_t AddressReuse::saved_calloc;
 gen_free_fn_t AddressReuse::saved_free;

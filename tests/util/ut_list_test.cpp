@@ -106,7 +106,8 @@ TEST(UTList, EraseRangeInsertRemoveAndCopies) {
   EXPECT_EQ(fromNull.count, 0);
   copy.appendValues(&copy);
   EXPECT_EQ(values(copy), V({0, 9, 0, 9}));
-  copy = copy;
+  UTList &same = copy;  // a self-assignment the compiler cannot see
+  copy = same;
   EXPECT_EQ(copy.count, 4);
   copy = list;
   EXPECT_EQ(values(copy), V({0, 9}));

@@ -12,6 +12,7 @@
 #include "util/ut_idle.h"
 #include "util/ut_time.h"
 #include "ut_trace_capture_fixture.h"
+#include "support/scoped_hook.h"
 
 using utcap::MessageCapture;
 using utcap::TraceCapture;
@@ -25,16 +26,11 @@ uint32_t read_fake_tick() { return fake_tick; }
 class RetryTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_tick_ = ut_tick_fn;
-    ut_tick_fn = read_fake_tick;
     fake_tick = 1000;
     RetryHandler::setTimeToDie(RetryHandler::kTimeToDieOff);
   }
-  void TearDown() override {
-    RetryHandler::setTimeToDie(RetryHandler::kTimeToDieOff);
-    ut_tick_fn = saved_tick_;
-  }
-  ut_tick_fn_t saved_tick_ = nullptr;
+  void TearDown() override { RetryHandler::setTimeToDie(RetryHandler::kTimeToDieOff); }
+  ScopedHook<ut_tick_fn_t> tick_{ut_tick_fn, read_fake_tick};
 };
 
 // Each wait spends `step` ms of the fake tick.
@@ -278,15 +274,9 @@ class EventLoopRetryTest : public RetryTest {
 protected:
   void SetUp() override {
     RetryTest::SetUp();
-    saved_poll_ = ut_idle_poll_fn;
-    ut_idle_poll_fn = fake_poll;
     poll_timeouts.clear();
   }
-  void TearDown() override {
-    ut_idle_poll_fn = saved_poll_;
-    RetryTest::TearDown();
-  }
-  ut_idle_poll_fn_t saved_poll_ = nullptr;
+  ScopedHook<ut_idle_poll_fn_t> poll_{ut_idle_poll_fn, fake_poll};
 };
 
 class CountingIdler : public Idler {
@@ -371,7 +361,7 @@ int64_t fake_unix_us;
 int64_t read_fake_unix_us() { return fake_unix_us; }
 
 TEST(UtTime, WallClockCountsFrom1601) {
-  ut_unix_time_us_source = read_fake_unix_us;
+  ScopedHook<int64_t (*)(void)> clock(ut_unix_time_us_source, read_fake_unix_us);
   struct Case {
     int64_t unix_us;
     uint64_t ms;

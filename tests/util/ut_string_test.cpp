@@ -104,18 +104,21 @@ TEST(UTString, CopyOnWriteLeavesTheOtherCopyAlone) {
 TEST(UTString, AssignmentsAndSelfReference) {
   UTString s("text");
   const char *chars = s.c_str();
-  s = s;
+  UTString &same = s;  // a self-assignment the compiler cannot see
+  s = same;
   s = s.c_str();
   EXPECT_EQ(s.c_str(), chars);
   s = s.c_str() + 2;  // a tail of its own text: copied before the old text goes
   EXPECT_STREQ(s.c_str(), "xt");
-  s.assign(s.c_str(), 1);
-  EXPECT_STREQ(s.c_str(), "x");
+  s.assign(s.c_str(), 1);  // its own character pointer: no change at any length
+  EXPECT_STREQ(s.c_str(), "xt");
+  s.assign(s.c_str() + 1, 1);
+  EXPECT_STREQ(s.c_str(), "t");
   s.append(s);
   s.append(s);
-  EXPECT_STREQ(s.c_str(), "xxxx");
+  EXPECT_STREQ(s.c_str(), "tttt");
   s.append(s.c_str() + 1, 2);
-  EXPECT_STREQ(s.c_str(), "xxxxxx");
+  EXPECT_STREQ(s.c_str(), "tttttt");
   s = static_cast<const char *>(nullptr);
   EXPECT_TRUE(s.isNull());
 }

@@ -5,6 +5,7 @@
 #include "general/gen_format.h"
 #include "general/gen_msg.h"
 #include "general/zeblog.h"
+#include "support/scoped_hook.h"
 
 namespace utcap {
 namespace {
@@ -66,15 +67,11 @@ std::vector<std::string> TraceCapture::texts(const std::string &category) const 
   return result;
 }
 
-MessageCapture::MessageCapture() {
-  saved_message_fn = gen_message_fn;
-  gen_message_fn = record_message;
+MessageCapture::MessageCapture() : hook_(gen_message_fn, record_message) {
+  saved_message_fn = hook_.saved();
   message_capture = this;
 }
 
-MessageCapture::~MessageCapture() {
-  message_capture = nullptr;
-  gen_message_fn = saved_message_fn;
-}
+MessageCapture::~MessageCapture() { message_capture = nullptr; }
 
 }  // namespace utcap

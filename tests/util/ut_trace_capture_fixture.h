@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "general/gen_msg.h"
+#include "support/scoped_hook.h"
+
 namespace utcap {
 
 struct CapturedEvent {
@@ -38,6 +41,9 @@ public:
   MessageCapture &operator=(const MessageCapture &) = delete;
 
   std::vector<std::string> messages;
+
+private:
+  ScopedHook<gen_message_fn_t> hook_;
 };
 
 }  // namespace utcap

@@ -3,7 +3,7 @@
 #include <stddef.h>
 
 #include "general/gen_core.h"
-#include "general/gen_fileops_impl.h"
+#include "general/gen_fileops_internal.h"
 
 namespace vp_internal {
 
@@ -26,7 +26,6 @@ struct State {
 
 State &state();
 
-using fileops_internal::is_sep;
 
 // Trace message while debug is on; errno is kept.
 void debug(const char *format, ...) GEN_PRINTF(1, 2);
@@ -42,6 +41,8 @@ char *dir_part(const char *path);
 // The rest of path after node (separators skipped; "" when path is node itself), or null when path is
 // not inside node.
 const char *node_rest(const char *path, const char *node);
+// As node_rest, but path must continue below node: node itself is not inside it.
+const char *node_inner_rest(const char *path, const char *node);
 // Makes dir in node 0, with its missing parents, when it exists in the view; 0 or -1.
 int make_dir_in_view(const char *dir);
 // New string: the read-intent name of an expanded path; *found tells whether a node had it.

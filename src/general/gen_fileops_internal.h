@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace fileops_internal {
+#include "general/gen_string.h"
 
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
+namespace fileops_internal {
 
 // The form in which a path names a directory entry: a drive or share root gets a final separator,
 // any other path loses one (never "/" itself).
@@ -17,16 +17,16 @@ std::string entry_form(const char *path);
 // empty when the path has no directory part.
 inline std::string parent_of(const std::string &path) {
   size_t n = path.size();
-  while (n > 1 && is_sep(path[n - 1]))
+  while (n > 1 && gen_is_path_sep(path[n - 1]))
     --n;
   size_t last = std::string::npos;
   for (size_t i = 0; i < n; ++i)
-    if (is_sep(path[i]))
+    if (gen_is_path_sep(path[i]))
       last = i;
   if (last == std::string::npos)
     return std::string();
   size_t end = last;
-  while (end > 0 && is_sep(path[end - 1]))
+  while (end > 0 && gen_is_path_sep(path[end - 1]))
     --end;
   return path.substr(0, end ? end : 1);
 }
@@ -34,7 +34,7 @@ inline std::string parent_of(const std::string &path) {
 // dir + '/' + name, without a second separator when dir already ends in one.
 inline std::string child_of(const char *dir, const char *name) {
   std::string path(dir);
-  if (path.empty() || !is_sep(path.back()))
+  if (path.empty() || !gen_is_path_sep(path.back()))
     path += '/';
   return path + name;
 }
