@@ -578,7 +578,12 @@ uint32_t UTByteBuffer::crlfToLf(uint32_t offset) {
     w = offset - 1;
   }
   pendingCR = 0;
+  // The read cursor moves with the text it stands in front of.
+  size_t cursorAt = base ? static_cast<size_t>(cursor - base) : 0;
+  size_t newCursor = cursorAt;
   for (; r < end; ++r) {
+    if (r == cursorAt && cursorAt > offset)
+      newCursor = w;
     uint8_t c = base[r];
     if (held) {
       if (c == '\n') {
@@ -603,8 +608,12 @@ uint32_t UTByteBuffer::crlfToLf(uint32_t offset) {
   }
   if (w < end)
     memset(base + w, 0, end - w);
-  if (base)
+  if (cursorAt >= end && cursorAt > offset)
+    newCursor = w;
+  if (base) {
     writeEnd = base + w;
+    cursor = base + (newCursor < w ? newCursor : w);
+  }
   return static_cast<uint32_t>(w);
 }
 

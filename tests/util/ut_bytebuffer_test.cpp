@@ -329,6 +329,15 @@ TEST(UTByteBuffer, CrLfConversionAcrossChunks) {
   EXPECT_EQ(text(c), "a\nb\r\n\r\n");
   EXPECT_EQ(c.crlfToLf(0), 5u);
   EXPECT_EQ(text(c), "a\nb\n\n");
+
+  // Text that shrinks behind the read cursor takes the cursor along.
+  UTByteBuffer d;
+  d.putBytes("a\r\nb\r\ncd");
+  d.skip(6);
+  EXPECT_EQ(d.getU8(), 'c');
+  EXPECT_EQ(d.crlfToLf(0), 6u);
+  EXPECT_EQ(d.readable(), 1u);
+  EXPECT_EQ(d.getU8(), 'd');
 }
 
 TEST(UTByteBuffer, ReadLine) {
