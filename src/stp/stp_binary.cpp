@@ -48,14 +48,16 @@ void STPMessage::setReadableEnd(uint64_t offset) {
 // ---- writers ----
 
 void STPMessage::putString(int32_t fieldId, const char *text) {
+  size_t length = text ? strlen(text) + 1 : 0;
+  if (length > 0xFFFFFFFFu) {
+    gen_out_of_memory(length);
+    return;  // a replaced exit hook returned: the field is left out whole
+  }
   putWord(stp_tag(fieldId, STP_TYPE_STRING));
   if (!text) {
     putWord(0);
     return;
   }
-  size_t length = strlen(text) + 1;
-  if (length > 0xFFFFFFFFu)
-    gen_out_of_memory(length);
   putWord(static_cast<uint32_t>(length));
   buffer.putBytes(text);
   buffer.putU8(0);

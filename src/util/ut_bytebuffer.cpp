@@ -231,8 +231,10 @@ void UTByteBuffer::putString(const char *text) {
     return;
   }
   size_t n = strlen(text) + 1;
-  if (n > kMaxSize)
+  if (n > kMaxSize) {
     gen_out_of_memory(n);
+    return;  // a replaced exit hook returned: nothing is written
+  }
   size_t inside = insideOffset(text);
   putU32(static_cast<uint32_t>(n));
   ensure(n);
