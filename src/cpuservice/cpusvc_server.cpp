@@ -4,10 +4,6 @@
 #include "general/gen_core.h"
 #include "stp/stp_idle_retry.h"
 
-CPUService_Server *cpusvc_currentServer = nullptr;
-uint32_t cpusvc_printOpcode = 0;
-uint32_t armCpuId = 0, armCoreNum = 0, armArchClass = 0, armCoprocId = 0;
-
 CPUService_Server::CPUService_Server(STPTransport *transport, int localRN, int remoteRN) {
   attach(transport, localRN, remoteRN, 0);
   m_retry = new IdleConnRetryHandler(this, CPUSVC_RETRY_LIMIT_MS, 0, CPUSVC_RETRY_POLL_MS, 0);

@@ -196,4 +196,14 @@ std::vector<CpuBodyReader> CpuBodyReader::elements() const {
   return out;
 }
 
+CpuBodyReader askService(HostConnection &host, const char *name, const CpuBodyWriter &body, bool *answered) {
+  // The host's BodyWriter takes bytes only through its own put calls; the bytes are the same.
+  BodyWriter out;
+  const_cast<std::vector<uint8_t> &>(out.bytes()) = body.bytes();
+  const Packet *reply = host.replyTo(host.request(name, out, FLAG_REPLY_WANTED));
+  if (answered)
+    *answered = reply != nullptr;
+  return CpuBodyReader(reply ? reply->body : std::vector<uint8_t>());
+}
+
 }  // namespace testhost

@@ -66,4 +66,9 @@ class CpuBodyReader {
   size_t m_base;  // packet offset of m_bytes[0] minus 44, modulo 4
 };
 
+// Sends a request with the body and waits for nothing more: the reply's body, or an empty reader
+// with *answered false (may be null) when no reply arrived.
+CpuBodyReader askService(HostConnection &host, const char *name, const CpuBodyWriter &body = CpuBodyWriter(),
+                         bool *answered = nullptr);
+
 }  // namespace testhost

@@ -1,0 +1,118 @@
+// A debugger hosting the shipped library: the ARM service is found by its library name only,
+// announces exactly its implemented functions and capabilities, and every hook whose ARM answer
+// is not built yet gives the answer of the NonOLAN layer or of the generic service.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cpusvc_host.h"
+
+using namespace testhost;
+
+namespace {
+
+ServiceLibrary &library() {
+  static ServiceLibrary *lib = [] {
+    ServiceLibrary *l = new ServiceLibrary();
+    if (l->load(ARM_SERVICE_LIBRARY))
+      l->registerSwitches("testhost", {});
+    return l;
+  }();
+  return *lib;
+}
+
+class ArmServiceHost : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(library().initializeService) << library().error; }
+
+  static void open(HostConnection *host) {
+    ASSERT_EQ(host->create("ARMService_so"), 1);
+    host->announce();
+    ASSERT_TRUE(host->negotiate());
+  }
+};
+
+}  // namespace
+
+TEST_F(ArmServiceHost, FoundOnlyUnderTheLibraryName) {
+  for (const char *refused : {"ARMService", "armservice_so", "CPUServiceTest_so", ""}) {
+    HostConnection host(&library(), cpuServiceHostGroup());
+    EXPECT_EQ(host.create(refused), -1) << refused;
+  }
+  HostConnection host(&library(), cpuServiceHostGroup());
+  open(&host);
+}
+
+TEST_F(ArmServiceHost, FunctionTableListsExactlyTheImplementedIds) {
+  HostConnection host(&library(), cpuServiceHostGroup());
+  open(&host);
+  bool answered = false;
+  std::vector<uint8_t> table = askService(host, "GetFunctionTable", {}, &answered)
+                                   .getStruct(host.serviceField("result"))
+                                   .getArrayBytes(host.serviceField("implemented"));
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(table.size(), 82u);
+  const std::set<size_t> want = {0,  1,  2,  3,  4,  5,  9,  11, 12, 15, 16, 17, 19, 21,
+                                 23, 24, 26, 27, 28, 29, 30, 32, 33, 34, 36, 41, 42, 43,
+                                 44, 48, 52, 58, 61, 62, 64, 73, 74, 76, 77, 78, 79, 80};
+  ASSERT_EQ(want.size(), 42u);
+  for (size_t id = 0; id < table.size(); ++id)
+    EXPECT_EQ(table[id], want.count(id) ? 1 : 0) << "id " << id;
+}
+
+TEST_F(ArmServiceHost, ExchangeAttrsAnnouncesTheServiceCapabilities) {
+  HostConnection host(&library(), cpuServiceHostGroup());
+  open(&host);
+  CpuBodyWriter body;
+  body.beginStruct(host.hostField("input"));
+  body.beginStruct(host.hostField("debuggerAttrs"));
+  body.putU4(host.hostField("numItems"), 0);
+  body.endStruct();
+  body.endStruct();
+  std::vector<CpuBodyReader> items = askService(host, "ExchangeAttrs", body)
+                                         .getStruct(host.serviceField("output"))
+                                         .getStruct(host.serviceField("cpuServiceAttrs"))
+                                         .elements();
+  std::set<std::string> on;
+  for (const CpuBodyReader &item : items)
+    if (item.getString(host.serviceField("value")) == "1")
+      on.insert(item.getString(host.serviceField("key")));
+  for (const char *key : {"USES_ASM_MODES", "USES_STACK_OFFSETS_IN_PROC_INFO", "USES_GENERIC_SAVED_STATES",
+                          "USES_STACK_DISCONTINUITY_REASONS"})
+    EXPECT_EQ(on.count(key), 1u) << key;
+}
+
+// NextFrame tells the two layers apart: the NonOLAN layer answers -100 where the generic
+// service answers 0.
+TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
+  HostConnection host(&library(), cpuServiceHostGroup());
+  open(&host);
+  struct Case {
+    const char *request;
+    const char *field;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"FAtCall", "result", 0xFFFFFF9Cu},        {"FSafeInst", "ret", 0xFFFFFF9Cu},
+      {"NextFrame", "ret", 0xFFFFFF9Cu},         {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
+      {"PrintInstruction", "result", 0},         {"GetChipName", "ret", 0},
+      {"ConvertAssembly", "ret", 0},             {"FAtReturn", "result", 0xFFFFFF9Cu},
+      {"InstLenFAdr", "ret", 0xFFFFFF9Cu},       {"GetReg", "ret", 0},
+      {"RegisterPreserved", "ret", 0xFFFFFF9Cu}, {"CheckInstBreakable", "ret", 1},
+  };
+  for (const Case &c : cases) {
+    bool answered = false;
+    CpuBodyReader reply = askService(host, c.request, {}, &answered);
+    ASSERT_TRUE(answered) << c.request;
+    EXPECT_TRUE(reply.has(host.serviceField(c.field))) << c.request;
+    EXPECT_EQ(reply.getU(host.serviceField(c.field)), c.value) << c.request;
+  }
+  CpuBodyReader out = askService(host, "DisassembleOpcode").getStruct(host.serviceField("output"));
+  EXPECT_EQ(out.getU(host.serviceField("actualLength")), 0xFFFFFF9Cu);
+  uint32_t low = 0, high = 0;
+  askService(host, "AdjBpAdr").getAddress(host.serviceField("ret"), &low, &high);
+  EXPECT_EQ(low, 0xFFFFFFFFu);
+  EXPECT_EQ(high, 0xFFFFFFFFu);
+}

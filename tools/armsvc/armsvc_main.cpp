@@ -1,0 +1,67 @@
+// armsvc: a command-line host of the ARM CPU service.
+//
+//   armsvc [--library PATH] [--service NAME] info
+//
+// The library defaults to $ARMSVC_LIBRARY, else the one this build made; the service name to
+// "ARMService_so". Exit status 0 on success, 1 when the service cannot be opened or does not
+// answer, 2 for a usage error.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "armsvc_info.h"
+#include "armsvc_session.h"
+
+namespace {
+
+const char kUsage[] = "usage: armsvc [--library PATH] [--service NAME] info\n";
+
+struct Options {
+  std::string library;
+  std::string service = "ARMService_so";
+  std::string command;
+};
+
+// False for an unknown option, a missing value or a missing command.
+bool parseOptions(int argc, char **argv, Options *options) {
+  const char *fromEnvironment = getenv("ARMSVC_LIBRARY");
+  options->library = fromEnvironment && *fromEnvironment ? fromEnvironment : ARMSVC_DEFAULT_LIBRARY;
+  for (int i = 1; i < argc; ++i) {
+    std::string *value = nullptr;
+    if (strcmp(argv[i], "--library") == 0)
+      value = &options->library;
+    else if (strcmp(argv[i], "--service") == 0)
+      value = &options->service;
+    if (value) {
+      if (++i >= argc)
+        return false;
+      *value = argv[i];
+    } else if (argv[i][0] == '-' || !options->command.empty()) {
+      return false;
+    } else {
+      options->command = argv[i];
+    }
+  }
+  return !options->command.empty();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options options;
+  if (!parseOptions(argc, argv, &options) || options.command != "info") {
+    fputs(kUsage, stderr);
+    return 2;
+  }
+  armsvc::Session session;
+  if (!session.open(options.library, options.service)) {
+    fprintf(stderr, "armsvc: %s\n", session.error.c_str());
+    return 1;
+  }
+  printf("service %s\n", options.service.c_str());
+  int status = armsvc::printInfo(session, stdout, stderr);
+  session.close();
+  return status;
+}

@@ -1,0 +1,29 @@
+// One hosted ARM service, opened as a debugger opens it: dlopen of the library, the switch
+// callback, initializeService over the in-process pair, the host's NEGOTIATE and the library's
+// negotiate. Closing drives the service once and shuts it down.
+//
+// Ownership: the session owns its connection; the library stays loaded for the life of the
+// process. Errors are one-line texts for the user, without the program name.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "host.h"
+
+namespace armsvc {
+
+class Session {
+ public:
+  // False with `error` set: the library cannot be found or loaded, refuses the service name, or
+  // the negotiation fails.
+  bool open(const std::string &libraryPath, const std::string &serviceName);
+  void close();
+  testhost::HostConnection &host() { return *m_host; }
+  std::string error;
+
+ private:
+  testhost::ServiceLibrary m_library;
+  std::unique_ptr<testhost::HostConnection> m_host;
+};
+
+}  // namespace armsvc
