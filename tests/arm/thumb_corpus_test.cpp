@@ -1,0 +1,210 @@
+// Real Thumb and Thumb-2 code (clang output for A and M profiles, and hand-written forms) against
+// llvm-objdump's reading of it: every instruction is decoded without printing and the record is
+// compared on length, condition, S flag, writeback, branch target, registers and immediate.
+// Mismatches are reported as one table.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arm_fixture.h"
+#include "thumb_corpus.h"
+#include "arm/arm_class.h"
+#include "arm/arm_thumb.h"
+
+namespace {
+
+std::string r(uint32_t n) { return "r" + std::to_string(n & 15); }
+std::string s(uint32_t n) { return "s" + std::to_string(n & 31); }
+std::string d(uint32_t n) { return "d" + std::to_string(n & 31); }
+
+// VFP formats reached through the A32 operand printer.
+bool vfp_regs(const ArmDecodedInst &i, std::vector<std::string> &v) {
+  switch (i.format) {
+    case ARM_FMT_VFP3_D: v = {d(i.rd), d(i.rn), d(i.rm)}; return true;
+    case ARM_FMT_VFP3_S: v = {s(i.rd), s(i.rn), s(i.rm)}; return true;
+    case ARM_FMT_VCMPZ_S: case ARM_FMT_FCONSTS: v = {s(i.rd)}; return true;
+    case ARM_FMT_VCMPZ_D: case ARM_FMT_FCONSTD: v = {d(i.rd)}; return true;
+    case ARM_FMT_VFP2_DD: v = {d(i.rd), d(i.rn)}; return true;
+    case ARM_FMT_VFP2_DS: v = {d(i.rd), s(i.rn)}; return true;
+    case ARM_FMT_VFP2_SD: v = {s(i.rd), d(i.rn)}; return true;
+    case ARM_FMT_VFP2_SS: v = {s(i.rd), s(i.rn)}; return true;
+    case ARM_FMT_FMSR: case ARM_FMT_FLDS: v = {s(i.rd), r(i.rn)}; return true;
+    case ARM_FMT_FMRS: v = {r(i.rd), s(i.rn)}; return true;
+    case ARM_FMT_FLDD: v = {d(i.rd), r(i.rn)}; return true;
+    case ARM_FMT_FMDRR: v = {d(i.rd), r(i.rn), r(i.rm)}; return true;
+    case ARM_FMT_FMRRD: v = {r(i.rd), r(i.rn), d(i.rm)}; return true;
+    case ARM_FMT_FMXR: v = {r(i.rn)}; return true;
+    case ARM_FMT_FLDMS: case ARM_FMT_FLDMD: {
+      v = {r(i.rd)};
+      uint32_t n = i.rm > 32 ? 32 : i.rm == 0 ? 1 : i.rm;
+      for (uint32_t k = 0; k < n; ++k) v.push_back(i.format == ARM_FMT_FLDMD ? d(i.rn + k) : s(i.rn + k));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The registers of the record in the order the reference prints them; false when not compared.
+bool record_regs(const ArmDecodedInst &i, std::vector<std::string> &v) {
+  auto shifted = [&] {
+    if (!(i.regShift && i.length == 2)) v.push_back(r(i.rm));  // 16-bit shifts: rm repeats rd
+    if (i.regShift) v.push_back(r(i.shiftAmount));
+  };
+  bool dual = i.instClass == ARM_CLASS_LDREXD || i.instClass == ARM_CLASS_STREXD;
+  switch (i.format) {
+    case ARM_FMT_NONE_OPS: return false;  // "mov r8, r8" is a NOP without operands
+    case ARM_FMT_BRANCH: case ARM_FMT_SWI: case ARM_FMT_BKPT: case ARM_FMT_SMI:
+    case ARM_FMT_BARRIER: case ARM_FMT_DBG: case ARM_FMT_SETEND: case ARM_FMT_CPS: case 75:
+      return true;
+    case ARM_FMT_DP:
+      v = {r(i.rd)};
+      if (i.rn != 15 || i.regOffset) v.push_back(r(i.rn));  // "adr" names no PC
+      if (i.regOffset) shifted();
+      return true;
+    case ARM_FMT_DP_MOV: v = {r(i.rd)}; if (i.regOffset) shifted(); return true;
+    case ARM_FMT_DP_CMP: v = {r(i.rn)}; if (i.regOffset) shifted(); return true;
+    case ARM_FMT_MUL: case ARM_FMT_SMUL: case ARM_FMT_QADD: case ARM_FMT_PARALLEL: case ARM_FMT_SEL:
+    case ARM_FMT_XTA: case ARM_FMT_PKH: case ARM_FMT_SMUAD: case ARM_FMT_USAD8:
+      v = {r(i.rd), r(i.rn), r(i.rm)}; return true;
+    case ARM_FMT_MLA: case ARM_FMT_MULL: case ARM_FMT_MLAL: case ARM_FMT_SMLA: case ARM_FMT_SMLAD:
+    case ARM_FMT_SMLALD: case ARM_FMT_USADA8: case ARM_FMT_UMAAL:
+      v = {r(i.rd), r(i.rn), r(i.rm), r(i.op4)}; return true;
+    case ARM_FMT_LDST: case ARM_FMT_LDST_EXTRA:
+      v = {r(i.rd), r(i.rn)};
+      if (i.regOffset) v.push_back(r(i.rm));
+      return true;
+    case ARM_FMT_PLD: case 82: v = {r(i.rn)}; if (i.regOffset) v.push_back(r(i.rm)); return true;
+    case ARM_FMT_LDM:
+      v = {r(i.rd)};
+      for (uint32_t n = 0; n < 16; ++n)
+        if (i.rn & (1u << n)) v.push_back(r(n));
+      return true;
+    case ARM_FMT_MCR: v = {r(i.rm)}; return true;
+    case ARM_FMT_MCRR: v = {r(i.rm), r(i.op4)}; return true;
+    case ARM_FMT_MRS: case ARM_FMT_BX: case ARM_FMT_RFE: case ARM_FMT_MOVW: case ARM_FMT_MOVT:
+    case ARM_FMT_BFC: case ARM_FMT_MRS_BANKED: case 76:
+      v = {r(i.rd)}; return true;
+    case ARM_FMT_MSR: case ARM_FMT_MSR_BANKED: v = {r(i.rn)}; return true;
+    case ARM_FMT_CLZ: case ARM_FMT_REV: case ARM_FMT_BFX: case ARM_FMT_BFI: case 99:
+      v = {r(i.rd), r(i.rn)}; return true;
+    case ARM_FMT_XT: case ARM_FMT_SAT: case ARM_FMT_SAT16: v = {r(i.rd), r(i.rm)}; return true;
+    case ARM_FMT_LDREX: case ARM_FMT_STL:
+      v = {r(i.rd)};
+      if (dual) v.push_back(r(i.op5));
+      v.push_back(r(i.rn));
+      return true;
+    case ARM_FMT_STREX:
+      v = {r(i.op4), r(i.rd)};
+      if (dual) v.push_back(r(i.op5));
+      v.push_back(r(i.rn));
+      return true;
+    case 85: v = {r(i.rd), r(i.op4), r(i.rn)}; return true;
+    default: return vfp_regs(i, v);
+  }
+}
+
+std::string join(const std::vector<std::string> &v) {
+  std::string out;
+  for (const std::string &x : v) out += (out.empty() ? "" : ",") + x;
+  return out;
+}
+
+size_t count_regs(const char *regs) {
+  if (!*regs) return 0;
+  size_t n = 1;
+  for (; *regs; ++regs) n += *regs == ',';
+  return n;
+}
+
+bool has_s_flag(uint32_t format) {
+  return format == ARM_FMT_DP || format == ARM_FMT_DP_MOV || format == ARM_FMT_MUL || format == ARM_FMT_MLA;
+}
+
+// The first immediate the reference prints, as the record holds it; false when not compared.
+bool record_imm(const ArmDecodedInst &i, uint32_t &imm) {
+  switch (i.format) {
+    case ARM_FMT_DP: case ARM_FMT_DP_MOV: case ARM_FMT_DP_CMP: {
+      if (i.regOffset) {
+        if (i.regShift || i.shiftAmount == 0 || i.length != 2) return false;
+        imm = i.shiftAmount;  // 16-bit shift by immediate
+        return true;
+      }
+      imm = i.rm;
+      // PC-relative additions hold the offset from the unaligned address + 4.
+      bool addSub = i.instClass == ARM_CLASS_ADD || i.instClass == ARM_CLASS_SUB;
+      if (addSub && i.rn == 15 && (i.address & 2)) imm += i.instClass == ARM_CLASS_ADD ? 2 : (uint32_t)-2;
+      return true;
+    }
+    case ARM_FMT_MOVW: case ARM_FMT_MOVT: case ARM_FMT_BFX: case ARM_FMT_BFI: case ARM_FMT_BFC:
+      imm = i.rm; return true;
+    case ARM_FMT_SWI: case ARM_FMT_BKPT: imm = i.rd; return true;
+    case ARM_FMT_LDST: case ARM_FMT_LDST_EXTRA: case ARM_FMT_PLD: case 85:
+      if (i.regOffset || i.rm == 0) return false;
+      imm = i.addOffset ? i.rm : 0u - i.rm;
+      return true;
+    default: return false;
+  }
+}
+
+bool compares_writeback(const ArmDecodedInst &i) {
+  switch (i.format) {
+    case ARM_FMT_LDST: case ARM_FMT_LDST_EXTRA: case 85: return i.preIndex;
+    case ARM_FMT_LDM: return !(i.instClass == ARM_CLASS_LDM && i.length == 2 && (i.rn >> i.rd) & 1);
+    case ARM_FMT_RFE: return true;
+    default: return false;
+  }
+}
+
+std::string compare(const CorpusRow &row, const ArmDecodedInst &i) {
+  std::string what;
+  uint32_t want = thumb_is_32bit(row.word & 0xffff) ? 4 : 2;
+  if (i.length != want) what += " length";
+  if (i.instClass == ARM_CLASS_UNKNOWN) return what + " unrecognised";
+  if (i.cond != row.cond) what += " cond=" + std::to_string(i.cond);
+  if (!i.thumb) what += " thumb";
+  if (has_s_flag(i.format) && row.sflag >= 0 && (int)i.setsFlags != row.sflag && i.instClass != ARM_CLASS_TST &&
+      i.instClass != ARM_CLASS_CMP && i.instClass != ARM_CLASS_CMN)
+    what += " S";
+  if (compares_writeback(i) && (int)i.writeBack != row.writeback) what += " writeback";
+  if (row.target >= 0) {
+    uint32_t offset = i.format == 76 ? i.rn : i.rd;
+    if ((i.format != ARM_FMT_BRANCH && i.format != 76) || row.address + 4 + offset != (uint32_t)row.target)
+      what += " target";
+  }
+  std::vector<std::string> regs;
+  if (record_regs(i, regs)) {
+    // Two-operand forms print the destination once.
+    if (regs.size() == count_regs(row.regs) + 1 && regs.size() >= 2 && regs[0] == regs[1]) regs.erase(regs.begin() + 1);
+    if (join(regs) != row.regs) what += " regs=" + join(regs);
+  }
+  uint32_t imm;
+  if (record_imm(i, imm) && (!row.hasImm || imm != row.imm)) what += " imm=" + std::to_string((int32_t)imm);
+  return what;
+}
+
+TEST(ThumbCorpus, RecordsAgreeWithTheReferenceDisassembly) {
+  ScopedDecoder scope(nullptr, 50, false, 0, ARM_MODE_DECODE_ONLY);
+  std::ostringstream table;
+  int mismatches = 0, compared = 0;
+  size_t count;
+  const CorpusRow *corpus = thumb_corpus(&count);
+  for (size_t k = 0; k < count; ++k) {
+    const CorpusRow &row = corpus[k];
+    thumb_disassemble(row.address, 0, nullptr, row.word);
+    std::string what = compare(row, armDecodedInst);
+    ++compared;
+    if (!what.empty()) {
+      ++mismatches;
+      char head[64];
+      snprintf(head, sizeof head, "%-6s %08x  ", row.config, row.word);
+      table << head << row.text << "  | " << armDecodedInst.mnemonic << " fmt " << armDecodedInst.format << ":"
+            << what << "\n";
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_EQ(mismatches, 0) << "config word      reference  | record: differences\n" << table.str();
+}
+
+}  // namespace
