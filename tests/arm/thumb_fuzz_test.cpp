@@ -1,0 +1,107 @@
+// Every 16-bit halfword and millions of random 32-bit pairs through the Thumb decoder: nothing may
+// crash or read out of bounds (the sanitizer build checks that), every text stays terminated
+// inside its buffer, the record stays within its value ranges and the length matches the
+// encoding, and decoding without printing fills the same record as printing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "arm_fixture.h"
+#include "arm/arm_class.h"
+#include "arm/arm_thumb.h"
+
+namespace {
+
+struct VerboseDebugger : ArmDebugger {
+  std::string name = std::string(300, 'n');
+  uint32_t AsmGetUint32(uint32_t, uint32_t *) override { return 0; }
+  const char *SbFNearest(uint32_t, uint32_t, uint32_t, uint32_t) override { return name.c_str(); }
+  const char *SbFReg(uint32_t, uint32_t) override { return name.c_str(); }
+};
+
+struct Xorshift {
+  uint64_t s = 0x2545f4914f6cdd1dull;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return (uint32_t)(s >> 16);
+  }
+};
+
+std::vector<uint32_t> fields(const ArmDecodedInst &r) {
+  return {r.instClass, r.address, r.format,    r.rd,       r.rn,      r.rm,        r.cond,
+          r.op4,       r.op5,     r.regOffset, r.shiftType, r.regShift, r.shiftAmount, r.preIndex,
+          r.writeBack, r.addOffset, r.byteSize, r.setsFlags, r.variant, r.fpSize,   r.thumb, r.length};
+}
+
+class ThumbFuzz : public ::testing::Test {
+ protected:
+  VerboseDebugger dbg;
+  char buf[96];  // smaller than a long line: every append meets the bound
+  std::string failure;
+
+  void check(uint32_t word, uint32_t address) {
+    uint32_t want = thumb_is_32bit(word & 0xffff) ? 4 : 2;
+    armDisassemblyMode = ARM_MODE_DECODE_ONLY;
+    if ((uint32_t)thumb_disassemble(address, 0, nullptr, word) != want) return fail(word, "decode length");
+    std::vector<uint32_t> decoded = fields(armDecodedInst);
+    std::string mnemonic = armDecodedInst.mnemonic;
+    armDisassemblyMode = ARM_MODE_PRINT;
+    memset(buf, 'z', sizeof buf);
+    ArmOut out = arm_out_make(buf, sizeof buf);
+    if ((uint32_t)thumb_disassemble(address, 1, &out, word) != want) return fail(word, "print length");
+    const ArmDecodedInst &r = armDecodedInst;
+    if (!memchr(buf, 0, sizeof buf) || out.cur != buf + strlen(buf) || !buf[0]) return fail(word, "text");
+    if (r.instClass > ARM_CLASS_UNKNOWN || r.format > ARM_FMT_NONE || r.length != want || r.cond > 15 || !r.thumb)
+      return fail(word, "field range");
+    if (!r.mnemonic || strlen(r.mnemonic) >= 20) return fail(word, "mnemonic");
+    if (fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
+  }
+  void fail(uint32_t word, const char *what) {
+    if (failure.empty()) {
+      char head[16];
+      snprintf(head, sizeof head, "%08x: ", word);
+      failure = head + std::string(what);
+    }
+  }
+};
+
+TEST_F(ThumbFuzz, EveryHalfwordWithSeveralSecondHalves) {
+  Xorshift rng;
+  for (uint32_t core : {0u, 12u, 50u}) {
+    ScopedDecoder scope(&dbg, core);
+    for (uint32_t hw = 0; hw < 0x10000; ++hw) {
+      check(hw, 0x1000);
+      check(hw | rng.next() << 16, 0x1002);
+    }
+  }
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(ThumbFuzz, RandomThirtyTwoBitPairs) {
+  Xorshift rng;
+  for (uint32_t core : {0u, 13u, 49u}) {
+    ScopedDecoder scope(&dbg, core);
+    for (int i = 0; i < 700000; ++i) {
+      uint32_t word = rng.next();
+      // Force a 32-bit first halfword: bits 15-11 of 0x1d-0x1f.
+      word = (word & 0xffff07ffu) | ((0x1d + (word >> 11) % 3) << 11);
+      check(word, 0x2000 + 2 * (i & 1));
+    }
+  }
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(ThumbFuzz, LibraryPathWithoutLibrary) {
+  Xorshift rng;
+  ScopedDecoder scope(&dbg, 0, true);
+  for (int i = 0; i < 200000; ++i) {
+    ArmOut out = arm_out_make(buf, sizeof buf);
+    thumb_disassemble(0, 1, &out, rng.next());
+    ASSERT_LT(strlen(buf), sizeof buf);
+  }
+}
+
+}  // namespace
