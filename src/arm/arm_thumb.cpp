@@ -166,6 +166,8 @@ void thumb_print_shifted_reg(ArmDecodedInst *r) {
 }
 
 void thumb_print_reg_list(uint32_t mask) {
+  if (!thumbPrint)
+    return;
   thumb_s("{");
   bool first = true;
   for (uint32_t n = 0; n < 16; ++n) {
@@ -211,7 +213,8 @@ int thumb_disassemble(uint32_t address, int printFlag, ArmOut *out, uint32_t wor
     armDecodedInst.length = 2;
     return 2;
   }
-  bool useLibrary = ZSwitch_IsOn(arm_use_instruction_table_switch());
+  // The switch only changes the text: decoding without printing leaves it unread.
+  bool useLibrary = printFlag && ZSwitch_IsOn(arm_use_instruction_table_switch());
   thumbPrint = printFlag && !useLibrary;
   int kind = -1;
   armLastInstLength = (uint32_t)thumb_decode16(thumbPrint, out, &kind);

@@ -287,9 +287,16 @@ void ldst_operands(ArmDecodedInst &r, int kind, const Fields &f) {
 
 void thumb_operands32(ArmDecodedInst *record, int kind, uint32_t hw1, uint32_t hw2) {
   Fields f{hw1, hw2};
-  if (kind == 73 || dp_operands(*record, kind, f) || mul_branch_operands(*record, kind, f))
+  // One table dispatch per decode: pick the part by range first.
+  if (kind == 73)
     return;
-  ldst_operands(*record, kind, f);
+  if (kind < 120)
+    dp_operands(*record, kind, f);
+  else if ((kind >= 135 && kind <= 148 && kind != 137 && kind != 138 && kind != 139 && kind != 143 &&
+            kind != 144) || kind == 154)
+    ldst_operands(*record, kind, f);
+  else
+    mul_branch_operands(*record, kind, f);
 }
 
 }  // namespace thumb_internal
