@@ -207,4 +207,114 @@ TEST(ThumbCorpus, RecordsAgreeWithTheReferenceDisassembly) {
   EXPECT_EQ(mismatches, 0) << "config word      reference  | record: differences\n" << table.str();
 }
 
+// Instruction class by the reference mnemonic (condition and width removed, S kept and tried
+// without); the vector and floating-point forms (checked through the A32 corpus) and the
+// core-dependent MRS and MSR are left out.
+struct ClassByMnemonic {
+  const char *mnemonic;
+  uint32_t cls;
+};
+
+const ClassByMnemonic classes[] = {
+    {"and", ARM_CLASS_AND}, {"eor", ARM_CLASS_EOR}, {"sub", ARM_CLASS_SUB}, {"subw", ARM_CLASS_SUB},
+    {"rsb", ARM_CLASS_RSB}, {"add", ARM_CLASS_ADD}, {"addw", ARM_CLASS_ADD}, {"adc", ARM_CLASS_ADC},
+    {"sbc", ARM_CLASS_SBC}, {"tst", ARM_CLASS_TST}, {"teq", ARM_CLASS_TEQ}, {"cmp", ARM_CLASS_CMP},
+    {"cmn", ARM_CLASS_CMN}, {"orr", ARM_CLASS_ORR}, {"orn", ARM_CLASS_ORN}, {"mov", ARM_CLASS_MOV},
+    {"movw", ARM_CLASS_MOV}, {"lsl", ARM_CLASS_MOV}, {"lsr", ARM_CLASS_MOV}, {"asr", ARM_CLASS_MOV},
+    {"ror", ARM_CLASS_MOV}, {"rrx", ARM_CLASS_MOV}, {"movt", ARM_CLASS_MOVT}, {"bic", ARM_CLASS_BIC},
+    {"mvn", ARM_CLASS_MVN}, {"mul", ARM_CLASS_MUL}, {"mla", ARM_CLASS_MLA}, {"mls", ARM_CLASS_MLS},
+    {"ldr", ARM_CLASS_LDR}, {"ldrb", ARM_CLASS_LDR}, {"ldrt", ARM_CLASS_LDR}, {"ldrbt", ARM_CLASS_LDR},
+    {"lda", ARM_CLASS_LDR}, {"ldab", ARM_CLASS_LDR}, {"str", ARM_CLASS_STR}, {"strb", ARM_CLASS_STR},
+    {"strt", ARM_CLASS_STR}, {"strbt", ARM_CLASS_STR}, {"stl", ARM_CLASS_STR}, {"stlb", ARM_CLASS_STR},
+    {"ldrh", ARM_CLASS_LDRH}, {"ldrht", ARM_CLASS_LDRH}, {"ldah", ARM_CLASS_LDRH}, {"strh", ARM_CLASS_STRH},
+    {"strht", ARM_CLASS_STRH}, {"stlh", ARM_CLASS_STRH}, {"ldrsb", ARM_CLASS_LDRSB}, {"ldrsbt", ARM_CLASS_LDRSB},
+    {"ldrsh", ARM_CLASS_LDRSH}, {"ldrsht", ARM_CLASS_LDRSH}, {"ldrd", ARM_CLASS_LDRD_T2},
+    {"strd", ARM_CLASS_STRD_T2}, {"ldm", ARM_CLASS_LDM}, {"ldmdb", ARM_CLASS_LDM}, {"pop", ARM_CLASS_LDM},
+    {"stm", ARM_CLASS_STM}, {"stmdb", ARM_CLASS_STM}, {"push", ARM_CLASS_STM}, {"svc", ARM_CLASS_SWI},
+    {"b", ARM_CLASS_B}, {"bl", ARM_CLASS_BL}, {"bx", ARM_CLASS_BX}, {"bxj", ARM_CLASS_BXJ},
+    {"cbz", ARM_CLASS_CBZ}, {"cbnz", ARM_CLASS_CBZ}, {"tbb", ARM_CLASS_TBB}, {"tbh", ARM_CLASS_TBH},
+    {"bkpt", ARM_CLASS_BKPT}, {"hlt", ARM_CLASS_BKPT}, {"udf", ARM_CLASS_OTHER}, {"smc", ARM_CLASS_SMI},
+    {"hvc", ARM_CLASS_SMI}, {"nop", ARM_CLASS_MISC}, {"dmb", ARM_CLASS_MISC}, {"dsb", ARM_CLASS_MISC},
+    {"isb", ARM_CLASS_MISC}, {"csdb", ARM_CLASS_MISC}, {"dbg", ARM_CLASS_MISC}, {"clrex", ARM_CLASS_CLREX},
+    {"yield", ARM_CLASS_YIELD}, {"wfi", ARM_CLASS_WFI}, {"wfe", ARM_CLASS_WFE}, {"sev", ARM_CLASS_SEV},
+    {"sevl", ARM_CLASS_SEV}, {"cps", ARM_CLASS_CPS}, {"cpsie", ARM_CLASS_CPS}, {"cpsid", ARM_CLASS_CPS},
+    {"setend", ARM_CLASS_SETEND}, {"srsdb", ARM_CLASS_SRS}, {"srsia", ARM_CLASS_SRS},
+    {"rfeia", ARM_CLASS_RFE}, {"rfedb", ARM_CLASS_RFE}, {"tt", ARM_CLASS_TT}, {"ttt", ARM_CLASS_TTT},
+    {"tta", ARM_CLASS_TTA}, {"ttat", ARM_CLASS_TTAT}, {"pld", ARM_CLASS_PLD}, {"pldw", ARM_CLASS_PLD},
+    {"pli", ARM_CLASS_PLI}, {"ldrex", ARM_CLASS_LDREX}, {"ldaex", ARM_CLASS_LDREX},
+    {"strex", ARM_CLASS_STREX}, {"stlex", ARM_CLASS_STREX}, {"ldrexb", ARM_CLASS_LDREXB},
+    {"ldaexb", ARM_CLASS_LDREXB}, {"strexb", ARM_CLASS_STREXB}, {"stlexb", ARM_CLASS_STREXB},
+    {"ldrexh", ARM_CLASS_LDREXH}, {"strexh", ARM_CLASS_STREXH}, {"stlexh", ARM_CLASS_STREXH},
+    {"ldrexd", ARM_CLASS_LDREXD}, {"ldaexd", ARM_CLASS_LDREXD}, {"strexd", ARM_CLASS_STREXD},
+    {"mcr", ARM_CLASS_MCR}, {"mcrr", ARM_CLASS_MCRR}, {"rev", ARM_CLASS_REV}, {"rev16", ARM_CLASS_REV16},
+    {"revsh", ARM_CLASS_REVSH}, {"rbit", ARM_CLASS_RBIT}, {"clz", ARM_CLASS_CLZ}, {"sel", ARM_CLASS_SEL},
+    {"qadd", ARM_CLASS_QADD}, {"qdsub", ARM_CLASS_QDSUB}, {"sadd8", ARM_CLASS_SADD8},
+    {"uqsub16", ARM_CLASS_UQSUB16}, {"shasx", ARM_CLASS_SHADDSUBX}, {"uhsax", ARM_CLASS_UHSUBADDX},
+    {"pkhbt", ARM_CLASS_PKHBT}, {"pkhtb", ARM_CLASS_PKHTB}, {"ssat", ARM_CLASS_SSAT}, {"usat", ARM_CLASS_USAT},
+    {"ssat16", ARM_CLASS_SSAT16}, {"usat16", ARM_CLASS_USAT16}, {"sbfx", ARM_CLASS_SBFX},
+    {"ubfx", ARM_CLASS_UBFX}, {"bfi", ARM_CLASS_BFI}, {"bfc", ARM_CLASS_BFC}, {"sxtah", ARM_CLASS_SXTAH},
+    {"uxtab16", ARM_CLASS_UXTAB16}, {"sxtb16", ARM_CLASS_SXTB16}, {"smulbb", ARM_CLASS_SMULBB},
+    {"smultt", ARM_CLASS_SMULTT}, {"smulwb", ARM_CLASS_SMULWB}, {"smlabt", ARM_CLASS_SMLABT},
+    {"smlawt", ARM_CLASS_SMLAWT}, {"smuad", ARM_CLASS_SMUAD}, {"smusdx", ARM_CLASS_SMUSD},
+    {"smmulr", ARM_CLASS_SMMUL}, {"smlad", ARM_CLASS_SMLAD}, {"smlsdx", ARM_CLASS_SMLSD},
+    {"smmla", ARM_CLASS_SMMLA}, {"smmls", ARM_CLASS_SMMLS}, {"usad8", ARM_CLASS_USAD8},
+    {"usada8", ARM_CLASS_USADA8}, {"smull", ARM_CLASS_SMULL}, {"umull", ARM_CLASS_UMULL},
+    {"sdiv", ARM_CLASS_SDIV}, {"udiv", ARM_CLASS_UDIV}, {"smlal", ARM_CLASS_SMLAL}, {"umlal", ARM_CLASS_UMLAL},
+    {"umaal", ARM_CLASS_UMAAL}, {"smlalbt", ARM_CLASS_SMLALBT}, {"smlald", ARM_CLASS_SMLALD},
+    {"smlsldx", ARM_CLASS_SMLSLD}, {"crc32b", ARM_CLASS_CRC32B}, {"crc32cw", ARM_CLASS_CRC32CW},
+};
+
+// The class the reference names; ARM_CLASS_UNKNOWN when not compared.
+uint32_t reference_class(const CorpusRow &row) {
+  std::string m = row.base;
+  bool narrow = !thumb_is_32bit(row.word & 0xffff);
+  if (m.compare(0, 2, "it") == 0 && m.find_first_not_of("te", 2) == std::string::npos) return ARM_CLASS_IT;
+  if (m == "blx") return row.target >= 0 ? ARM_CLASS_BLX_IMM : ARM_CLASS_BLX_REG;
+  if (m == "adr") return row.imm >> 31 ? ARM_CLASS_SUB : ARM_CLASS_ADD;
+  if (m == "mov" && narrow && (row.word & 0xff00) == 0x4600)
+    return (row.word & 0xff) == 0xc0 ? ARM_CLASS_MISC : (row.word & 0xc0) == 0 ? ARM_CLASS_CPY : ARM_CLASS_MOV;
+  if (narrow) {  // the 16-bit extends have classes of their own
+    static const ClassByMnemonic extends[] = {{"sxth", ARM_CLASS_SEXT16}, {"sxtb", ARM_CLASS_SEXT8},
+                                              {"uxth", ARM_CLASS_UEXT16}, {"uxtb", ARM_CLASS_UEXT8}};
+    for (const ClassByMnemonic &c : extends)
+      if (m == c.mnemonic) return c.cls;
+  } else {
+    static const ClassByMnemonic extends[] = {{"sxth", ARM_CLASS_SXTH}, {"sxtb", ARM_CLASS_SXTB},
+                                              {"uxth", ARM_CLASS_UXTH}, {"uxtb", ARM_CLASS_UXTB}};
+    for (const ClassByMnemonic &c : extends)
+      if (m == c.mnemonic) return c.cls;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ClassByMnemonic &c : classes)
+      if (m == c.mnemonic) return c.cls;
+    if (m.empty() || m.back() != 's') break;
+    m.pop_back();  // the S form
+  }
+  return ARM_CLASS_UNKNOWN;
+}
+
+TEST(ThumbCorpus, ClassesAgreeWithTheReferenceMnemonic) {
+  ScopedDecoder scope(nullptr, 50, false, 0, ARM_MODE_DECODE_ONLY);
+  size_t count;
+  const CorpusRow *corpus = thumb_corpus(&count);
+  std::ostringstream table;
+  int mismatches = 0, compared = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const CorpusRow &row = corpus[k];
+    uint32_t want = reference_class(row);
+    if (want == ARM_CLASS_UNKNOWN) continue;
+    ++compared;
+    thumb_disassemble(row.address, 0, nullptr, row.word);
+    if (armDecodedInst.instClass != want) {
+      ++mismatches;
+      char line[160];
+      snprintf(line, sizeof line, "%08x  %-28s %-14s %3u, reference %3u\n", row.word, row.text, armDecodedInst.mnemonic,
+               armDecodedInst.instClass, want);
+      table << line;
+    }
+  }
+  EXPECT_GT(compared, 900);
+  EXPECT_EQ(mismatches, 0) << "word      reference                    record         class\n" << table.str();
+}
+
 }  // namespace
