@@ -202,7 +202,7 @@ int thumb_disassemble(uint32_t address, int printFlag, ArmOut *out, uint32_t wor
   uint32_t hw1 = word & 0xffff;
   bool wide = thumb_is_32bit(hw1);
   if (armDisassemblyMode != ARM_MODE_DECODE_ONLY && cpusvc_printOpcode && printFlag)
-    print_opcode_column(out, hw1, word >> 16, wide);
+    print_opcode_column(out, hw1, word >> 16, wide && secondReadable);
   preset_record(address);
   if (!secondReadable) {
     // Only the first halfword exists: no instruction to decode.

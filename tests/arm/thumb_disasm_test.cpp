@@ -146,6 +146,8 @@ TEST(ThumbText, UnreadableHalfwords) {
   EXPECT_EQ(armDecodedInst.instClass, (uint32_t)ARM_CLASS_UNKNOWN);
   EXPECT_EQ(thumb_text(0, 0x3000), "SWI            255");  // an unreadable first halfword
   EXPECT_EQ(thumb_fetch_halfword(0x3000), 0xdfffu);
+  ScopedDecoder column(&dbg, 0, false, 1, ARM_MODE_FETCH);
+  EXPECT_EQ(thumb_text(0, 0x1002), "    f000   .data.h        0xf000");
 }
 
 TEST(ThumbText, ItBlocks) {
