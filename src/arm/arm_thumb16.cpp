@@ -103,9 +103,8 @@ Sel classify_branch_swi(uint32_t hw) {  // 1101
   return sel(ARM_CLASS_B, 0, 66, thumbBranchNames[c]);
 }
 
-// The classification row of a 16-bit halfword; kind 0 hands the halfword to the 32-bit decoder
-// (or the BL pair, kind 69, recognised here).
-Sel classify16(uint32_t hw, uint32_t hw2) {
+// The classification row of a 16-bit encoding.
+Sel classify16(uint32_t hw) {
   switch (hw >> 12) {
     case 0: case 1: return classify_shift_add(hw);
     case 2: case 3: return immRows[arm_field(hw, 12, 11)];
@@ -121,11 +120,13 @@ Sel classify16(uint32_t hw, uint32_t hw2) {
     case 11: return classify_misc(hw);
     case 12: return arm_bit(hw, 11) ? sel(ARM_CLASS_LDM, 7, 65, "LDMIA") : sel(ARM_CLASS_STM, 7, 65, "STMIA");
     case 13: return classify_branch_swi(hw);
-    default: break;
+    default: return sel(ARM_CLASS_B, 0, 68, "B");  // bits 15-11 = 0x1c: the rest are 32-bit
   }
-  uint32_t top = hw >> 11;
-  if (top == 0x1c) return sel(ARM_CLASS_B, 0, 68, "B");
-  if (top == 0x1e && arm_field(hw2, 15, 14) == 3)
+}
+
+// The BL/BLX pair (kind 69) or, kind 0, an encoding for the 32-bit decoder.
+Sel classify_wide(uint32_t hw, uint32_t hw2) {
+  if (hw >> 11 == 0x1e && arm_field(hw2, 15, 14) == 3)
     return arm_bit(hw2, 12) ? sel(ARM_CLASS_BL, 0, 69, "BL") : sel(ARM_CLASS_BLX_IMM, 0, 69, "BLX");
   return sel(0, 0, 0, nullptr);
 }
@@ -262,12 +263,14 @@ int thumb_decode16(int printFlag, ArmOut *out, int *kindOut) {
   thumbOut = out;
   uint32_t hw = thumbWord & 0xffff;
   uint32_t hw2 = thumbWord >> 16;
-  Sel s = classify16(hw, hw2);
   ArmDecodedInst &r = armDecodedInst;
-  if (s.kind == 0) {
-    if (!thumb_is_32bit(hw))
-      return 2;
-    return thumb_decode32(&r, hw2, kindOut);
+  Sel s;
+  if (thumb_is_32bit(hw)) {
+    s = classify_wide(hw, hw2);
+    if (s.kind == 0)
+      return thumb_decode32(&r, hw2, kindOut);
+  } else {
+    s = classify16(hw);
   }
   r.instClass = s.cls;
   r.mnemonic = s.mn;

@@ -258,10 +258,8 @@ int thumb_decode_coproc(ArmDecodedInst *r, uint32_t hw2) {
 int thumb_decode32(ArmDecodedInst *r, uint32_t hw2, int *kindOut) {
   uint32_t hw1 = thumbWord & 0xffff;
   hw2 &= 0xffff;
-  switch (arm_field(hw1, 12, 9)) {
-    case 6: case 7: case 14: case 15: return thumb_decode_coproc(r, hw2);
-    default: break;
-  }
+  if (arm_field(hw1, 11, 10) == 3)  // groups 6, 7, 14 and 15
+    return thumb_decode_coproc(r, hw2);
   Sel32 s = thumb_internal::thumb_select32(hw1, hw2);
   if (s.kind < 0)
     return 4;
