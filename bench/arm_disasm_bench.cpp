@@ -224,14 +224,20 @@ int main(int argc, char **argv) {
   char *swArgv[] = {argv[0], nullptr};
   ZSwitch_ProcessArgs(&swArgc, swArgv);
   ZSwitch_Set(arm_use_instruction_table_switch(), 0);  // the table printer's text
-  // Five repetitions unless asked otherwise: the ratios use the best of them.
+  // Ten repetitions, interleaved at random so that the peer and our code meet the same machine
+  // load, unless asked otherwise: the ratios use the best run of each.
   std::vector<char *> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5";
+  char repetitions[] = "--benchmark_repetitions=10";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char minTime[] = "--benchmark_min_time=0.1";
   bool given = false;
   for (char *a : args)
     given = given || strncmp(a, "--benchmark_repetitions", 23) == 0;
-  if (!given)
+  if (!given) {
     args.push_back(repetitions);
+    args.push_back(interleave);
+    args.push_back(minTime);
+  }
   argc = (int)args.size();
   args.push_back(nullptr);
   argv = args.data();
