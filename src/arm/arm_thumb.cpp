@@ -9,7 +9,6 @@
 uint32_t thumbWord;
 int thumbPrint;
 ArmOut *thumbOut;
-uint32_t thumbAddress;
 
 const char *const thumbBranchNames[16] = {"BEQ", "BNE", "BCS", "BCC", "BMI", "BPL", "BVS", "BVC",
                                           "BHI", "BLS", "BGE", "BLT", "BGT", "BLE", "B",   "XX"};
@@ -187,7 +186,6 @@ int thumb_disassemble(uint32_t address, int printFlag, ArmOut *out, uint32_t wor
     printFlag = 0;
   thumbPrint = printFlag;
   thumbOut = out;
-  thumbAddress = address;
   bool fetch = armDisassemblyMode == ARM_MODE_FETCH;
   bool secondReadable = true;
   if (fetch) {

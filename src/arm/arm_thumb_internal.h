@@ -1,5 +1,6 @@
 // Internal to the Thumb disassembler: the state shared by the entry and the two decoders for one
-// decode, and the small printing helpers over it. Not for use outside src/arm.
+// decode (the instruction's address is the record's), and the small printing helpers over it.
+// Not for use outside src/arm.
 //
 // thumbOut is the caller's cursor (may be null when thumbPrint is 0); every print helper writes
 // only while thumbPrint is set.
@@ -14,7 +15,6 @@
 extern uint32_t thumbWord;     // first halfword in bits 15-0, the second (when known) in 31-16
 extern int thumbPrint;         // printing is on for this decode
 extern ArmOut *thumbOut;       // the caller's cursor
-extern uint32_t thumbAddress;  // address of the instruction
 
 // Decoders: the 16-bit one handles every first halfword and hands 32-bit encodings on; both fill
 // armDecodedInst, store the print kind (-1 when unrecognised) and return the length.
@@ -22,9 +22,6 @@ int thumb_decode16(int printFlag, ArmOut *out, int *kindOut);
 int thumb_decode32(ArmDecodedInst *record, uint32_t hw2, int *kindOut);
 int thumb_decode_coproc(ArmDecodedInst *record, uint32_t hw2);
 
-inline uint32_t thumb_field(uint32_t value, int low, int high) { return arm_field(value, high, low); }
-inline uint32_t thumb_bits(int low, int high) { return arm_field(thumbWord, high, low); }
-inline uint32_t thumb_bit(int n) { return arm_bit(thumbWord, n); }
 // The value of the low `bits` bits of v sign-extended to 32 bits.
 inline uint32_t thumb_sign_extend(uint32_t v, int bits) {
   uint32_t m = 1u << (bits - 1);
