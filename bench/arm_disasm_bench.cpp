@@ -208,7 +208,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
         continue;
       std::string name = run.run_name.function_name;
-      double items = name.find("Thumb") != std::string::npos ? (double)thumb_blob().instructions : (double)blob().size();
+      bool thumb = name.find("Thumb") != std::string::npos;
+      double items = thumb ? (double)thumb_blob().instructions : (double)blob().size();
       double ns = run.cpu_accumulated_time * 1e9 / (items * (double)run.iterations);
       if (!nsPerWord.count(name) || ns < nsPerWord[name])
         nsPerWord[name] = ns;

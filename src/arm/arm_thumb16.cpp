@@ -216,7 +216,8 @@ void operands16(ArmDecodedInst &r, uint32_t kind, uint32_t hw, uint32_t hw2) {
       else {
         uint32_t s = arm_bit(hw, 10);
         uint32_t i1 = !(arm_bit(hw2, 13) ^ s), i2 = !(arm_bit(hw2, 11) ^ s);
-        r.rd = thumb_sign_extend(s << 24 | i1 << 23 | i2 << 22 | arm_field(hw, 9, 0) << 12 | arm_field(hw2, 10, 0) << 1, 25);
+        uint32_t imm = s << 24 | i1 << 23 | i2 << 22 | arm_field(hw, 9, 0) << 12 | arm_field(hw2, 10, 0) << 1;
+        r.rd = thumb_sign_extend(imm, 25);
         if (r.instClass == ARM_CLASS_BLX_IMM && ((r.address + r.rd) & 2)) r.rd -= 2;
       }
       thumb_print_branch_target(r.rd);

@@ -117,7 +117,8 @@ Sel32 branch_misc_select(uint32_t hw1, uint32_t hw2) {
       if (!arm_bit(hw2, 5)) return sel(m ? ARM_CLASS_MRS_M : ARM_CLASS_MRS, 12, 126, "MRS");
       return sel(ARM_CLASS_MRS_BANKED, 97, 156, "MRS");
     }
-    if (arm_field(hw2, 13, 12) == 0) return b4 ? sel(ARM_CLASS_SMI, 86, 144, "SMI") : sel(ARM_CLASS_SMI, 86, 155, "HVC");
+    if (arm_field(hw2, 13, 12) == 0)
+      return b4 ? sel(ARM_CLASS_SMI, 86, 144, "SMI") : sel(ARM_CLASS_SMI, 86, 155, "HVC");
     return sel(ARM_CLASS_OTHER, 46, 155, "UDF");
   }
   if (b4) {

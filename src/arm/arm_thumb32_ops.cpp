@@ -97,7 +97,8 @@ void cps_operands(ArmDecodedInst &r, const Fields &f) {
 bool dp_operands(ArmDecodedInst &r, int kind, const Fields &f) {
   switch (kind) {
     case 100: case 101: case 102:
-      r.rd = f.h2_118(); r.rn = f.h1_30(); r.rm = thumb_expand_imm(f.imm12());
+      // Moves have no first operand, compares no destination.
+      r.rd = kind == 102 ? 0 : f.h2_118(); r.rn = kind == 101 ? 0 : f.h1_30(); r.rm = thumb_expand_imm(f.imm12());
       r.setsFlags = kind == 102 ? 1 : arm_bit(f.hw1, 4);
       if (kind == 100) { thumb_regs2(r.rd, r.rn); thumb_s(", "); }
       else { thumb_reg(kind == 101 ? r.rd : r.rn); thumb_s(", "); }
@@ -124,7 +125,7 @@ bool dp_operands(ArmDecodedInst &r, int kind, const Fields &f) {
     }
     case 106: case 107: sat_operands(r, f, kind); return true;
     case 110: case 111: case 112: case 113:
-      r.rd = f.h2_118(); r.rn = f.h1_30(); r.rm = f.h2_30();
+      r.rd = kind == 112 ? 0 : f.h2_118(); r.rn = kind == 111 ? 0 : f.h1_30(); r.rm = f.h2_30();
       r.setsFlags = kind == 112 ? 1 : arm_bit(f.hw1, 4);
       r.regOffset = 1; r.shiftType = arm_field(f.hw2, 5, 4); r.shiftAmount = f.imm5();
       if (kind == 110 || kind == 113) thumb_regs2(r.rd, r.rn);
