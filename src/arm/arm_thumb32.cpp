@@ -10,14 +10,10 @@
 #include "general/gen_core.h"
 
 using thumb_internal::Sel32;
+using thumb_internal::none;
+using thumb_internal::sel;
 
 namespace {
-
-const Sel32 none = {0, 0, -1, nullptr};
-
-Sel32 sel(uint32_t cls, uint32_t fmt, int kind, const char *mn) {
-  return Sel32{(uint16_t)cls, (uint8_t)fmt, (int16_t)kind, mn};
-}
 
 // Group 5 and the modified-immediate forms share one op table: {class, plain, S form}; the
 // compare/move specials by Rd or Rn field 15 are resolved in dp_select.

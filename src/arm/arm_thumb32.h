@@ -15,6 +15,11 @@ struct Sel32 {
   const char *mn;
 };
 
+constexpr Sel32 none = {0, 0, -1, nullptr};
+inline Sel32 sel(uint32_t cls, uint32_t fmt, int kind, const char *mn) {
+  return Sel32{(uint16_t)cls, (uint8_t)fmt, (int16_t)kind, mn};
+}
+
 Sel32 thumb_select32(uint32_t hw1, uint32_t hw2);
 Sel32 thumb_select_group13(uint32_t hw1, uint32_t hw2);
 // Unprivileged single load/store: not literal, not the 12-bit immediate form, hw2 bits 11-8 = 14.

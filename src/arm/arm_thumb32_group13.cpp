@@ -8,12 +8,6 @@ namespace thumb_internal {
 
 namespace {
 
-const Sel32 none = {0, 0, -1, nullptr};
-
-Sel32 sel(uint32_t cls, uint32_t fmt, int kind, const char *mn) {
-  return Sel32{(uint16_t)cls, (uint8_t)fmt, (int16_t)kind, mn};
-}
-
 struct Row {
   uint16_t cls;
   const char *mn;

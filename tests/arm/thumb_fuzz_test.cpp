@@ -8,33 +8,11 @@
 #include <vector>
 
 #include "arm_fixture.h"
+#include "arm_fuzz_fixture.h"
 #include "arm/arm_class.h"
 #include "arm/arm_thumb.h"
 
 namespace {
-
-struct VerboseDebugger : ArmDebugger {
-  std::string name = std::string(300, 'n');
-  uint32_t AsmGetUint32(uint32_t, uint32_t *) override { return 0; }
-  const char *SbFNearest(uint32_t, uint32_t, uint32_t, uint32_t) override { return name.c_str(); }
-  const char *SbFReg(uint32_t, uint32_t) override { return name.c_str(); }
-};
-
-struct Xorshift {
-  uint64_t s = 0x2545f4914f6cdd1dull;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return (uint32_t)(s >> 16);
-  }
-};
-
-std::vector<uint32_t> fields(const ArmDecodedInst &r) {
-  return {r.instClass, r.address, r.format,    r.rd,       r.rn,      r.rm,        r.cond,
-          r.op4,       r.op5,     r.regOffset, r.shiftType, r.regShift, r.shiftAmount, r.preIndex,
-          r.writeBack, r.addOffset, r.byteSize, r.setsFlags, r.variant, r.fpSize,   r.thumb, r.length};
-}
 
 class ThumbFuzz : public ::testing::Test {
  protected:
@@ -46,7 +24,7 @@ class ThumbFuzz : public ::testing::Test {
     uint32_t want = thumb_is_32bit(word & 0xffff) ? 4 : 2;
     armDisassemblyMode = ARM_MODE_DECODE_ONLY;
     if ((uint32_t)thumb_disassemble(address, 0, nullptr, word) != want) return fail(word, "decode length");
-    std::vector<uint32_t> decoded = fields(armDecodedInst);
+    std::vector<uint32_t> decoded = record_fields(armDecodedInst);
     std::string mnemonic = armDecodedInst.mnemonic;
     armDisassemblyMode = ARM_MODE_PRINT;
     memset(buf, 'z', sizeof buf);
@@ -57,7 +35,7 @@ class ThumbFuzz : public ::testing::Test {
     if (r.instClass > ARM_CLASS_UNKNOWN || r.format > ARM_FMT_NONE || r.length != want || r.cond > 15 || !r.thumb)
       return fail(word, "field range");
     if (!r.mnemonic || strlen(r.mnemonic) >= 20) return fail(word, "mnemonic");
-    if (fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
+    if (record_fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
   }
   void fail(uint32_t word, const char *what) {
     if (failure.empty()) {
@@ -69,7 +47,7 @@ class ThumbFuzz : public ::testing::Test {
 };
 
 TEST_F(ThumbFuzz, EveryHalfwordWithSeveralSecondHalves) {
-  Xorshift rng;
+  Xorshift rng{0x2545f4914f6cdd1dull};
   for (uint32_t core : {0u, 12u, 50u}) {
     ScopedDecoder scope(&dbg, core);
     for (uint32_t hw = 0; hw < 0x10000; ++hw) {
@@ -81,7 +59,7 @@ TEST_F(ThumbFuzz, EveryHalfwordWithSeveralSecondHalves) {
 }
 
 TEST_F(ThumbFuzz, RandomThirtyTwoBitPairs) {
-  Xorshift rng;
+  Xorshift rng{0x2545f4914f6cdd1dull};
   for (uint32_t core : {0u, 13u, 49u}) {
     ScopedDecoder scope(&dbg, core);
     for (int i = 0; i < 700000; ++i) {
@@ -95,7 +73,7 @@ TEST_F(ThumbFuzz, RandomThirtyTwoBitPairs) {
 }
 
 TEST_F(ThumbFuzz, LibraryPathWithoutLibrary) {
-  Xorshift rng;
+  Xorshift rng{0x2545f4914f6cdd1dull};
   ScopedDecoder scope(&dbg, 0, true);
   for (int i = 0; i < 200000; ++i) {
     ArmOut out = arm_out_make(buf, sizeof buf);
