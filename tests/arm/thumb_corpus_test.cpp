@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arm_fixture.h"
+#include "corpus_classes.h"
 #include "thumb_corpus.h"
 #include "arm/arm_class.h"
 #include "arm/arm_thumb.h"
@@ -297,24 +298,8 @@ TEST(ThumbCorpus, ClassesAgreeWithTheReferenceMnemonic) {
   ScopedDecoder scope(nullptr, 50, false, 0, ARM_MODE_DECODE_ONLY);
   size_t count;
   const CorpusRow *corpus = thumb_corpus(&count);
-  std::ostringstream table;
-  int mismatches = 0, compared = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const CorpusRow &row = corpus[k];
-    uint32_t want = reference_class(row);
-    if (want == ARM_CLASS_UNKNOWN) continue;
-    ++compared;
-    thumb_disassemble(row.address, 0, nullptr, row.word);
-    if (armDecodedInst.instClass != want) {
-      ++mismatches;
-      char line[160];
-      snprintf(line, sizeof line, "%08x  %-28s %-14s %3u, reference %3u\n", row.word, row.text, armDecodedInst.mnemonic,
-               armDecodedInst.instClass, want);
-      table << line;
-    }
-  }
-  EXPECT_GT(compared, 900);
-  EXPECT_EQ(mismatches, 0) << "word      reference                    record         class\n" << table.str();
+  expect_reference_classes(corpus, count, reference_class,
+                           [](const CorpusRow &row) { thumb_disassemble(row.address, 0, nullptr, row.word); }, 900);
 }
 
 }  // namespace
