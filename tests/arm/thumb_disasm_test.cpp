@@ -284,6 +284,10 @@ TEST(ThumbText, CoprocessorWordsGoThroughTheA32Printer) {
   EXPECT_TRUE(armDecodedInst.thumb);
   EXPECT_EQ(armDecodedInst.length, 4u);
   EXPECT_EQ(armDecodedInst.address, 0x8000u);
+  {
+    ScopedDecoder shortColumn(&dbg, 7);  // A32 column 10, Thumb column 8
+    EXPECT_EQ(thumb_text(0x0a81ee30), "FADDS   S0, S1, S2");
+  }
   // MCR2 to coprocessor 15: an MCR whose condition reads NV.
   thumb_split(0x0fbafe07);
   EXPECT_EQ(armDecodedInst.instClass, (uint32_t)ARM_CLASS_MCR);
