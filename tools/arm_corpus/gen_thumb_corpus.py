@@ -24,7 +24,7 @@ CONFIGS = [
     ('v7m', ['--target=thumbv7m-none-eabi'], ['corpus_int.c', 'corpus_fp.c', 'corpus_atomic.c']),
     ('v7em', ['--target=thumbv7em-none-eabi', '-mfloat-abi=hard', '-mfpu=fpv4-sp-d16'],
      ['corpus_int.c', 'corpus_fp.c', 'corpus_atomic.c']),
-    ('v8m', ['--target=thumbv8m.main-none-eabi', '-mcmse'], ['corpus_int.c', 'corpus_atomic.c']),
+    ('v8m', ['--target=thumbv8m.main-none-eabi', '-mcmse'], ['corpus_int.c', 'corpus_atomic.c', 'corpus_cmse.c']),
     ('v6m', ['--target=thumbv6m-none-eabi'], ['corpus_int.c', 'corpus_fp.c']),
 ]
 ASMS = [
