@@ -180,35 +180,50 @@ void thumb_print_reg_list(uint32_t mask) {
   thumb_s("}");
 }
 
+namespace {
+
+// Fetch mode: the first halfword and, for a 32-bit encoding, the second in bits 31-16; false when
+// that second halfword cannot be read.
+bool fetch_instruction(uint32_t address, uint32_t *word) {
+  *word = thumb_fetch_halfword(address);
+  if (!thumb_is_32bit(*word))
+    return true;
+  uint32_t hw2 = 0;
+  bool readable = thumb_read_halfword(address + 2, &hw2);
+  *word |= hw2 << 16;
+  return readable;
+}
+
+// Library mode: the library's line for the instruction (first halfword high), or the mnemonic and
+// that value.
+void print_library_text(uint32_t address, uint32_t word, int kind) {
+  uint32_t value = thumb_is_32bit(word & 0xffff) ? (word >> 16) | (word << 16) : word << 16;
+  if (!thumb_cpuinfo_text(value, address, thumbOut, thumb_mnemonic_width()))
+    print_fallback(thumbOut, armDecodedInst.mnemonic, value);
+  else if (thumb_output_wanted())
+    thumb_pcrel_annotation(&armDecodedInst, kind);
+}
+
+}  // namespace
+
 int thumb_disassemble(uint32_t address, int printFlag, ArmOut *out, uint32_t word) {
   arm_inst_reset_if_dirty();
   if (!out)
     printFlag = 0;
   thumbPrint = printFlag;
   thumbOut = out;
-  bool fetch = armDisassemblyMode == ARM_MODE_FETCH;
-  bool secondReadable = true;
-  if (fetch) {
-    word = thumb_fetch_halfword(address);
-    uint32_t hw2 = 0;
-    if (thumb_is_32bit(word)) {
-      secondReadable = thumb_read_halfword(address + 2, &hw2);
-      word |= hw2 << 16;
-    }
-  }
+  bool secondReadable = armDisassemblyMode != ARM_MODE_FETCH || fetch_instruction(address, &word);
   thumbWord = word;
   uint32_t hw1 = word & 0xffff;
-  bool wide = thumb_is_32bit(hw1);
   if (armDisassemblyMode != ARM_MODE_DECODE_ONLY && cpusvc_printOpcode && printFlag)
-    print_opcode_column(out, hw1, word >> 16, wide && secondReadable);
+    print_opcode_column(out, hw1, word >> 16, thumb_is_32bit(hw1) && secondReadable);
   preset_record(address);
   if (!secondReadable) {
     // Only the first halfword exists: no instruction to decode.
     thumbWord = hw1;
-    armLastInstLength = 2;
     if (printFlag)
       print_fallback(out, ".data.h", hw1);
-    armDecodedInst.length = 2;
+    armLastInstLength = armDecodedInst.length = 2;
     return 2;
   }
   // The switch only changes the text: decoding without printing leaves it unread.
@@ -216,20 +231,11 @@ int thumb_disassemble(uint32_t address, int printFlag, ArmOut *out, uint32_t wor
   thumbPrint = printFlag && !useLibrary;
   int kind = -1;
   armLastInstLength = (uint32_t)thumb_decode16(thumbPrint, out, &kind);
-  if (useLibrary) {
-    thumbPrint = printFlag;
-    uint32_t value = wide ? (word >> 16) | (word << 16) : word << 16;
-    if (printFlag) {
-      if (thumb_cpuinfo_text(value, address, out, thumb_mnemonic_width())) {
-        if (thumb_output_wanted())
-          thumb_pcrel_annotation(&armDecodedInst, kind);
-      } else {
-        print_fallback(out, armDecodedInst.mnemonic, value);
-      }
-    }
-  } else if (armDecodedInst.instClass == ARM_CLASS_UNKNOWN && printFlag) {
+  thumbPrint = printFlag;
+  if (useLibrary)
+    print_library_text(address, word, kind);
+  else if (armDecodedInst.instClass == ARM_CLASS_UNKNOWN && printFlag)
     print_fallback(out, ".data.h", thumbWord);
-  }
   armDecodedInst.length = armLastInstLength;
   return (int)armLastInstLength;
 }
