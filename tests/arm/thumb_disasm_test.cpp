@@ -239,6 +239,16 @@ TEST(ThumbText, ThirtyTwoBitKinds) {
   expect_texts(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST(ThumbExpandImm, PatternsAndRotations) {
+  struct Case {
+    uint32_t imm12, value;
+  } cases[] = {{0x0ab, 0xab},        {0x1ab, 0x00ab00ab}, {0x2ab, 0xab00ab00}, {0x3ab, 0xabababab},
+               {0x400, 0x80000000}, {0x47f, 0xff000000}, {0x4ff, 0x7f800000}, {0xfff, 0x000001fe},
+               {0x800, 0x00800000}};
+  for (const Case &c : cases)
+    EXPECT_EQ(thumb_expand_imm(c.imm12), c.value) << std::hex << c.imm12;
+}
+
 TEST(ThumbText, UnrecognisedThirtyTwoBitEncodings) {
   FakeDebugger dbg;
   ScopedDecoder scope(&dbg);
