@@ -137,6 +137,25 @@ TEST(ThumbText, FetchModeWithoutOpcodeColumnPrintsRelativeBranches) {
   EXPECT_EQ(thumb_text(0, 0x1002), "f000f800   BL             0x0(sym_1006)");
 }
 
+// Routes every fetch-mode address to the Thumb decoder while it lives.
+struct ScopedThumbEverywhere {
+  ArmThumbRoute saved = armThumbRoute;
+  ScopedThumbEverywhere() { armThumbRoute.isThumbAt = [](uint32_t) { return true; }; }
+  ~ScopedThumbEverywhere() { armThumbRoute = saved; }
+};
+
+TEST(ThumbText, A32FetchModeHandsThumbAddressesToTheThumbDecoder) {
+  FakeDebugger dbg;
+  dbg.memory[0x1000] = 0x47704608;
+  ScopedDecoder scope(&dbg, 0, false, 0, ARM_MODE_FETCH);
+  ScopedThumbEverywhere route;
+  char buf[64];
+  ArmOut out = arm_out_make(buf, sizeof buf);
+  EXPECT_EQ(arm_disassemble(0x1002, 1, &out, 0), 2);
+  EXPECT_STREQ(buf, "BX             LR");
+  EXPECT_TRUE(armDecodedInst.thumb);
+}
+
 TEST(ThumbText, UnreadableHalfwords) {
   FakeDebugger dbg;
   dbg.memory[0x1000] = 0xf0000000;  // a 32-bit first halfword at 0x1002, nothing after it
