@@ -1,8 +1,9 @@
 // Shared by the decoder fuzz tests: a debugger whose every symbol and register name is long (so
-// annotations reach their limits), a small deterministic generator, and the record's fields as
-// one comparable vector.
+// annotations reach their limits), a small deterministic generator, the record's fields as one
+// comparable vector, and the first-failure note.
 #pragma once
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -31,4 +32,13 @@ inline std::vector<uint32_t> record_fields(const ArmDecodedInst &r) {
   return {r.instClass, r.address, r.format,    r.rd,       r.rn,      r.rm,        r.cond,
           r.op4,       r.op5,     r.regOffset, r.shiftType, r.regShift, r.shiftAmount, r.preIndex,
           r.writeBack, r.addOffset, r.byteSize, r.setsFlags, r.variant, r.fpSize,   r.thumb, r.length};
+}
+
+// The first failure of a run as "xxxxxxxx: what"; "" while none. Later failures are dropped.
+inline void note_first_failure(std::string *failure, uint32_t word, const char *what) {
+  if (!failure->empty())
+    return;
+  char head[16];
+  snprintf(head, sizeof head, "%08x: ", word);
+  *failure = head + std::string(what);
 }

@@ -37,13 +37,7 @@ class ThumbFuzz : public ::testing::Test {
     if (!r.mnemonic || strlen(r.mnemonic) >= 20) return fail(word, "mnemonic");
     if (record_fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
   }
-  void fail(uint32_t word, const char *what) {
-    if (failure.empty()) {
-      char head[16];
-      snprintf(head, sizeof head, "%08x: ", word);
-      failure = head + std::string(what);
-    }
-  }
+  void fail(uint32_t word, const char *what) { note_first_failure(&failure, word, what); }
 };
 
 TEST_F(ThumbFuzz, EveryHalfwordWithSeveralSecondHalves) {
