@@ -44,17 +44,22 @@ void print_opcode_column(ArmOut *out, uint32_t hw1, uint32_t hw2, bool wide) {
   arm_out_str(out, "   ");
 }
 
-void preset_record(uint32_t address) {
-  ArmDecodedInst &r = armDecodedInst;
+// The Thumb preset of a reset record: class 424, format 100, "xxx", cond 14, Thumb, pre-indexed
+// and adding; copied whole per decode.
+ArmDecodedInst thumb_preset() {
+  ArmDecodedInst r;
   arm_inst_reset(&r);
-  r.address = address;
-  r.format = ARM_FMT_NONE;
-  r.instClass = ARM_CLASS_UNKNOWN;
   r.mnemonic = "xxx";
   r.cond = 14;
   r.thumb = 1;
   r.preIndex = 1;
   r.addOffset = 1;
+  return r;
+}
+void preset_record(uint32_t address) {
+  static const ArmDecodedInst preset = thumb_preset();
+  armDecodedInst = preset;
+  armDecodedInst.address = address;
 }
 
 }  // namespace
