@@ -1,6 +1,7 @@
-// A32 disassembly throughput on real code (the test corpus, repeated into a large blob), single
-// thread (CPU time, the machine may be shared): decode+print and decode-only against the Capstone library on the same words (detail
-// off; Capstone always formats its text). Prints each rate and the ratios to Capstone.
+// A32 and Thumb disassembly throughput on real code (the test corpora, repeated into a large
+// blob), single thread (CPU time, the machine may be shared): decode+print and decode-only against
+// the Capstone library on the same instructions (detail off; Capstone always formats its text).
+// Prints each rate and the ratios to Capstone.
 #include <benchmark/benchmark.h>
 #include <capstone/capstone.h>
 #include <stdio.h>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "arm/a32_corpus.h"
+#include "arm/thumb_corpus.h"
 #include "arm/arm_debugger.h"
 #include "arm/arm_disasm.h"
 #include "arm/arm_inst.h"
+#include "arm/arm_thumb.h"
 
 namespace {
 
@@ -37,6 +40,34 @@ const std::vector<uint32_t> &blob() {
     return w;
   }();
   return words;
+}
+
+// Compiled Thumb code of the corpus (not the hand-written forms) as a halfword stream, and the
+// number of instructions in it; one zero halfword pads the end.
+struct ThumbBlob {
+  std::vector<uint16_t> halfwords;
+  size_t instructions = 0;
+};
+const ThumbBlob &thumb_blob() {
+  static const ThumbBlob blob = [] {
+    size_t count;
+    const CorpusRow *rows = thumb_corpus(&count);
+    ThumbBlob b;
+    for (int rep = 0; b.halfwords.size() < 65536; ++rep) {
+      for (size_t i = 0; i < count; ++i) {
+        const CorpusRow &row = rows[(i * 7 + rep) % count];
+        if (strncmp(row.config, "asm", 3) == 0)
+          continue;
+        b.halfwords.push_back((uint16_t)row.word);
+        if (thumb_is_32bit(row.word & 0xffff))
+          b.halfwords.push_back((uint16_t)(row.word >> 16));
+        ++b.instructions;
+      }
+    }
+    b.halfwords.push_back(0);
+    return b;
+  }();
+  return blob;
 }
 
 void set_up_decoder(uint32_t mode) {
@@ -103,6 +134,69 @@ void BM_CapstoneArm(benchmark::State &state) {
 }
 BENCHMARK(BM_CapstoneArm);
 
+template <int PrintFlag>
+void thumb_pass(const ThumbBlob &b, char *line, size_t size) {
+  const uint16_t *h = b.halfwords.data();
+  size_t n = b.halfwords.size() - 1;
+  for (size_t i = 0; i < n;) {
+    uint32_t word = h[i] | (uint32_t)h[i + 1] << 16;
+    if (PrintFlag) {
+      ArmOut out = arm_out_make(line, size);
+      i += (size_t)thumb_disassemble(0x8000 + 2 * (uint32_t)i, 1, &out, word) / 2;
+      benchmark::DoNotOptimize(line[0]);
+    } else {
+      i += (size_t)thumb_disassemble(0x8000 + 2 * (uint32_t)i, 0, nullptr, word) / 2;
+      benchmark::DoNotOptimize(armDecodedInst.instClass);
+    }
+  }
+}
+
+void BM_ThumbDecodePrint(benchmark::State &state) {
+  const ThumbBlob &b = thumb_blob();
+  set_up_decoder(ARM_MODE_PRINT);
+  char line[1024];
+  for (auto _ : state)
+    thumb_pass<1>(b, line, sizeof line);
+  state.SetItemsProcessed(state.iterations() * (int64_t)b.instructions);
+}
+BENCHMARK(BM_ThumbDecodePrint);
+
+void BM_ThumbDecodeOnly(benchmark::State &state) {
+  const ThumbBlob &b = thumb_blob();
+  set_up_decoder(ARM_MODE_DECODE_ONLY);
+  for (auto _ : state)
+    thumb_pass<0>(b, nullptr, 0);
+  state.SetItemsProcessed(state.iterations() * (int64_t)b.instructions);
+}
+BENCHMARK(BM_ThumbDecodeOnly);
+
+void BM_CapstoneThumb(benchmark::State &state) {
+  const ThumbBlob &b = thumb_blob();
+  csh handle;
+  if (cs_open(CS_ARCH_ARM, (cs_mode)(CS_MODE_THUMB | CS_MODE_V8), &handle) != CS_ERR_OK) {
+    state.SkipWithError("cs_open failed");
+    return;
+  }
+  cs_insn *insn = cs_malloc(handle);
+  for (auto _ : state) {
+    const uint8_t *code = reinterpret_cast<const uint8_t *>(b.halfwords.data());
+    size_t size = (b.halfwords.size() - 1) * 2;
+    uint64_t address = 0x8000;
+    while (size) {
+      if (!cs_disasm_iter(handle, &code, &size, &address, insn)) {  // skip an undecodable halfword
+        code += 2;
+        size -= 2;
+        address += 2;
+      }
+      benchmark::DoNotOptimize(insn->mnemonic[0]);
+    }
+  }
+  cs_free(insn, 1);
+  cs_close(&handle);
+  state.SetItemsProcessed(state.iterations() * (int64_t)b.instructions);
+}
+BENCHMARK(BM_CapstoneThumb);
+
 // Console output plus the best per-word time of each benchmark over its repetitions (the least
 // disturbed by other load) for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -113,8 +207,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run &run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
         continue;
-      double ns = run.cpu_accumulated_time * 1e9 / ((double)blob().size() * (double)run.iterations);
       std::string name = run.run_name.function_name;
+      bool thumb = name.find("Thumb") != std::string::npos;
+      double items = thumb ? (double)thumb_blob().instructions : (double)blob().size();
+      double ns = run.cpu_accumulated_time * 1e9 / (items * (double)run.iterations);
       if (!nsPerWord.count(name) || ns < nsPerWord[name])
         nsPerWord[name] = ns;
     }
@@ -154,6 +250,14 @@ int main(int argc, char **argv) {
     double peer = t["BM_CapstoneArm"];
     printf("\nper word: Capstone %.1f ns", peer);
     for (const char *name : {"BM_A32DecodePrint", "BM_A32DecodeOnly"})
+      if (t.count(name))
+        printf(", %s %.1f ns (%.1fx Capstone's rate)", name + 3, t[name], peer / t[name]);
+    printf("\n");
+  }
+  if (t.count("BM_CapstoneThumb")) {
+    double peer = t["BM_CapstoneThumb"];
+    printf("per Thumb instruction: Capstone %.1f ns", peer);
+    for (const char *name : {"BM_ThumbDecodePrint", "BM_ThumbDecodeOnly"})
       if (t.count(name))
         printf(", %s %.1f ns (%.1fx Capstone's rate)", name + 3, t[name], peer / t[name]);
     printf("\n");

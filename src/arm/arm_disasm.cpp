@@ -8,11 +8,12 @@
 #include "arm/arm_inst.h"
 #include "arm/arm_operands.h"
 #include "arm/arm_regtext.h"
+#include "arm/arm_thumb.h"
 
 ZSWITCH_DEFINE(ArmUseInstructionTable, 1);
 
 ArmCpuInfoTextFn armCpuInfoTextFn;
-ArmThumbRoute armThumbRoute;
+ArmThumbRoute armThumbRoute = {nullptr, thumb_disassemble};
 
 ZSwitch *arm_use_instruction_table_switch(void) { return &ArmUseInstructionTable; }
 

@@ -34,7 +34,8 @@ typedef const char *(*ArmCpuInfoTextFn)(uint32_t address, const uint8_t *bytes, 
 extern ArmCpuInfoTextFn armCpuInfoTextFn;
 
 // Fetch-mode routing to the Thumb decoder: when both are installed and isThumbAt answers true,
-// arm_disassemble hands the address to thumbDisassemble. Null (the default) decodes as A32.
+// arm_disassemble hands the address to thumbDisassemble (thumb_disassemble by default). A null
+// isThumbAt (the default until the instruction-set query is installed) decodes as A32.
 struct ArmThumbRoute {
   bool (*isThumbAt)(uint32_t address);
   int (*thumbDisassemble)(uint32_t address, int printFlag, ArmOut *out, uint32_t word);

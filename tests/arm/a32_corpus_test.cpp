@@ -11,14 +11,14 @@
 
 #include "a32_corpus.h"
 #include "arm_fixture.h"
+#include "corpus_compare.h"
 #include "arm/arm_class.h"
 
 namespace {
 
 
-std::string r(uint32_t n) { return "r" + std::to_string(n & 15); }
-std::string s(uint32_t n) { return "s" + std::to_string(n & 31); }
-std::string d(uint32_t n) { return "d" + std::to_string(n & 31); }
+using corpus::join;
+using corpus::r;
 
 // The registers of the record in the order the reference prints them; false when the format's
 // reference text names registers in another way (not compared).
@@ -73,37 +73,8 @@ bool record_regs(const ArmDecodedInst &i, std::vector<std::string> &v) {
       if (dbl) v.push_back(r(i.rd + 1));
       v.push_back(r(i.rn));
       return true;
-    case ARM_FMT_VFP3_D: v = {d(i.rd), d(i.rn), d(i.rm)}; return true;
-    case ARM_FMT_VFP3_S: v = {s(i.rd), s(i.rn), s(i.rm)}; return true;
-    case ARM_FMT_VCMPZ_S: case ARM_FMT_FCONSTS: v = {s(i.rd)}; return true;
-    case ARM_FMT_VCMPZ_D: case ARM_FMT_FCONSTD: v = {d(i.rd)}; return true;
-    case ARM_FMT_VFP2_DD: v = {d(i.rd), d(i.rn)}; return true;
-    case ARM_FMT_VFP2_DS: v = {d(i.rd), s(i.rn)}; return true;
-    case ARM_FMT_VFP2_SD: v = {s(i.rd), d(i.rn)}; return true;
-    case ARM_FMT_VFP2_SS: v = {s(i.rd), s(i.rn)}; return true;
-    case ARM_FMT_FMSR: case ARM_FMT_FMHR: case ARM_FMT_FLDS: v = {s(i.rd), r(i.rn)}; return true;
-    case ARM_FMT_FMRS: case ARM_FMT_FMRH: v = {r(i.rd), s(i.rn)}; return true;
-    case ARM_FMT_FMDXR: case ARM_FMT_FLDD: case ARM_FMT_VMOV_TO_SCALAR: v = {d(i.rd), r(i.rn)}; return true;
-    case ARM_FMT_FMRDX: case ARM_FMT_VMOV_TO_CORE: v = {r(i.rd), d(i.rn)}; return true;
-    case ARM_FMT_FMXR: v = {r(i.rn)}; return true;
-    case ARM_FMT_FMRX: v = {r(i.rd)}; return true;
-    case ARM_FMT_FLDMS: case ARM_FMT_FLDMD: {
-      v = {r(i.rd)};
-      uint32_t n = i.rm > 32 ? 32 : i.rm == 0 ? 1 : i.rm;
-      for (uint32_t k = 0; k < n; ++k)
-        v.push_back(i.format == ARM_FMT_FLDMD ? d(i.rn + k) : s(i.rn + k));
-      return true;
-    }
-    case ARM_FMT_FMDRR: v = {d(i.rd), r(i.rn), r(i.rm)}; return true;
-    case ARM_FMT_FMRRD: v = {r(i.rd), r(i.rn), d(i.rm)}; return true;
-    default: return false;
+    default: return corpus::vfp_record_regs(i, v);
   }
-}
-
-std::string join(const std::vector<std::string> &v) {
-  std::string out;
-  for (const std::string &x : v) out += (out.empty() ? "" : ",") + x;
-  return out;
 }
 
 bool has_s_flag(uint32_t format) {
@@ -331,24 +302,8 @@ TEST(A32Corpus, ClassesAgreeWithTheReferenceMnemonic) {
   ScopedDecoder scope(nullptr, 0, false, 0, ARM_MODE_DECODE_ONLY);
   size_t count;
   const CorpusRow *corpus = a32_corpus(&count);
-  std::ostringstream table;
-  int mismatches = 0, compared = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const CorpusRow &row = corpus[k];
-    uint32_t want = reference_class(row);
-    if (want == ARM_CLASS_UNKNOWN) continue;
-    ++compared;
-    arm_disassemble(row.address, 0, nullptr, row.word);
-    if (armDecodedInst.instClass != want) {
-      ++mismatches;
-      char line[160];
-      snprintf(line, sizeof line, "%08x  %-28s %-14s %3u, reference %3u\n", row.word, row.text, armDecodedInst.mnemonic,
-               armDecodedInst.instClass, want);
-      table << line;
-    }
-  }
-  EXPECT_GT(compared, 600);
-  EXPECT_EQ(mismatches, 0) << "word      reference                    record         class\n" << table.str();
+  expect_reference_classes(corpus, count, reference_class,
+                           [](const CorpusRow &row) { arm_disassemble(row.address, 0, nullptr, row.word); }, 600);
 }
 
 }  // namespace

@@ -9,34 +9,11 @@
 
 #include "a32_corpus.h"
 #include "arm_fixture.h"
+#include "arm_fuzz_fixture.h"
 #include "arm/arm_class.h"
 
 namespace {
 
-
-// Every register and address has a long symbolic name, so annotations reach their limits.
-struct VerboseDebugger : ArmDebugger {
-  std::string name = std::string(300, 'n');
-  uint32_t AsmGetUint32(uint32_t, uint32_t *) override { return 0; }
-  const char *SbFNearest(uint32_t, uint32_t, uint32_t, uint32_t) override { return name.c_str(); }
-  const char *SbFReg(uint32_t, uint32_t) override { return name.c_str(); }
-};
-
-struct Xorshift {
-  uint64_t s = 0x9e3779b97f4a7c15ull;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return (uint32_t)(s >> 16);
-  }
-};
-
-std::vector<uint32_t> fields(const ArmDecodedInst &r) {
-  return {r.instClass, r.address, r.format,    r.rd,       r.rn,      r.rm,        r.cond,
-          r.op4,       r.op5,     r.regOffset, r.shiftType, r.regShift, r.shiftAmount, r.preIndex,
-          r.writeBack, r.addOffset, r.byteSize, r.setsFlags, r.variant, r.fpSize,   r.thumb, r.length};
-}
 
 class A32Fuzz : public ::testing::Test {
  protected:
@@ -47,7 +24,7 @@ class A32Fuzz : public ::testing::Test {
   void check(uint32_t word) {
     armDisassemblyMode = ARM_MODE_DECODE_ONLY;
     if (arm_disassemble(0x1000, 0, nullptr, word) != 4) return fail(word, "decode length");
-    std::vector<uint32_t> decoded = fields(armDecodedInst);
+    std::vector<uint32_t> decoded = record_fields(armDecodedInst);
     std::string mnemonic = armDecodedInst.mnemonic;
     armDisassemblyMode = ARM_MODE_PRINT;
     memset(buf, 'z', sizeof buf);
@@ -58,15 +35,9 @@ class A32Fuzz : public ::testing::Test {
     if (r.instClass > ARM_CLASS_UNKNOWN || r.format > ARM_FMT_NONE || r.length != 4 || r.cond > 15)
       return fail(word, "field range");
     if (!r.mnemonic || strlen(r.mnemonic) >= 20) return fail(word, "mnemonic");
-    if (fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
+    if (record_fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
   }
-  void fail(uint32_t word, const char *what) {
-    if (failure.empty()) {
-      char head[16];
-      snprintf(head, sizeof head, "%08x: ", word);
-      failure = head + std::string(what);
-    }
-  }
+  void fail(uint32_t word, const char *what) { note_first_failure(&failure, word, what); }
 };
 
 TEST_F(A32Fuzz, RandomWordsOnEveryCoreFamily) {

@@ -1,0 +1,271 @@
+// The 32-bit Thumb decoder, selection step: the encoding groups of hw1 bits 12-9 pick class,
+// mnemonic, operand format and print kind; arm_thumb32_ops.cpp fills and prints the operands.
+#include "arm/arm_decode.h"
+#include "arm/arm_disasm.h"
+#include "arm/arm_operands.h"
+#include "arm/arm_target.h"
+#include "arm/arm_thumb.h"
+#include "arm/arm_thumb32.h"
+#include "arm/arm_thumb_internal.h"
+#include "general/gen_core.h"
+
+using thumb_internal::Sel32;
+using thumb_internal::none;
+using thumb_internal::sel;
+
+namespace {
+
+// Group 5 and the modified-immediate forms share one op table: {class, plain, S form}; the
+// compare/move specials by Rd or Rn field 15 are resolved in dp_select.
+struct DpOp {
+  uint16_t cls;
+  const char *mn[2];
+};
+const DpOp dpOps[16] = {
+    {ARM_CLASS_AND, {"AND", "ANDS"}}, {ARM_CLASS_BIC, {"BIC", "BICS"}}, {ARM_CLASS_ORR, {"ORR", "ORRS"}},
+    {ARM_CLASS_ORN, {"ORN", "ORNS"}}, {ARM_CLASS_EOR, {"EOR", "EORS"}}, {0, {nullptr, nullptr}},
+    {0, {nullptr, nullptr}},           {0, {nullptr, nullptr}},           {ARM_CLASS_ADD, {"ADD", "ADDS"}},
+    {0, {nullptr, nullptr}},           {ARM_CLASS_ADC, {"ADC", "ADCS"}}, {ARM_CLASS_SBC, {"SBC", "SBCS"}},
+    {0, {nullptr, nullptr}},           {ARM_CLASS_SUB, {"SUB", "SUBS"}}, {ARM_CLASS_RSB, {"RSB", "RSBS"}},
+    {0, {nullptr, nullptr}}};
+
+// kinds: three operands, move, compare (register forms 110/111/112, immediate 100/101/102).
+Sel32 dp_select(uint32_t hw1, uint32_t hw2, int k3, int kMov, int kCmp, bool reg) {
+  uint32_t op = arm_field(hw1, 8, 5), s = arm_bit(hw1, 4);
+  bool rd15 = arm_field(hw2, 11, 8) == 15, rn15 = arm_field(hw1, 3, 0) == 15;
+  switch (op) {
+    case 0: if (rd15) return sel(ARM_CLASS_TST, 3, kCmp, "TST"); break;
+    case 2: if (rn15) return sel(ARM_CLASS_MOV, 2, kMov, s ? "MOVS" : "MOV"); break;
+    case 3: if (rn15) return sel(ARM_CLASS_MVN, 2, kMov, s ? "MVNS" : "MVN"); break;
+    case 4: if (rd15) return sel(ARM_CLASS_TEQ, 3, kCmp, "TEQ"); break;
+    case 6:
+      if (!reg) return none;
+      return arm_bit(hw2, 5) ? sel(ARM_CLASS_PKHTB, 32, 113, "PKHTB") : sel(ARM_CLASS_PKHBT, 32, 113, "PKHBT");
+    case 8: if (rd15) return sel(ARM_CLASS_CMN, 3, kCmp, "CMN"); break;
+    case 13: if (rd15) return sel(ARM_CLASS_CMP, 3, kCmp, "CMP"); break;
+    default: break;
+  }
+  if (!dpOps[op].mn[0])
+    return none;
+  return sel(dpOps[op].cls, 1, k3, dpOps[op].mn[s]);
+}
+
+Sel32 plain_imm_select(uint32_t hw1, uint32_t hw2) {
+  if (!arm_bit(hw1, 8)) {
+    bool b7 = arm_bit(hw1, 7);
+    if (!arm_bit(hw1, 6)) return b7 ? sel(ARM_CLASS_SUB, 1, 103, "SUBW") : sel(ARM_CLASS_ADD, 1, 103, "ADDW");
+    return b7 ? sel(ARM_CLASS_MOVT, 81, 104, "MOVT") : sel(ARM_CLASS_MOV, 80, 104, "MOVW");
+  }
+  bool sat16 = arm_field(hw2, 14, 12) == 0 && arm_field(hw2, 7, 6) == 0;
+  switch (arm_field(hw1, 7, 5)) {
+    case 0: return sel(ARM_CLASS_SSAT, 30, 106, "SSAT");
+    case 1: return sat16 ? sel(ARM_CLASS_SSAT16, 31, 107, "SSAT16") : sel(ARM_CLASS_SSAT, 30, 106, "SSAT");
+    case 2: return sel(ARM_CLASS_SBFX, 77, 105, "SBFX");
+    case 3:
+      if (arm_field(hw1, 3, 0) == 15) return sel(ARM_CLASS_BFC, 79, 109, "BFC");
+      return sel(ARM_CLASS_BFI, 78, 108, "BFI");
+    case 4: return sel(ARM_CLASS_USAT, 30, 106, "USAT");
+    case 5: return sat16 ? sel(ARM_CLASS_USAT16, 31, 107, "USAT16") : sel(ARM_CLASS_USAT, 30, 106, "USAT");
+    case 6: return sel(ARM_CLASS_UBFX, 77, 105, "UBFX");
+    default: return none;
+  }
+}
+
+Sel32 hint_select(uint32_t hw2) {
+  uint32_t op = arm_field(hw2, 10, 8);
+  if (op) {
+    switch (arm_field(hw2, 10, 9)) {
+      case 0: return sel(ARM_CLASS_CPS, 45, 128, "CPS");
+      case 2: return sel(ARM_CLASS_CPS, 45, 128, "CPSIE");
+      case 3: return sel(ARM_CLASS_CPS, 45, 128, "CPSID");
+      default: return none;
+    }
+  }
+  if (arm_field(hw2, 7, 4) == 15) return sel(ARM_CLASS_MISC, 88, 153, "DBG");
+  switch (arm_field(hw2, 7, 0)) {
+    case 1: return sel(ARM_CLASS_YIELD, 25, 73, "YIELD");
+    case 2: return sel(ARM_CLASS_WFE, 25, 73, "WFE");
+    case 3: return sel(ARM_CLASS_WFI, 25, 73, "WFI");
+    case 4: return sel(ARM_CLASS_SEV, 25, 73, "SEV");
+    case 5: return sel(ARM_CLASS_SEV, 25, 73, "SEVL");
+    case 20: return sel(ARM_CLASS_MISC, 25, 73, "CSDB");
+    default: return sel(ARM_CLASS_MISC, 25, 73, "NOP");
+  }
+}
+
+Sel32 branch_misc_select(uint32_t hw1, uint32_t hw2) {
+  if (arm_bit(hw2, 12)) return sel(ARM_CLASS_B, 0, 143, "B");
+  if (arm_field(hw1, 9, 7) != 7) return sel(ARM_CLASS_B, 0, 125, thumbBranchNames[arm_field(hw1, 9, 6)]);
+  bool b4 = arm_bit(hw1, 4), b5 = arm_bit(hw1, 5), b6 = arm_bit(hw1, 6);
+  bool m = thumb_is_m_profile_core(armCoreNum);
+  if (!b5 && !b6) {
+    if (hw1 == 0xf78f && arm_field(hw2, 15, 2) == 0x2000) {
+      static const char *const dcps[4] = {nullptr, "DCPS1", "DCPS2", "DCPS3"};
+      uint32_t n = arm_field(hw2, 1, 0);
+      return n ? sel(ARM_CLASS_MISC, 25, 73, dcps[n]) : none;
+    }
+    if (!arm_bit(hw2, 5)) return sel(m ? ARM_CLASS_MSR_M : ARM_CLASS_MSR, 13, 127, "MSR");
+    return sel(ARM_CLASS_MSR_BANKED, 96, 157, "MSR");
+  }
+  if (!b5 && b6) return b4 ? sel(ARM_CLASS_SUB, 1, 130, "SUBS") : sel(ARM_CLASS_BXJ, 17, 129, "BXJ");
+  if (b5 && b6) {
+    if (!arm_bit(hw1, 10)) {
+      if (!arm_bit(hw2, 5)) return sel(m ? ARM_CLASS_MRS_M : ARM_CLASS_MRS, 12, 126, "MRS");
+      return sel(ARM_CLASS_MRS_BANKED, 97, 156, "MRS");
+    }
+    if (arm_field(hw2, 13, 12) == 0)
+      return b4 ? sel(ARM_CLASS_SMI, 86, 144, "SMI") : sel(ARM_CLASS_SMI, 86, 155, "HVC");
+    return sel(ARM_CLASS_OTHER, 46, 155, "UDF");
+  }
+  if (b4) {
+    switch (arm_field(hw2, 6, 4)) {
+      case 4: return sel(ARM_CLASS_MISC, 87, 152, "DSB");
+      case 5: return sel(ARM_CLASS_MISC, 87, 152, "DMB");
+      case 6: return sel(ARM_CLASS_MISC, 87, 152, "ISB");
+      case 7: return none;
+      default: return sel(ARM_CLASS_CLREX, 25, 73, "CLREX");
+    }
+  }
+  return hint_select(hw2);
+}
+
+// Exclusive, acquire/release and table-branch forms by 2 * hw2 bits 7-4 + hw1 bit 4.
+struct ExRow {
+  uint16_t cls;
+  uint8_t fmt;
+  int16_t kind;
+  const char *mn;
+};
+const ExRow exRows[32] = {
+    {ARM_CLASS_TBB, 82, 124, "TBB"},       {ARM_CLASS_TBB, 82, 124, "TBB"},
+    {ARM_CLASS_TBH, 82, 124, "TBH"},       {ARM_CLASS_TBH, 82, 124, "TBH"},
+    {0, 0, -1, nullptr}, {0, 0, -1, nullptr}, {0, 0, -1, nullptr}, {0, 0, -1, nullptr},
+    {ARM_CLASS_STREXB, 42, 147, "STREXB"}, {ARM_CLASS_LDREXB, 41, 145, "LDREXB"},
+    {ARM_CLASS_STREXH, 42, 147, "STREXH"}, {ARM_CLASS_LDREXH, 41, 145, "LDREXH"},
+    {0, 0, -1, nullptr}, {0, 0, -1, nullptr},
+    {ARM_CLASS_STREXD, 42, 148, "STREXD"}, {ARM_CLASS_LDREXD, 41, 146, "LDREXD"},
+    {ARM_CLASS_STR, 98, 145, "STLB"},      {ARM_CLASS_LDR, 41, 145, "LDAB"},
+    {ARM_CLASS_STRH, 98, 145, "STLH"},     {ARM_CLASS_LDRH, 41, 145, "LDAH"},
+    {ARM_CLASS_STR, 98, 145, "STL"},       {ARM_CLASS_LDR, 41, 145, "LDA"},
+    {0, 0, -1, nullptr}, {0, 0, -1, nullptr},
+    {ARM_CLASS_STREXB, 42, 147, "STLEXB"}, {ARM_CLASS_LDREXB, 41, 145, "LDAEXB"},
+    {ARM_CLASS_STREXH, 42, 147, "STLEXH"}, {ARM_CLASS_LDREXH, 41, 145, "LDAEXH"},
+    {ARM_CLASS_STREX, 42, 147, "STLEX"},   {ARM_CLASS_LDREX, 41, 145, "LDAEX"},
+    {ARM_CLASS_STREXD, 42, 148, "STLEXD"}, {ARM_CLASS_LDREXD, 41, 146, "LDAEXD"}};
+
+Sel32 ldm_select(uint32_t hw1, uint32_t hw2) {  // group 4
+  bool b4 = arm_bit(hw1, 4), b7 = arm_bit(hw1, 7), b8 = arm_bit(hw1, 8);
+  if (!arm_bit(hw1, 6)) {
+    if (b8 == b7) {
+      if (b4) return sel(ARM_CLASS_RFE, 44, 137, b7 ? "RFEIA" : "RFEDB");
+      return sel(ARM_CLASS_SRS, 43, 138, b7 ? "SRSIA" : "SRSDB");
+    }
+    if (b4) return sel(ARM_CLASS_LDM, 7, 139, b7 ? "LDMIA" : "LDMDB");
+    return sel(ARM_CLASS_STM, 7, 139, b7 ? "STMIA" : "STMDB");
+  }
+  if (!b8 && !arm_bit(hw1, 5)) {
+    if (!b7) {
+      if (b4) return sel(ARM_CLASS_LDREX, 41, 141, "LDREX");
+      if (arm_field(hw2, 15, 12) != 15) return sel(ARM_CLASS_STREX, 42, 142, "STREX");
+      static const char *const tt[4] = {"TT", "TTT", "TTA", "TTAT"};
+      uint32_t n = arm_field(hw2, 7, 6);
+      return sel(ARM_CLASS_TT + n, 99, 158, tt[n]);
+    }
+    const ExRow &e = exRows[2 * arm_field(hw2, 7, 4) + b4];
+    return sel(e.cls, e.fmt, e.kind, e.mn);
+  }
+  return b4 ? sel(ARM_CLASS_LDRD_T2, 85, 140, "LDRD") : sel(ARM_CLASS_STRD_T2, 85, 140, "STRD");
+}
+
+Sel32 ldst_select(uint32_t hw1, uint32_t hw2) {  // group 12
+  uint32_t key = 8 * arm_bit(hw1, 8) + arm_field(hw1, 6, 4);
+  bool rt15 = arm_field(hw2, 15, 12) == 15;
+  bool t = thumb_internal::thumb_is_unprivileged_ldst(hw1, hw2);
+  switch (key) {
+    case 0: return sel(ARM_CLASS_STR, 6, 135, t ? "STRBT" : "STRB");
+    case 1:
+      if (rt15) return sel(ARM_CLASS_PLD, 84, 136, "PLD");
+      return sel(ARM_CLASS_LDR, 6, 135, t ? "LDRBT" : "LDRB");
+    case 2: return sel(ARM_CLASS_STRH, 6, 135, t ? "STRHT" : "STRH");
+    case 3:
+      if (rt15) return sel(ARM_CLASS_PLD, 84, 136, "PLDW");
+      return sel(ARM_CLASS_LDRH, 6, 135, t ? "LDRHT" : "LDRH");
+    case 4: return sel(ARM_CLASS_STR, 6, 135, t ? "STRT" : "STR");
+    case 5: return sel(ARM_CLASS_LDR, 6, 135, t ? "LDRT" : "LDR");
+    case 8: case 10: case 12: case 14: return sel(ARM_CLASS_MISC, 9, 154, "NEON ld/st");
+    case 9:
+      if (rt15) return sel(ARM_CLASS_PLI, 84, 136, "PLI");
+      return sel(ARM_CLASS_LDRSB, 6, 135, t ? "LDRSBT" : "LDRSB");
+    case 11: return sel(ARM_CLASS_LDRSH, 6, 135, t ? "LDRSHT" : "LDRSH");
+    default: return none;
+  }
+}
+
+}  // namespace
+
+namespace thumb_internal {
+
+bool thumb_is_unprivileged_ldst(uint32_t hw1, uint32_t hw2) {
+  if (arm_field(hw1, 3, 0) == 15 || arm_bit(hw1, 7))
+    return false;
+  return arm_field(hw2, 11, 8) == 14;
+}
+
+Sel32 thumb_select32(uint32_t hw1, uint32_t hw2) {
+  switch (arm_field(hw1, 12, 9)) {
+    case 4: return ldm_select(hw1, hw2);
+    case 5: return dp_select(hw1, hw2, 110, 111, 112, true);
+    case 8: case 9: case 10: case 11:
+      if (!arm_bit(hw2, 15)) {
+        if (!arm_bit(hw1, 9)) return dp_select(hw1, hw2, 100, 101, 102, false);
+        return plain_imm_select(hw1, hw2);
+      }
+      GEN_ASSERT(arm_bit(hw2, 14) == 0);  // BL and BLX are decoded as a 16-bit pair
+      return branch_misc_select(hw1, hw2);
+    case 12: return ldst_select(hw1, hw2);
+    case 13: return thumb_select_group13(hw1, hw2);
+    default:
+      GEN_ASSERT(0);  // 16-bit encodings and coprocessor groups never arrive here
+      return none;
+  }
+}
+
+}  // namespace thumb_internal
+
+int thumb_decode_coproc(ArmDecodedInst *r, uint32_t hw2) {
+  uint32_t word = thumb_with_high_half(hw2);
+  if (arm_field(word, 25, 24) != 3) {
+    ArmInstRow row = arm_decode(word);
+    if (row.instClass != ARM_CLASS_UNKNOWN) {
+      arm_print_operands(row, r->address, word, thumbPrint, thumbOut, thumb_mnemonic_width());
+      r->thumb = 1;
+    }
+    return 4;
+  }
+  r->format = ARM_FMT_CDP;
+  r->instClass = ARM_CLASS_MISC;
+  r->mnemonic = "NEON dataop";
+  if (thumbPrint && !thumb_cpuinfo_text(word, r->address, thumbOut, thumb_mnemonic_width())) {
+    arm_out_padded(thumbOut, r->mnemonic, thumb_mnemonic_width());
+    arm_out_hex(thumbOut, word);
+  }
+  return 4;
+}
+
+int thumb_decode32(ArmDecodedInst *r, uint32_t hw2, int *kindOut) {
+  uint32_t hw1 = thumbWord & 0xffff;
+  hw2 &= 0xffff;
+  if (arm_field(hw1, 11, 10) == 3)  // groups 6, 7, 14 and 15
+    return thumb_decode_coproc(r, hw2);
+  Sel32 s = thumb_internal::thumb_select32(hw1, hw2);
+  if (s.kind < 0)
+    return 4;
+  *kindOut = s.kind;
+  r->instClass = s.cls;
+  r->mnemonic = s.mn;
+  r->format = s.fmt;
+  if (s.kind != 154)
+    thumb_mnemonic(s.mn);
+  thumb_internal::thumb_operands32(r, s.kind, hw1, hw2);
+  return 4;
+}
