@@ -9,7 +9,7 @@
 #include "general/gen_string.h"
 
 bool AttrList::add(const char *key, const char *value) {
-  if (numItems >= PTRDIFF_MAX / sizeof(AttrItem) - 1)
+  if (numItems == UINT32_MAX)  // the count is 32 bits; the size then fits any host
     return false;
   ptrdiff_t bytes = static_cast<ptrdiff_t>((numItems + 1) * sizeof(AttrItem));
   AttrItem *grown = static_cast<AttrItem *>(gen_realloc_fn(items, bytes));

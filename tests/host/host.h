@@ -132,7 +132,6 @@ private:
   uint32_t m_sequence = 1;
   uint16_t m_chain = 0;
   std::deque<std::pair<Packet, std::vector<uint8_t>>> m_later;
-  int m_reading = 0;
 };
 
 // The library's path from the environment variable `name`; empty when unset.
