@@ -15,6 +15,7 @@
 #include "general/gen_env.h"
 #include "general/gen_file.h"
 #include "general/gen_fileops.h"
+#include "general/gen_installdir.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_rootlist.h"
@@ -118,6 +119,7 @@ void gen_destruct(void) {
     gen_destruct_zeb_hook();
   trace("gen_destruct: returned from gen_destruct_zeb");
   gen_rootlist_clear();
+  gen_installdir_shutdown();
   if (gen_destruct_vp_cleanup_hook)
     gen_destruct_vp_cleanup_hook();
   trace("gen_destruct: returning");

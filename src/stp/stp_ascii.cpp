@@ -162,16 +162,16 @@ STPMessage *fromAsciiText(const char *text) {
   b.putBytes(text);
   b.putU32(0);
   b.setReadPos(0);
-  message->asciiCursor = reinterpret_cast<const char *>(b.base);
+  message->asciiCursor = reinterpret_cast<const char *>(b.data());
   return message;
 }
 
 const char *asciiBody(const STPMessage *message) {
-  const uint8_t *base = message->buffer.base;
+  const uint8_t *base = message->buffer.data();
   return base ? reinterpret_cast<const char *>(base + message->headerLength) : nullptr;
 }
 
-const char *asciiReadPos(const STPMessage *message) { return reinterpret_cast<const char *>(message->buffer.cursor); }
+const char *asciiReadPos(const STPMessage *message) { return reinterpret_cast<const char *>(message->buffer.readPtr()); }
 
 // ---- time stamps ----
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "general/gen_core.h"
+#include "general/gen_escape.h"
 #include "general/gen_msg.h"
 #include "general/gen_number.h"
 #include "stp/stp_ascii.h"
@@ -21,12 +22,12 @@ struct Text {
 
   explicit Text(const STPMessage *message) {
     const UTByteBuffer &b = message->buffer;
-    if (!b.base) {
+    if (!b.data()) {
       begin = end = nullptr;
       return;
     }
-    begin = reinterpret_cast<const char *>(b.base) + message->headerLength;
-    end = reinterpret_cast<const char *>(b.writeEnd);
+    begin = reinterpret_cast<const char *>(b.data()) + message->headerLength;
+    end = reinterpret_cast<const char *>(b.data()) + b.writePos();
     if (reinterpret_cast<uintptr_t>(end) < reinterpret_cast<uintptr_t>(begin))
       end = begin;
   }
@@ -135,10 +136,8 @@ struct Text {
   }
 };
 
-char *as_mutable(const char *p) { return const_cast<char *>(p); }
-
 const char *cursor_of(const STPMessage *message, const Text &t) {
-  return t.clamp(reinterpret_cast<const char *>(message->buffer.cursor), t.begin);
+  return t.clamp(reinterpret_cast<const char *>(message->buffer.readPtr()), t.begin);
 }
 
 const char *ascii_cursor_of(const STPMessage *message, const Text &t) { return t.clamp(message->asciiCursor, t.begin); }
@@ -153,8 +152,11 @@ const char *next_at_level(const STPMessage *message, const Text &t) {
   return c == ']' || c == '}' || c == 0 ? nullptr : p;
 }
 
+// p lies inside the text (every caller clamps it), so the offset is within the written bytes.
 void set_cursor(STPMessage *message, const char *p) {
-  message->buffer.cursor = reinterpret_cast<uint8_t *>(as_mutable(p));
+  const char *base = reinterpret_cast<const char *>(message->buffer.data());
+  if (base && p)
+    message->buffer.setCursor(static_cast<size_t>(p - base));
 }
 
 // A format error: both cursors at the end of the text, on the trailing zero word when the text
@@ -163,7 +165,7 @@ void format_error(STPMessage *message, const Text &t) {
   const char *park = t.end;
   if (park && t.end - t.begin >= 4 && memcmp(t.end - 4, "\0\0\0\0", 4) == 0) {
     message->buffer.setReadPosFromEnd(4);
-    park = t.clamp(reinterpret_cast<const char *>(message->buffer.cursor), t.end);
+    park = t.clamp(reinterpret_cast<const char *>(message->buffer.readPtr()), t.end);
   }
   set_cursor(message, park);
   message->asciiCursor = park;
@@ -182,17 +184,10 @@ template <typename T> T parse_number(STPMessage *message) {
   T value = 0;
   if (t.at(p) == '0' && t.at(p + 1) == 'x') {
     for (p += 2;; ++p) {
-      char c = t.at(p);
-      unsigned digit;
-      if (c >= '0' && c <= '9')
-        digit = static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        digit = static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        digit = static_cast<unsigned>(c - 'A' + 10);
-      else
+      int digit = gen_hex_digit_value(static_cast<unsigned char>(t.at(p)));
+      if (digit < 0)
         break;
-      value = static_cast<T>(value * 16 + digit);
+      value = static_cast<T>(value * 16 + static_cast<unsigned>(digit));
     }
   } else {
     for (char c; (c = t.at(p)) >= '0' && c <= '9'; ++p)

@@ -22,7 +22,7 @@ inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>
 void STPMessage::putWord(uint32_t value) {
   uint32_t start = buffer.writePos();
   buffer.putU32(value);
-  memset(buffer.base + start, 0, buffer.writePos() - 4 - start);
+  memset(buffer.data() + start, 0, buffer.writePos() - 4 - start);
 }
 
 // The next word at an aligned read position; false (the cursor at the readable end) when the
@@ -30,25 +30,19 @@ void STPMessage::putWord(uint32_t value) {
 bool STPMessage::takeWord(uint32_t *value) {
   size_t at = align4(buffer.readPos());
   size_t end = buffer.writePos();
-  if (!buffer.base || at > end || end - at < 4) {
-    buffer.cursor = buffer.writeEnd;
+  if (!buffer.data() || at > end || end - at < 4) {
+    buffer.setCursor(end);
     *value = 0;
     return false;
   }
-  *value = stp_load_le32(buffer.base + at);
-  buffer.cursor = buffer.base + at + 4;
+  *value = stp_load_le32(buffer.data() + at);
+  buffer.setCursor(at + 4);
   return true;
 }
 
 void STPMessage::setReadableEnd(uint64_t offset) {
-  if (!buffer.base)
-    return;
   uint64_t limit = buffer.capacity();
-  if (offset > limit)
-    offset = limit;
-  buffer.writeEnd = buffer.base + offset;
-  if (buffer.cursor > buffer.writeEnd)
-    buffer.cursor = buffer.writeEnd;
+  buffer.setReadableEnd(static_cast<size_t>(offset < limit ? offset : limit));
 }
 
 // ---- writers ----
@@ -114,7 +108,7 @@ void STPMessage::endStruct(uint32_t payloadStart) {
   uint32_t end = buffer.writePos();
   if (payloadStart < 4 || payloadStart > end)
     return;
-  stp_store_le32(buffer.base + payloadStart - 4, end - payloadStart);
+  stp_store_le32(buffer.data() + payloadStart - 4, end - payloadStart);
 }
 
 void STPMessage::putArray(int32_t fieldId, const void *elements, uint32_t count, uint32_t elementSize) {
@@ -134,12 +128,12 @@ void STPMessage::putCountedArray(int32_t fieldId, const void *elements, uint32_t
 
 uint32_t STPMessage::findField(int32_t fieldId) {
   // A message being built has no search range; its body is left alone.
-  if (!buffer.base || readEnd == 0)
+  if (!buffer.data() || readEnd == 0)
     return 0;
   bool inOrder = buffer.readPos() == readStart;
   setReadableEnd(readEnd);
   if (!inOrder)
-    buffer.cursor = buffer.base + (readStart < buffer.writePos() ? readStart : buffer.writePos());
+    buffer.setCursor(readStart);
   if (fieldId == -1) {
     setReadableEnd(buffer.readPos());
     return 0;
@@ -163,14 +157,14 @@ uint32_t STPMessage::findField(int32_t fieldId) {
     uint64_t end = buffer.writePos();
     if (stp_tag_field(tag) != fieldId) {
       inOrder = false;
-      buffer.cursor = buffer.base + (position + size < end ? position + size : end);
+      buffer.setCursor(static_cast<size_t>(position + size < end ? position + size : end));
       continue;
     }
     if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
       // The counted-string reader starts at the length word.
       position -= 4;
       size += 4;
-      buffer.cursor -= 4;
+      buffer.setCursor(buffer.readPos() - 4);
     }
     uint64_t fieldEnd = position + size < end ? position + size : end;
     setReadableEnd(fieldEnd);
@@ -195,9 +189,9 @@ void STPMessage::enterStruct(STPReadRange *saved, int32_t fieldId) {
 }
 
 void STPMessage::leaveStruct(const STPReadRange *saved) {
-  if (buffer.base) {
+  if (buffer.data()) {
     setReadableEnd(readEnd);
-    buffer.cursor = buffer.writeEnd;
+    buffer.setCursor(buffer.writePos());
   }
   readStart = saved->readStart;
   readEnd = saved->readEnd;
@@ -212,11 +206,11 @@ const char *STPMessage::getStringRef(int32_t fieldId) {
   if (!takeWord(&length) || length == 0)
     return nullptr;
   if (length > buffer.readable()) {
-    buffer.cursor = buffer.writeEnd;
+    buffer.setCursor(buffer.writePos());
     return nullptr;
   }
-  const char *text = reinterpret_cast<const char *>(buffer.cursor);
-  buffer.cursor += length;
+  const char *text = reinterpret_cast<const char *>(buffer.readPtr());
+  buffer.setCursor(buffer.readPos() + length);
   return memchr(text, 0, length) ? text : nullptr;
 }
 
@@ -235,7 +229,7 @@ float STPMessage::getF4(int32_t fieldId) { return findField(fieldId) ? buffer.ge
 double STPMessage::getF8(int32_t fieldId) { return findField(fieldId) ? buffer.getDouble() : 0.0; }
 
 // The array readers leave the read position at the end of the array's payload.
-void STPMessage::endArrayRead() { buffer.cursor = buffer.writeEnd; }
+void STPMessage::endArrayRead() { buffer.setCursor(buffer.writePos()); }
 
 void STPMessage::getArray(int32_t fieldId, void *destination, uint32_t count, uint32_t elementSize) {
   if (!findField(fieldId)) {

@@ -28,16 +28,15 @@ STPMessage *STPMessage::fromBytes(const void *bytes, uint32_t headerLength, uint
 
   STPMessage *message = new STPMessage();
   UTByteBuffer &b = message->buffer;
-  b.base = gen_new_array<uint8_t>(packet + STP_GUARD_BYTES);
-  memcpy(b.base, bytes, packet);
-  b.cursor = b.base + headerLength;
-  b.writeEnd = b.base + packet;
-  b.capacityEnd = b.writeEnd + STP_GUARD_BYTES;
+  uint8_t *block = gen_new_array<uint8_t>(packet + STP_GUARD_BYTES);
+  memcpy(block, bytes, packet);
+  b.adopt(block, static_cast<uint32_t>(packet), static_cast<uint32_t>(packet + STP_GUARD_BYTES));
+  b.setCursor(headerLength);
 
   uint32_t words[STP_HEADER_WORDS] = {};
   uint32_t n = headerLength / 4 < STP_HEADER_WORDS ? headerLength / 4 : STP_HEADER_WORDS;
   for (uint32_t i = 0; i < n; ++i)
-    words[i] = stp_load_le32(b.base + 4 * i);
+    words[i] = stp_load_le32(block + 4 * i);
   message->headerLength = words[0];
   message->bodyLength = words[1];
   message->sourceRN = words[2];
@@ -57,7 +56,7 @@ STPMessage *STPMessage::fromBytes(const void *bytes, uint32_t headerLength, uint
 
   message->readStart = headerLength;
   message->readEnd = static_cast<uint32_t>(packet);
-  message->asciiCursor = reinterpret_cast<const char *>(b.base + headerLength);
+  message->asciiCursor = reinterpret_cast<const char *>(block + headerLength);
   return message;
 }
 
@@ -84,7 +83,7 @@ void STPMessage::writeHeader() {
   };
   // A plain word array, never with an element-size byte, whatever the flags say.
   for (uint32_t i = 0; i < STP_HEADER_WORDS; ++i)
-    stp_store_le32(buffer.base + 4 * i, words[i]);
+    stp_store_le32(buffer.data() + 4 * i, words[i]);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }
 
@@ -101,7 +100,7 @@ const uint8_t *STPMessage::getPacket(uint32_t *headerLength_, uint32_t *bodyLeng
     *headerLength_ = headerLength;
   if (bodyLength_)
     *bodyLength_ = bodyLength;
-  return buffer.base;
+  return buffer.data();
 }
 
 // ---- cutting packets from a stream ----

@@ -28,7 +28,7 @@ inline void store32(void *p, uint32_t v) { memcpy(p, &v, 4); }
 // ---- construction and positions ----
 
 UTByteBuffer::UTByteBuffer()
-    : base(nullptr), cursor(nullptr), writeEnd(nullptr), capacityEnd(nullptr), lowWordFirst(0), pendingCR(0) {}
+    : lowWordFirst(0), pendingCR(0), base(nullptr), cursor(nullptr), writeEnd(nullptr), capacityEnd(nullptr) {}
 
 UTByteBuffer::UTByteBuffer(int capacity) : UTByteBuffer() {
   if (capacity <= 0)
@@ -59,6 +59,26 @@ void UTByteBuffer::setPointers(size_t read, size_t write) {
     return;
   cursor = base + read;
   writeEnd = base + write;
+}
+
+void UTByteBuffer::adopt(uint8_t *block, uint32_t size, uint32_t capacity) {
+  gen_free_fn(base);
+  base = cursor = block;
+  writeEnd = block ? block + size : nullptr;
+  capacityEnd = block ? block + capacity : nullptr;
+}
+
+void UTByteBuffer::setCursor(size_t offset) {
+  if (base)
+    cursor = base + (offset < used() ? offset : used());
+}
+
+void UTByteBuffer::setReadableEnd(size_t offset) {
+  if (!base)
+    return;
+  writeEnd = base + (offset < size() ? offset : size());
+  if (cursor > writeEnd)
+    cursor = writeEnd;
 }
 
 uint8_t *UTByteBuffer::grow(size_t need) {

@@ -18,10 +18,6 @@
 
 class UTByteBuffer {
 public:
-  uint8_t *base;         // start of the block (null while there is none)
-  uint8_t *cursor;       // read cursor
-  uint8_t *writeEnd;     // one past the last written byte
-  uint8_t *capacityEnd;  // one past the last byte of the block
   uint8_t lowWordFirst;
   uint8_t pendingCR;  // the converted text ends in a CR waiting for the next chunk
 
@@ -36,6 +32,20 @@ public:
   uint32_t writePos() const;
   uint32_t capacity() const;
   uint32_t readable() const;  // bytes from the cursor to the write end
+  // The block (null while there is none) and the byte at the read cursor; valid until the
+  // buffer next grows.
+  uint8_t *data() { return base; }
+  const uint8_t *data() const { return base; }
+  const uint8_t *readPtr() const { return cursor; }
+
+  // Takes ownership of `block` (allocated through gen_calloc_fn, `capacity` bytes, the first
+  // `size` of them written) in place of the current block; the read cursor at offset 0.
+  void adopt(uint8_t *block, uint32_t size, uint32_t capacity);
+  // Read cursor at `offset`, clamped to the write end.
+  void setCursor(size_t offset);
+  // Write end (the readable end) at `offset`, clamped to the capacity; the cursor follows when
+  // it lies beyond. Used to narrow reading to one field of a received packet.
+  void setReadableEnd(size_t offset);
 
   uint8_t *grow(size_t need);  // returns the new write end
   uint32_t setReadPos(uint32_t offset);
@@ -102,6 +112,11 @@ public:
                               uint32_t sourceSize, uint32_t count, bool lowWordFirst);
 
 private:
+  uint8_t *base;         // start of the block (null while there is none)
+  uint8_t *cursor;       // read cursor
+  uint8_t *writeEnd;     // one past the last written byte
+  uint8_t *capacityEnd;  // one past the last byte of the block
+
   size_t used() const { return static_cast<size_t>(writeEnd - base); }
   size_t size() const { return static_cast<size_t>(capacityEnd - base); }
   void ensure(size_t room);

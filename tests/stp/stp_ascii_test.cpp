@@ -23,7 +23,7 @@ using Msg = std::unique_ptr<STPMessage>;
 // The written body text of a message being built (header excluded).
 std::string body_text(const STPMessage &m) {
   const char *b = asciiBody(&m);
-  return std::string(b, reinterpret_cast<const char *>(m.buffer.writeEnd) - b);
+  return std::string(b, reinterpret_cast<const char *>((m.buffer.data() + m.buffer.writePos())) - b);
 }
 
 // A message whose block holds exactly the bytes: no header, no zero word, nothing after them,
@@ -32,12 +32,11 @@ Msg exact_body(const std::string &bytes) {
   Msg m(new STPMessage());
   UTByteBuffer &b = m->buffer;
   if (!bytes.empty()) {
-    b.base = gen_new_array<uint8_t>(bytes.size());
-    memcpy(b.base, bytes.data(), bytes.size());
+    uint8_t *block = gen_new_array<uint8_t>(bytes.size());
+    memcpy(block, bytes.data(), bytes.size());
+    b.adopt(block, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(bytes.size()));
   }
-  b.cursor = b.base;
-  b.writeEnd = b.capacityEnd = b.base ? b.base + bytes.size() : nullptr;
-  m->asciiCursor = reinterpret_cast<const char *>(b.base);
+  m->asciiCursor = reinterpret_cast<const char *>(b.data());
   return m;
 }
 
@@ -116,7 +115,7 @@ TEST(StpAsciiWrite, AsciiMessageStartsWithNameAndStaysTerminated) {
   EXPECT_EQ(m->buffer.writePos(), 44u + 10u);
   EXPECT_EQ(m->buffer.lowWordFirst, 0);
   EXPECT_EQ(body_text(*m), "NEGOTIATE ");
-  EXPECT_EQ(*m->buffer.writeEnd, 0);  // the zero word after the text, not counted as written
+  EXPECT_EQ(*(m->buffer.data() + m->buffer.writePos()), 0);  // the zero word after the text, not counted as written
   EXPECT_EQ(body_text(*Msg(asciiNewMessage(""))), "");
 }
 
@@ -343,7 +342,7 @@ TEST(StpAsciiRead, FormatErrorParksTheReader) {
     Msg m = receive(packet);
     op(m.get());
     EXPECT_EQ(m->buffer.readPos(), m->buffer.writePos() - 4);
-    EXPECT_EQ(m->asciiCursor, reinterpret_cast<const char *>(m->buffer.cursor));
+    EXPECT_EQ(m->asciiCursor, reinterpret_cast<const char *>(m->buffer.readPtr()));
     EXPECT_EQ(asciiGetU4(m.get(), "n"), 0u);
     EXPECT_EQ(asciiGetString(m.get(), "s"), nullptr);
     EXPECT_EQ(asciiEnterArray(m.get(), &saved, "l"), 0);
@@ -360,7 +359,7 @@ TEST(StpAsciiRead, FormatErrorParksTheReader) {
   Msg u = text("a:[ 0x1 b:2 ");
   ASSERT_EQ(asciiEnterArray(u.get(), &saved, "a"), 0);
   asciiLeaveArray(u.get(), saved);
-  EXPECT_EQ(asciiReadPos(u.get()), reinterpret_cast<const char *>(u->buffer.writeEnd) - 4);
+  EXPECT_EQ(asciiReadPos(u.get()), reinterpret_cast<const char *>((u->buffer.data() + u->buffer.writePos())) - 4);
   EXPECT_EQ(u->asciiCursor, saved);
 }
 
@@ -381,7 +380,7 @@ TEST(StpAsciiRead, BodyWithoutZeroWordIsReadToItsWrittenEnd) {
   Msg m = exact_body("l:(0x2 ) a:1");
   const char *saved;
   EXPECT_EQ(asciiEnterArray(m.get(), &saved, "l"), 2);
-  EXPECT_EQ(m->buffer.cursor, m->buffer.writeEnd);
+  EXPECT_EQ(m->buffer.readPtr(), (m->buffer.data() + m->buffer.writePos()));
   EXPECT_EQ(asciiGetU4(m.get(), "a"), 0u);
 }
 
@@ -442,7 +441,7 @@ TEST(StpAsciiRead, FuzzRandomAndTruncatedBodies) {
         body.push_back(alphabet[pick(sizeof alphabet - 1)]);
     }
     Msg m = exact_body(body);
-    const char *begin = reinterpret_cast<const char *>(m->buffer.base);
+    const char *begin = reinterpret_cast<const char *>(m->buffer.data());
     const char *end = begin + body.size();
     auto inside = [&](const char *p) { return !begin ? true : (p >= begin && p <= end); };
     const char *saved = nullptr;
@@ -475,7 +474,7 @@ TEST(StpAsciiRead, FuzzRandomAndTruncatedBodies) {
       } else if (r) {  // a position into the text, or a static empty text
         ASSERT_TRUE(inside(r) || *r == 0) << body;
       }
-      ASSERT_TRUE(inside(reinterpret_cast<const char *>(m->buffer.cursor))) << body;
+      ASSERT_TRUE(inside(reinterpret_cast<const char *>(m->buffer.readPtr()))) << body;
       ASSERT_TRUE(inside(m->asciiCursor)) << body;
     }
   }

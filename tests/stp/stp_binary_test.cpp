@@ -342,9 +342,9 @@ TEST(STPBinaryHostile, LengthsAreBoundedByTheRange) {
 
 // Readers never leave the packet: not the read position, not the readable end, not a string.
 void check_bounds(const STPMessage &m) {
-  const uint8_t *end = m.buffer.base + m.headerLength + m.bodyLength;
-  ASSERT_LE(m.buffer.cursor, end);
-  ASSERT_LE(m.buffer.writeEnd, end);
+  const uint8_t *end = m.buffer.data() + m.headerLength + m.bodyLength;
+  ASSERT_LE(m.buffer.readPtr(), end);
+  ASSERT_LE((m.buffer.data() + m.buffer.writePos()), end);
   ASSERT_LE(m.readEnd, m.headerLength + m.bodyLength);
 }
 
@@ -362,7 +362,7 @@ void random_reads(STPMessage &m, std::mt19937 &rng, int steps) {
     case 5: {
       const char *s = m.getStringRef(id);
       if (s) {
-        ASSERT_LE(reinterpret_cast<const uint8_t *>(s + strlen(s)), m.buffer.base + m.headerLength + m.bodyLength);
+        ASSERT_LE(reinterpret_cast<const uint8_t *>(s + strlen(s)), m.buffer.data() + m.headerLength + m.bodyLength);
       }
       gen_free_fn(m.getStringCopy(id));
       break;

@@ -87,7 +87,7 @@ TEST(STPMessageFromBytes, DecodesHeaderAndPositionsReaders) {
   EXPECT_EQ(m->readStart, 44u);
   EXPECT_EQ(m->readEnd, 56u);
   EXPECT_EQ(m->buffer.readPos(), 44u);
-  EXPECT_EQ(m->asciiCursor, reinterpret_cast<const char *>(m->buffer.base + 44));
+  EXPECT_EQ(m->asciiCursor, reinterpret_cast<const char *>(m->buffer.data() + 44));
   EXPECT_EQ(packet_of(*m), packet);
 }
 
@@ -108,7 +108,7 @@ TEST(STPMessageFromBytes, ShortAndLongHeaders) {
   ASSERT_TRUE(l);
   EXPECT_EQ(l->depth, 2u);
   EXPECT_EQ(l->readStart, 48u);
-  EXPECT_EQ(l->asciiCursor, reinterpret_cast<const char *>(l->buffer.base + 48));
+  EXPECT_EQ(l->asciiCursor, reinterpret_cast<const char *>(l->buffer.data() + 48));
   EXPECT_EQ(l->getU4(1), 55u);
 
   uint8_t raw[256] = {};

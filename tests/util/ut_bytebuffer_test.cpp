@@ -12,11 +12,11 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-Bytes written(const UTByteBuffer &b) { return Bytes(b.base, b.writeEnd); }
+Bytes written(const UTByteBuffer &b) { return Bytes(b.data(), b.data() + b.writePos()); }
 
-std::string text(const UTByteBuffer &b) { return std::string(b.base, b.writeEnd); }
+std::string text(const UTByteBuffer &b) { return std::string(b.data(), b.data() + b.writePos()); }
 
-bool at_end(const UTByteBuffer &b) { return b.cursor == b.writeEnd; }
+bool at_end(const UTByteBuffer &b) { return b.readPos() == b.writePos(); }
 
 TEST(UTByteBuffer, AlignedScalarsLayout) {
   UTByteBuffer b;
@@ -85,7 +85,7 @@ TEST(UTByteBuffer, CountedStrings) {
   EXPECT_EQ(written(h), Bytes({7, 0, 0, 0, 3, 0, 0, 0, 'h', 'i', 0, 'x', 'y', 'z'}));
   EXPECT_EQ(h.getU8(), 7);
   const char *inPlace = h.getStringInPlace();
-  EXPECT_EQ(inPlace, reinterpret_cast<const char *>(h.base + 8));
+  EXPECT_EQ(inPlace, reinterpret_cast<const char *>(h.data() + 8));
   EXPECT_STREQ(inPlace, "hi");
   uint32_t offset = 1;
   char *copy = h.getStringAt(&offset);
@@ -98,7 +98,7 @@ TEST(UTByteBuffer, CountedStrings) {
   f.putString("abcd");
   EXPECT_EQ(f.capacity(), 9u);
   f.putString(f.getStringInPlace());
-  f.putBytes(reinterpret_cast<const char *>(f.base + 4));
+  f.putBytes(reinterpret_cast<const char *>(f.data() + 4));
   EXPECT_EQ(text(f), std::string("\5\0\0\0abcd\0\0\0\0\5\0\0\0abcd\0abcd", 25));
 }
 
@@ -246,14 +246,14 @@ TEST(UTByteBuffer, CountedArrayCountIsCappedByTheData) {
 
 TEST(UTByteBuffer, GrowthAndPositions) {
   UTByteBuffer b;
-  EXPECT_EQ(b.base, nullptr);
+  EXPECT_EQ(b.data(), nullptr);
   b.putU8(1);
   EXPECT_EQ(b.capacity(), 15u);  // need 1 + 14
   b.putBytes("0123456789abcd");  // 15 bytes used, full
   b.putU32(7);                   // need 7 + 2 * 15
   EXPECT_EQ(b.capacity(), 37u);
   EXPECT_EQ(b.writePos(), 20u);
-  EXPECT_EQ(b.base[15], 0);  // fill bytes are zero
+  EXPECT_EQ(b.data()[15], 0);  // fill bytes are zero
 
   EXPECT_EQ(b.skip(3), 0u);
   EXPECT_EQ(b.skip(-10), 3u);
@@ -303,7 +303,7 @@ TEST(UTByteBuffer, WritesAtAnOffset) {
   b.putArrayAt(&offset, "xy", 2, 1);
   EXPECT_EQ(offset, 4u);
   EXPECT_EQ(b.writePos(), 9u);
-  EXPECT_EQ(b.base[2], 'x');
+  EXPECT_EQ(b.data()[2], 'x');
   offset = 8;
   EXPECT_EQ(b.getU16At(&offset), 0xEE);  // aligned to 8: one byte left
   EXPECT_EQ(offset, 9u);
@@ -317,8 +317,8 @@ TEST(UTByteBuffer, CrLfConversionAcrossChunks) {
   b.appendText("\ncd\r\r\n", 6);
   EXPECT_EQ(text(b), "ab\ncd\r\n");
   EXPECT_FALSE(b.pendingCR);
-  EXPECT_EQ(b.base[7], 0);  // the bytes freed by the conversion are zero again
-  EXPECT_EQ(b.base[8], 0);
+  EXPECT_EQ(b.data()[7], 0);  // the bytes freed by the conversion are zero again
+  EXPECT_EQ(b.data()[8], 0);
   b.appendText("\r", 1);
   b.appendText("x\r\n", 3);
   EXPECT_EQ(text(b), "ab\ncd\r\n\rx\n");

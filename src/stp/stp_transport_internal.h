@@ -1,0 +1,32 @@
+// Process-wide state shared by the transport's source files: the registry, the delivery-gate
+// counters and the causality-context stack. Private to src/stp.
+#pragma once
+#include <stdint.h>
+
+#include <map>
+#include <vector>
+
+#include "stp/stp_transport.h"
+
+struct STPProcessState {
+  std::map<intptr_t, STPTransport *> *registry = nullptr;  // exists while a transport does
+  std::vector<STPTransport *> *all = nullptr;              // live transports, construction order
+  intptr_t lastId = 0;
+  intptr_t cacheId = -1;
+  STPTransport *cacheTransport = nullptr;
+  int messageDepth = 0;
+  int blockingSends = 0;
+  int holds = 0;
+  STPMessageContext *stack = nullptr;
+  STPMessageContext *freeList = nullptr;
+  STPMessageContext root = {};
+  uint16_t chainCounter = 0;
+};
+
+STPProcessState &stp_state();
+// Frees every context record (stack and free list); the root stays.
+void stp_free_contexts();
+
+// Texts of the Windows Sockets error codes, for a failed write and a failed read.
+const char *stp_socket_write_text(int wsaCode);
+const char *stp_socket_read_text(int wsaCode);

@@ -1,0 +1,111 @@
+// Random words and the bit-flip neighbourhood of real code through every door of the decoder:
+// nothing may crash or read out of bounds (the sanitizer build checks that), every text stays
+// terminated inside its buffer, the record stays within its value ranges, and decoding without
+// printing fills the same record as printing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "a32_corpus.h"
+#include "arm_fixture.h"
+#include "arm/arm_class.h"
+
+namespace {
+
+
+// Every register and address has a long symbolic name, so annotations reach their limits.
+struct VerboseDebugger : ArmDebugger {
+  std::string name = std::string(300, 'n');
+  uint32_t AsmGetUint32(uint32_t, uint32_t *) override { return 0; }
+  const char *SbFNearest(uint32_t, uint32_t, uint32_t, uint32_t) override { return name.c_str(); }
+  const char *SbFReg(uint32_t, uint32_t) override { return name.c_str(); }
+};
+
+struct Xorshift {
+  uint64_t s = 0x9e3779b97f4a7c15ull;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return (uint32_t)(s >> 16);
+  }
+};
+
+std::vector<uint32_t> fields(const ArmDecodedInst &r) {
+  return {r.instClass, r.address, r.format,    r.rd,       r.rn,      r.rm,        r.cond,
+          r.op4,       r.op5,     r.regOffset, r.shiftType, r.regShift, r.shiftAmount, r.preIndex,
+          r.writeBack, r.addOffset, r.byteSize, r.setsFlags, r.variant, r.fpSize,   r.thumb, r.length};
+}
+
+class A32Fuzz : public ::testing::Test {
+ protected:
+  VerboseDebugger dbg;
+  char buf[96];  // smaller than a long line: every append meets the bound
+  std::string failure;
+
+  void check(uint32_t word) {
+    armDisassemblyMode = ARM_MODE_DECODE_ONLY;
+    if (arm_disassemble(0x1000, 0, nullptr, word) != 4) return fail(word, "decode length");
+    std::vector<uint32_t> decoded = fields(armDecodedInst);
+    std::string mnemonic = armDecodedInst.mnemonic;
+    armDisassemblyMode = ARM_MODE_PRINT;
+    memset(buf, 'z', sizeof buf);
+    ArmOut out = arm_out_make(buf, sizeof buf);
+    if (arm_disassemble(0x1000, 1, &out, word) != 4) return fail(word, "print length");
+    const ArmDecodedInst &r = armDecodedInst;
+    if (!memchr(buf, 0, sizeof buf) || out.cur != buf + strlen(buf)) return fail(word, "unterminated text");
+    if (r.instClass > ARM_CLASS_UNKNOWN || r.format > ARM_FMT_NONE || r.length != 4 || r.cond > 15)
+      return fail(word, "field range");
+    if (!r.mnemonic || strlen(r.mnemonic) >= 20) return fail(word, "mnemonic");
+    if (fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
+  }
+  void fail(uint32_t word, const char *what) {
+    if (failure.empty()) {
+      char head[16];
+      snprintf(head, sizeof head, "%08x: ", word);
+      failure = head + std::string(what);
+    }
+  }
+};
+
+TEST_F(A32Fuzz, RandomWordsOnEveryCoreFamily) {
+  Xorshift rng;
+  for (uint32_t core : {0u, 7u, 12u, 20u}) {
+    ScopedDecoder scope(&dbg, core);
+    for (int i = 0; i < 200000; ++i)
+      check(rng.next());
+    // Conditional and unconditional spaces alike.
+    for (int i = 0; i < 75000; ++i)
+      check(rng.next() | 0xf0000000);
+  }
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(A32Fuzz, BitFlipNeighbourhoodOfRealCode) {
+  ScopedDecoder scope(&dbg, 0);
+  size_t count;
+  const CorpusRow *corpus = a32_corpus(&count);
+  for (size_t k = 0; k < count; ++k) {
+    const CorpusRow &row = corpus[k];
+    for (int a = 0; a < 32; ++a) {
+      check(row.word ^ (1u << a));
+      for (int b = a + 1; b < 32; ++b)
+        check(row.word ^ (1u << a) ^ (1u << b));
+    }
+  }
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(A32Fuzz, LibraryPathWithoutLibrary) {
+  Xorshift rng;
+  ScopedDecoder scope(&dbg, 0, true);
+  for (int i = 0; i < 200000; ++i) {
+    uint32_t word = rng.next();
+    ArmOut out = arm_out_make(buf, sizeof buf);
+    ASSERT_EQ(arm_disassemble(0, 1, &out, word), 4);
+    ASSERT_LT(strlen(buf), sizeof buf);
+  }
+}
+
+}  // namespace

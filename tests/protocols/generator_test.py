@@ -1,0 +1,97 @@
+"""The generator refuses catalogues that break the group's rules, and rewrites nothing when its
+output would not change.  usage: generator_test.py PROTOCOLS_DIR"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROTOCOLS = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../protocols"))
+sys.dont_write_bytecode = True
+sys.path.insert(0, PROTOCOLS)
+
+from protogen import catalogue  # noqa: E402
+
+with open(os.path.join(PROTOCOLS, "cpuservice.msgs"), encoding="ascii") as f:
+    TEXT = f.read()
+
+
+def replaced(old, new):
+    assert TEXT.count(old) == 1, old
+    return TEXT.replace(old, new)
+
+
+class Refusals(unittest.TestCase):
+    # (what, catalogue text, part of the error)
+    CASES = [
+        ("rows out of byte order",
+         replaced("| 63 | SetVCntx |", "| 63 | Set_vfUseCache |").replace("| 64 | Set_vfUseCache |", "| 64 | SetVCntx |"),
+         "calls not in ascending byte order at 'Set_vfUseCache', 'SetVCntx'"),
+        ("an id that is not the row", replaced("| 24 | FAtCall |", "| 25 | FAtCall |"), "FAtCall has id 25 in row 24"),
+        ("a row missing", replaced("| 80 | UsesHardwareFP | none | ret: u4 |\n", ""), "82 requests, expected 83"),
+        ("a field name missing from the table", replaced(" vvt word ", " word ").replace("fields 384", "fields 383"),
+         "field name vvt is not in the field-name table"),
+        ("a name no field uses", replaced(" vvt word ", " vvt vvx word ").replace("fields 384", "fields 385"),
+         "used by no field: vvx"),
+        ("field names out of order", replaced("vvc vvt", "vvt vvc"), "field names not in ascending byte order"),
+        ("a count field after its array",
+         replaced("  count: u4, list: list RegisterListEntry[count], fTargetEndian: u1",
+                  "  list: list RegisterListEntry[count], count: u4, fTargetEndian: u1"),
+         "count field count must come before list"),
+        ("a list beside a field whose tag is a list id",
+         replaced("  count: u4, list: list InstListEntry[count]", "  count: u4, list: list InstListEntry[count], adrBreak: address"),
+         "has tag 22"),
+        ("an unknown record type", replaced("| 36 | GetVCntx | none | acntx: CntxRecord |", "| 36 | GetVCntx | none | acntx: CntxRec |"),
+         "unknown record type CntxRec"),
+        ("an unknown type", replaced("regnum: u4, size: u4", "regnum: u3, size: u4"), "unknown type 'u3'"),
+        ("a constant nobody defined", replaced("[FUNC_MaxFunctionsForCPU]", "[FUNC_Max]"), "unknown constant FUNC_Max"),
+        ("a memory order that drops a field", replaced("  memory order: value c_name display_name", "  memory order: value c_name"),
+         "layout of AsmMode"),
+    ]
+
+    def test_refusals(self):
+        for what, text, error in self.CASES:
+            with self.subTest(what):
+                with tempfile.NamedTemporaryFile("w", suffix=".msgs", delete=False) as f:
+                    f.write(text)
+                try:
+                    with self.assertRaises(catalogue.CatalogueError) as caught:
+                        catalogue.parse(f.name)
+                    self.assertIn(error, str(caught.exception))
+                finally:
+                    os.unlink(f.name)
+
+    def test_catalogue_as_committed(self):
+        cat = catalogue.parse(os.path.join(PROTOCOLS, "cpuservice.msgs"))
+        self.assertEqual((len(cat.requests), len(cat.calls), len(cat.field_names), len(cat.records)),
+                         (83, 71, 384, 55))
+
+
+class Regeneration(unittest.TestCase):
+    def test_unchanged_output_is_not_rewritten(self):
+        with tempfile.TemporaryDirectory() as out:
+            command = [sys.executable, os.path.join(PROTOCOLS, "generate.py"),
+                       os.path.join(PROTOCOLS, "cpuservice.msgs"), out]
+            subprocess.run(command, check=True)
+            stamps = {n: os.stat(os.path.join(out, n)).st_mtime_ns for n in os.listdir(out)}
+            self.assertEqual(len(stamps), 5)
+            for name in stamps:
+                os.utime(os.path.join(out, name), ns=(1, 1))
+            subprocess.run(command, check=True)
+            for name in stamps:
+                self.assertEqual(os.stat(os.path.join(out, name)).st_mtime_ns, 1, name)
+
+    def test_a_refused_catalogue_fails_the_run(self):
+        with tempfile.TemporaryDirectory() as out:
+            bad = os.path.join(out, "bad.msgs")
+            with open(bad, "w") as f:
+                f.write("group G\nrequests\n| 1 | A | none | none |\nend\n")
+            run = subprocess.run([sys.executable, os.path.join(PROTOCOLS, "generate.py"), bad, out],
+                                 capture_output=True, text=True)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("A has id 1 in row 0", run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
