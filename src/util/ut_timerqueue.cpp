@@ -19,6 +19,7 @@ TimerEntry *TimerQueue::add(TimerListener *listener, uint32_t ms, uint32_t now) 
   entry->interval = ms;
   entry->due = now + ms;
   entry->id = _next_id++;
+  _by_id[entry->id] = entry;
   insert(entry, now);
   return entry;
 }
@@ -74,7 +75,9 @@ bool TimerQueue::remove(TimerListener *listener) {
     if (before->next->listener == listener) {
       TimerEntry *e = before->next;
       unlinkAfter(before);
-      delete e;
+      uint64_t id = e->id;
+      delete e;  // before the index node, so the entry's block is the first one freed
+      _by_id.erase(id);
       found = true;
     } else {
       before = before->next;
@@ -100,15 +103,6 @@ int32_t TimerQueue::msUntilNext(uint32_t now, bool duringRetry) const {
 }
 
 TimerEntry *TimerQueue::findId(uint64_t id) const {
-  for (TimerEntry *e = _head.next; e; e = e->next)
-    if (e->id == id)
-      return e;
-  return nullptr;
-}
-
-int32_t TimerQueue::count() const {
-  int32_t n = 0;
-  for (const TimerEntry *e = _head.next; e; e = e->next)
-    ++n;
-  return n;
+  auto found = _by_id.find(id);
+  return found == _by_id.end() ? nullptr : found->second;
 }

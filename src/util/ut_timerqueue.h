@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <unordered_map>
+
 #include "util/ut_listeners.h"
 
 // Ordered by due tick (signed differences from now), equal due ticks in insertion order. Each
@@ -37,9 +39,10 @@ public:
   int64_t interval(const TimerListener *listener) const;
   // Milliseconds until the first (eligible) entry is due, 0 when overdue, -1 when none.
   int32_t msUntilNext(uint32_t now, bool duringRetry) const;
+  // Constant time: the queue keeps an index by id and a count.
   TimerEntry *findId(uint64_t id) const;
   bool contains(uint64_t id) const { return findId(id) != nullptr; }
-  int32_t count() const;
+  int32_t count() const { return static_cast<int32_t>(_by_id.size()); }
   bool empty() const { return _head.next == nullptr; }
   const TimerEntry *first() const { return _head.next; }
 
@@ -50,4 +53,5 @@ private:
   TimerEntry _head;  // holds no timer
   TimerEntry *_last;
   uint64_t _next_id;
+  std::unordered_map<uint64_t, TimerEntry *> _by_id;  // every entry made by add and not yet freed
 };
