@@ -117,10 +117,24 @@ void gen_format_put(gen_format_out *out, const gen_format_spec *spec, uint64_t m
   char buffer[24];
   int n = 0;
   if (nonzero || spec->precision != 0) {
-    do {
-      buffer[sizeof buffer - 1 - n++] = digits[magnitude % base];
-      magnitude /= base;
-    } while (magnitude != 0);
+    // Shifts for the powers of two and a constant divisor for 10, instead of a division by a
+    // variable base per digit.
+    if (base == 16) {
+      do {
+        buffer[sizeof buffer - 1 - n++] = digits[magnitude & 15];
+        magnitude >>= 4;
+      } while (magnitude != 0);
+    } else if (base == 8) {
+      do {
+        buffer[sizeof buffer - 1 - n++] = digits[magnitude & 7];
+        magnitude >>= 3;
+      } while (magnitude != 0);
+    } else {
+      do {
+        buffer[sizeof buffer - 1 - n++] = digits[magnitude % 10];
+        magnitude /= 10;
+      } while (magnitude != 0);
+    }
   }
   const char *first = buffer + sizeof buffer - n;
   long long zeros = spec->precision > n ? spec->precision - n : 0;
@@ -260,6 +274,13 @@ const struct {
 void parse_length(const char **p, Conversion *conversion) {
   conversion->length = LEN_NONE;
   conversion->long_double = false;
+  // Most conversions have none: one test of the first character settles that.
+  switch (**p) {
+  case 'l': case 'L': case 'h': case 'j': case 'z': case 't': case 'I':
+    break;
+  default:
+    return;
+  }
   for (const auto &form : length_forms) {
     size_t n = strlen(form.text);
     if (strncmp(*p, form.text, n) == 0) {
@@ -375,25 +396,68 @@ int convert_one(gen_format_out *out, Conversion &conversion, va_list *args, int 
 
 }  // namespace
 
-int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_list *args, int *error_word) {
+int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char *format, va_list *args,
+                           int *error_word) {
   if (error_word)
     *error_word = 0;
-  gen_format_out out = {sink, context, 0};
+  gen_format_out out(chunk, context);
   const char *p = format ? format : "(null)";
   while (*p) {
     if (*p != '%') {
-      out.put(*p++);
+      // The literal text up to the next conversion in one piece.
+      const char *start = p;
+      while (*p && *p != '%')
+        ++p;
+      out.text(start, static_cast<size_t>(p - start));
       continue;
     }
     ++p;
     Conversion conversion;
     if (!parse_spec(&p, args, &conversion))
       break;
-    if (convert_one(&out, conversion, args, error_word) != 0)
+    if (convert_one(&out, conversion, args, error_word) != 0) {
+      if (chunk)
+        out.flush();  // what was produced before the failure still reaches the sink
       return -1;
+    }
   }
+  if (chunk)
+    out.flush();
   return out.count > INT_MAX ? -1 : static_cast<int>(out.count);
 }
+
+namespace {
+
+// A character sink fed from runs.
+struct CharSink {
+  gen_sink_fn sink;
+  void *context;
+};
+
+void char_sink_runs(const char *text, size_t n, void *context) {
+  CharSink *c = static_cast<CharSink *>(context);
+  for (size_t i = 0; i < n; ++i)
+    c->sink(static_cast<unsigned char>(text[i]), c->context);
+}
+
+}  // namespace
+
+int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_list *args, int *error_word) {
+  CharSink c = {sink, context};
+  return gen_format_engine_runs(&c, sink ? char_sink_runs : nullptr, format, args, error_word);
+}
+
+namespace {
+
+int format_runs(void *context, gen_format_chunk_fn chunk, const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = gen_format_engine_runs(context, chunk, format, &copy, nullptr);
+  va_end(copy);
+  return n;
+}
+
+}  // namespace
 
 int gen_vformat(void *context, gen_sink_fn sink, const char *format, va_list args) {
   va_list copy;
@@ -411,11 +475,12 @@ struct BufferSink {
   size_t fill;
 };
 
-int buffer_sink(int character, void *context) {
+void buffer_sink(const char *text, size_t n, void *context) {
   BufferSink *b = static_cast<BufferSink *>(context);
-  if (b->fill < b->limit)
-    b->buffer[b->fill++] = static_cast<char>(character);
-  return 0;
+  size_t room = b->limit - b->fill;
+  size_t k = n < room ? n : room;
+  memcpy(b->buffer + b->fill, text, k);
+  b->fill += k;
 }
 
 }  // namespace
@@ -425,7 +490,8 @@ int gen_vsnprintf_ex(char *buffer, size_t size, const char *format, va_list *arg
     size = 0;
   BufferSink b = {buffer, size > 0 ? size - 1 : 0, 0};
   int error_word = 0;
-  int n = gen_format_engine(&b, size > 0 ? buffer_sink : nullptr, format, args, on_error ? &error_word : nullptr);
+  int n = gen_format_engine_runs(&b, size > 0 ? buffer_sink : nullptr, format, args,
+                                 on_error ? &error_word : nullptr);
   if (size > 0)
     buffer[b.fill] = 0;
   if (on_error && error_word != 0)
@@ -451,7 +517,7 @@ int gen_snprintf(char *buffer, size_t size, const char *format, ...) {
 
 int gen_vsprintf(char *buffer, const char *format, va_list args) {
   BufferSink b = {buffer, SIZE_MAX, 0};
-  int n = gen_vformat(&b, buffer ? buffer_sink : nullptr, format, args);
+  int n = format_runs(&b, buffer ? buffer_sink : nullptr, format, args);
   if (buffer)
     buffer[b.fill] = 0;
   return n;
@@ -476,22 +542,29 @@ struct GrowingText {
   size_t heap_capacity;
 };
 
-int growing_sink(int character, void *context) {
+void growing_sink(const char *text, size_t n, void *context) {
   GrowingText *t = static_cast<GrowingText *>(context);
-  if (t->inline_fill < sizeof t->inline_area) {
-    t->inline_area[t->inline_fill++] = static_cast<char>(character);
-    return 0;
-  }
-  if (t->heap_fill + 1 > t->heap_capacity) {
+  size_t room = sizeof t->inline_area - t->inline_fill;
+  size_t k = n < room ? n : room;
+  memcpy(t->inline_area + t->inline_fill, text, k);
+  t->inline_fill += k;
+  text += k;
+  n -= k;
+  if (n == 0)
+    return;
+  if (t->heap_fill + n > t->heap_capacity) {
+    // Doubling as before, at least to the run's end.
     size_t capacity = gen_checked_product(2, t->heap_capacity + 1);
+    if (capacity < t->heap_fill + n)
+      capacity = t->heap_fill + n;
     char *grown = static_cast<char *>(gen_realloc_array(t->heap, capacity, 1));
     if (!grown)
-      return 0;  // only when a replaced exit hook returned
+      return;  // only when a replaced exit hook returned
     t->heap = grown;
     t->heap_capacity = capacity;
   }
-  t->heap[t->heap_fill++] = static_cast<char>(character);
-  return 0;
+  memcpy(t->heap + t->heap_fill, text, n);
+  t->heap_fill += n;
 }
 
 }  // namespace
@@ -506,7 +579,7 @@ char *gen_vasprintf(const char *format, va_list args) {
   t.heap = nullptr;
   t.heap_fill = 0;
   t.heap_capacity = 0;
-  int n = gen_vformat(&t, growing_sink, format, args);
+  int n = format_runs(&t, growing_sink, format, args);
   char *text = nullptr;
   if (n >= 0) {
     size_t total = t.inline_fill + t.heap_fill;

@@ -294,6 +294,27 @@ std::string ExAdvances(const char *format, ...) {
   return std::string(first) + "/" + second;
 }
 
+// Output is handed over in runs: texts longer than a run, pieces that straddle run ends and a
+// bounded buffer that ends inside a run all keep every character, in order.
+TEST(GenFormatBuffers, LongOutputCrossesRunsIntact) {
+  std::string text(300, 'x');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char>('a' + i % 26);
+  const char *format = "%s|%250d|%-7s|%#x%s";
+  char expected[1024];
+  int length = snprintf(expected, sizeof expected, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100);
+
+  std::vector<int> seen;
+  EXPECT_EQ(Vformat(&seen, CollectSink, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100), length);
+  EXPECT_EQ(std::string(seen.begin(), seen.end()), expected);
+
+  for (size_t size : {size_t{255}, size_t{257}, size_t{513}, sizeof expected}) {
+    std::vector<char> buffer(size, '#');
+    EXPECT_EQ(Snprintf(buffer.data(), size, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100), length);
+    EXPECT_EQ(std::string(buffer.data()), std::string(expected).substr(0, size - 1)) << size;
+  }
+}
+
 TEST(GenFormatBuffers, ArgumentListHandling) {
   EXPECT_EQ(TwiceFromOneList("%s=%lld", "x", 1ll << 40), "x=1099511627776/x=1099511627776");
   EXPECT_EQ(ExAdvances("%d", 1, 2), "1/2");
