@@ -16,6 +16,7 @@
 // missing path included. Through the view paths while they are on.
 int gen_file_type(const char *path);
 int gen_file_type_in(const char *dir, const char *name);
+// gen_file_type under another name; no difference.
 int gen_is_directory(const char *path);
 // -1 for a null or empty name or a missing file; 1 for a regular file the process may execute; else 0.
 int gen_is_executable(const char *name);
@@ -36,6 +37,7 @@ bool gen_same_file_fast(const char *a, const char *b);
 bool gen_is_vcs_name(const char *name);
 // False when dir is not a directory; true when it has no entry besides "." and "..".
 bool gen_dir_is_empty(const char *dir);
+// gen_dir_is_empty under another name; no difference.
 bool gen_is_empty_dir(const char *dir);
 
 // ---- Safe stream operations (name describes the file in messages and may be null) ----
@@ -99,6 +101,7 @@ int gen_remove_file(const char *path);
 // -1 when to is a directory or from is not a file; otherwise the rename (which replaces to). A
 // failed rename leaves to as it was.
 int gen_rename(const char *from, const char *to);
+// gen_rename: this host has no transactions, and a rename is atomic already.
 int gen_rename_transacted(const char *from, const char *to);
 // gen_rename; when that fails, a copy, and from is deleted when the copy succeeded.
 int gen_move_file(const char *from, const char *to);

@@ -274,13 +274,9 @@ const struct {
 void parse_length(const char **p, Conversion *conversion) {
   conversion->length = LEN_NONE;
   conversion->long_double = false;
-  // Most conversions have none: one test of the first character settles that.
-  switch (**p) {
-  case 'l': case 'L': case 'h': case 'j': case 'z': case 't': case 'I':
-    break;
-  default:
-    return;
-  }
+  char c = **p;
+  if (c != 'l' && c != 'L' && c != 'h' && c != 'j' && c != 'z' && c != 't' && c != 'I')
+    return;  // the common case: no length form
   for (const auto &form : length_forms) {
     size_t n = strlen(form.text);
     if (strncmp(*p, form.text, n) == 0) {

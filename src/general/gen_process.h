@@ -26,7 +26,7 @@ int gen_system_wait(const char *command_line, const char *flags);
 // is a literal '"'.
 char **gen_command_line_words(const char *command_line, int *count);
 
-// The argument quoted for command-line text: "" for an empty argument; otherwise the argument
+// The argument quoted for command-line text: an empty text for an empty argument; otherwise the argument
 // between double quotes, each '"' escaped by a backslash and each run of backslashes before a
 // '"' or the end doubled.
 char *gen_quote_arg(const char *argument);

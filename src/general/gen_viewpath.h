@@ -110,6 +110,7 @@ int gen_creat_raw(const char *path, int mode);
 int gen_open_raw(const char *path, int flags, int mode);
 FILE *gen_fopen_raw(const char *path, const char *mode);
 FILE *gen_freopen_raw(const char *path, const char *mode, FILE *stream);
+// gen_fstat: a descriptor has no view-path name, so the raw form is the same.
 int gen_fstat_raw(int fd, gen_stat_rec *status);
 int gen_stat_raw(const char *path, gen_stat_rec *status);
 int gen_unlink_raw(const char *path);
