@@ -12,10 +12,36 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "general/gen_core.h"
 #include "util/ut_bytebuffer.h"
 #include "util/ut_idle.h"
 
 namespace {
+
+// Counts the allocations of the timed loop (after one warm-up pass), reported per pass.
+class AllocationCount {
+public:
+  AllocationCount() : m_saved(gen_calloc_fn) {
+    s_calls = 0;
+    s_real = m_saved;
+    gen_calloc_fn = counting;
+  }
+  ~AllocationCount() { gen_calloc_fn = m_saved; }
+  AllocationCount(const AllocationCount &) = delete;
+  AllocationCount &operator=(const AllocationCount &) = delete;
+  void report(benchmark::State &state) const {
+    state.counters["allocs_per_pass"] = static_cast<double>(s_calls) / static_cast<double>(state.iterations());
+  }
+
+private:
+  static void *counting(size_t count, size_t size) {
+    ++s_calls;
+    return s_real(count, size);
+  }
+  static inline size_t s_calls = 0;
+  static inline gen_calloc_fn_t s_real = nullptr;
+  gen_calloc_fn_t m_saved;
+};
 
 struct HostDriver : SocketListener {
   long reads = 0;
@@ -86,8 +112,13 @@ void project_timers(benchmark::State &state, uint32_t interval) {
   std::vector<CountingTimer> timers(static_cast<size_t>(state.range(0)));
   for (CountingTimer &t : timers)
     notifier.addTimer(&t, interval);
-  for (auto _ : state)
-    notifier.notifyTimers(false);
+  notifier.notifyTimers(false);
+  {
+    AllocationCount allocations;
+    for (auto _ : state)
+      notifier.notifyTimers(false);
+    allocations.report(state);
+  }
   for (CountingTimer &t : timers)
     notifier.removeTimer(&t);
   state.counters["fired"] = static_cast<double>(timers[0].fired);
@@ -153,8 +184,13 @@ void BM_Idlers(benchmark::State &state) {
   std::vector<CountingIdler> idlers(static_cast<size_t>(state.range(0)));
   for (CountingIdler &i : idlers)
     notifier.addIdler(&i);
-  for (auto _ : state)
-    notifier.notifyIdle(false);
+  notifier.notifyIdle(false);
+  {
+    AllocationCount allocations;
+    for (auto _ : state)
+      notifier.notifyIdle(false);
+    allocations.report(state);
+  }
   for (CountingIdler &i : idlers)
     notifier.removeIdler(&i);
 }
@@ -190,8 +226,13 @@ void BM_SocketStepTimeoutZero(benchmark::State &state) {
   IdleNotifier notifier;
   QuietSocket quiet(fds[0]);
   notifier.addSocketListener(&quiet);
-  for (auto _ : state)
-    notifier.notifySocketActivity(0, true, false);
+  notifier.notifySocketActivity(0, true, false);
+  {
+    AllocationCount allocations;
+    for (auto _ : state)
+      notifier.notifySocketActivity(0, true, false);
+    allocations.report(state);
+  }
   notifier.removeSocketListener(&quiet);
   close(fds[0]);
   close(fds[1]);
