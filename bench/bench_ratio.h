@@ -31,22 +31,26 @@ public:
 private:
   static double to_ns(benchmark::TimeUnit unit) {
     switch (unit) {
-    case benchmark::kSecond: return 1e9;
-    case benchmark::kMillisecond: return 1e6;
-    case benchmark::kMicrosecond: return 1e3;
-    default: return 1.0;
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1.0;
     }
   }
   std::map<std::string, double> nanoseconds;
 };
 
 // BENCHMARK_MAIN with the reporter; `summary` prints the ratio lines after the runs.
-#define BENCH_RATIO_MAIN(summary)                          \
-  int main(int argc, char **argv) {                        \
-    benchmark::Initialize(&argc, argv);                    \
-    BenchRatioReporter reporter;                           \
-    benchmark::RunSpecifiedBenchmarks(&reporter);          \
-    summary(reporter);                                     \
-    benchmark::Shutdown();                                 \
-    return 0;                                              \
+#define BENCH_RATIO_MAIN(summary)                                                                            \
+  int main(int argc, char **argv) {                                                                          \
+    benchmark::Initialize(&argc, argv);                                                                      \
+    BenchRatioReporter reporter;                                                                             \
+    benchmark::RunSpecifiedBenchmarks(&reporter);                                                            \
+    summary(reporter);                                                                                       \
+    benchmark::Shutdown();                                                                                   \
+    return 0;                                                                                                \
   }

@@ -230,7 +230,8 @@ void summary(const BenchRatioReporter &r) {
     printf("project: %x %llx %s %u %u %x %x %x\nhand:    %x %llx %s %u %u %x %x %x\n", a.id,
            (unsigned long long)a.address, a.path, a.modeLength, a.count, a.words[7], a.start, a.size, b.id,
            (unsigned long long)b.address, b.path, b.modeLength, b.count, b.words[7], b.start, b.size);
-  printf("hand-written text and values %s the project's (%zu characters)\n", same ? "equal" : "DIFFER from", n);
+  printf("hand-written text and values %s the project's (%zu characters)\n", same ? "equal" : "DIFFER from",
+         n);
   r.ratio("ascii encode / hand-written", "BM_AsciiEncode", "BM_AsciiEncodeHandWritten", "(aim <= 3)");
   r.ratio("ascii decode / hand-written", "BM_AsciiDecode", "BM_AsciiDecodeHandWritten", "(aim <= 2)");
 }

@@ -113,22 +113,28 @@ void hand_decode(const uint8_t *p, uint32_t size, Decoded *d) {
     uint32_t length = tag & 0xF ? tag & 0xF : word(at) + 4;
     uint32_t payload = tag & 0xF ? at : at + 4;
     switch (static_cast<int32_t>(tag) >> 8) {
-    case 1: d->u4 = word(payload); break;
-    case 2: d->u8 = static_cast<uint64_t>(word(payload)) << 32 | word(payload + 4); break;
-    case 3: d->text = reinterpret_cast<const char *>(p + payload); break;
-    case 4:
-      for (uint32_t f = payload; f < payload + length - 4;) {
-        uint32_t inner = word(f);
-        if ((static_cast<int32_t>(inner) >> 8) == 6)
-          memcpy(&d->u2, p + f + 4, 2);
-        f = (f + 4 + (inner & 0xF) + 3) & ~3u;
-      }
-      break;
-    case 8:
-      d->count = word(payload);
-      d->array = static_cast<uint32_t *>(malloc(d->count * 4));
-      memcpy(d->array, p + payload + 4, d->count * 4);
-      break;
+      case 1:
+        d->u4 = word(payload);
+        break;
+      case 2:
+        d->u8 = static_cast<uint64_t>(word(payload)) << 32 | word(payload + 4);
+        break;
+      case 3:
+        d->text = reinterpret_cast<const char *>(p + payload);
+        break;
+      case 4:
+        for (uint32_t f = payload; f < payload + length - 4;) {
+          uint32_t inner = word(f);
+          if ((static_cast<int32_t>(inner) >> 8) == 6)
+            memcpy(&d->u2, p + f + 4, 2);
+          f = (f + 4 + (inner & 0xF) + 3) & ~3u;
+        }
+        break;
+      case 8:
+        d->count = word(payload);
+        d->array = static_cast<uint32_t *>(malloc(d->count * 4));
+        memcpy(d->array, p + payload + 4, d->count * 4);
+        break;
     }
     at = (at + length + 3) & ~3u;
   }

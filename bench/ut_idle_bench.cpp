@@ -30,7 +30,8 @@ public:
   AllocationCount(const AllocationCount &) = delete;
   AllocationCount &operator=(const AllocationCount &) = delete;
   void report(benchmark::State &state) const {
-    state.counters["allocs_per_pass"] = static_cast<double>(s_calls) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_pass"] =
+        static_cast<double>(s_calls) / static_cast<double>(state.iterations());
   }
 
 private:

@@ -106,7 +106,8 @@ TEST(STPMessageReuse, AdoptedBlockIsReadInPlace) {
   for (const Refused &r : refused) {
     uint8_t *b = static_cast<uint8_t *>(gen_calloc_fn(1, capacity));
     memcpy(b, packet.data(), packet.size());
-    EXPECT_EQ(STPMessage::adoptBytes(b, r.capacity, r.header, static_cast<uint32_t>(packet.size() - 44)), nullptr);
+    EXPECT_EQ(STPMessage::adoptBytes(b, r.capacity, r.header, static_cast<uint32_t>(packet.size() - 44)),
+              nullptr);
   }
 }
 
