@@ -115,22 +115,18 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
 // The header words of the packet in the block; the readers at the body start.
 void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
   const uint8_t *block = buffer.data();
-  uint32_t words[STP_HEADER_WORDS] = {};
   uint32_t n = headerLength_ / 4 < STP_HEADER_WORDS ? headerLength_ / 4 : STP_HEADER_WORDS;
-  if (n == STP_HEADER_WORDS)
-    memcpy(words, block, sizeof words);  // the host's order is the wire's (stp_binary.cpp)
-  else
-    for (uint32_t i = 0; i < n; ++i)
-      words[i] = stp_load_le32(block + 4 * i);
-  sourceRN = words[2];
-  destinationRN = words[3];
-  sequence = words[4];
-  inReplyTo = static_cast<int32_t>(words[5]);
-  kind = static_cast<int32_t>(words[6]);
-  id = static_cast<int32_t>(words[7]);
-  flags = words[8];
-  causality = words[9];
-  depth = words[10];
+  // Each word loaded where it lies (missing ones 0): no copy through a local array.
+  auto word = [block, n](uint32_t i) { return i < n ? stp_load_le32(block + 4 * i) : 0u; };
+  sourceRN = word(2);
+  destinationRN = word(3);
+  sequence = word(4);
+  inReplyTo = static_cast<int32_t>(word(5));
+  kind = static_cast<int32_t>(word(6));
+  id = static_cast<int32_t>(word(7));
+  flags = word(8);
+  causality = word(9);
+  depth = word(10);
   // The framing is the caller's: the packet is what was handed over, whatever the copy of the
   // length words says.
   headerLength = headerLength_;

@@ -409,9 +409,9 @@ void *UTByteBuffer::readCountedArray(size_t &pos, uint32_t *count, uint32_t elem
   return result
 
 uint8_t UTByteBuffer::getU8() { UT_AT_CURSOR(readU8(pos)); }
-uint16_t UTByteBuffer::getU16() { UT_AT_CURSOR(readU16(pos)); }
+uint16_t UTByteBuffer::getU16Short() { UT_AT_CURSOR(readU16(pos)); }
 uint32_t UTByteBuffer::getU32Short() { UT_AT_CURSOR(readU32(pos)); }
-uint64_t UTByteBuffer::getU64() { UT_AT_CURSOR(readU64(pos)); }
+uint64_t UTByteBuffer::getU64Short() { UT_AT_CURSOR(readU64(pos)); }
 void *UTByteBuffer::getCountedArray(uint32_t *count, uint32_t elementSize) {
   UT_AT_CURSOR(readCountedArray(pos, count, elementSize));
 }

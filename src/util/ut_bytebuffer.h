@@ -94,8 +94,17 @@ public:
 
   // Readers at the cursor.
   uint8_t getU8();
-  uint16_t getU16();
-  // Inline when the whole word is there; the short read goes the general way.
+  // Inline when the whole value is there; a short read goes the general way.
+  uint16_t getU16() {
+    size_t pos = (static_cast<size_t>(cursor - base) + 1) & ~static_cast<size_t>(1);
+    if (base && pos + 2 <= used()) {
+      uint16_t v;
+      __builtin_memcpy(&v, base + pos, 2);
+      cursor = base + pos + 2;
+      return v;
+    }
+    return getU16Short();
+  }
   uint32_t getU32() {
     size_t pos = (static_cast<size_t>(cursor - base) + 3) & ~static_cast<size_t>(3);
     if (base && pos + 4 <= used()) {
@@ -106,7 +115,16 @@ public:
     }
     return getU32Short();
   }
-  uint64_t getU64();
+  uint64_t getU64() {
+    size_t pos = (static_cast<size_t>(cursor - base) + 3) & ~static_cast<size_t>(3);
+    if (base && pos + 8 <= used()) {
+      uint32_t w[2];
+      __builtin_memcpy(w, base + pos, 8);
+      cursor = base + pos + 8;
+      return lowWordFirst ? static_cast<uint64_t>(w[1]) << 32 | w[0] : static_cast<uint64_t>(w[0]) << 32 | w[1];
+    }
+    return getU64Short();
+  }
   float getFloat();
   double getDouble();
   // A new NUL-terminated block owned by the caller (free with gen_free_fn); NULL for length 0
@@ -155,7 +173,9 @@ private:
   size_t insideOffset(const void *source) const;
   const uint8_t *rebased(const void *source, size_t inside) const;
 
+  uint16_t getU16Short();
   uint32_t getU32Short();
+  uint64_t getU64Short();
   // Offset-based readers shared by the cursor and the offset forms.
   uint8_t readU8(size_t &pos) const;
   uint16_t readU16(size_t &pos) const;
