@@ -390,6 +390,58 @@ int convert_one(gen_format_out *out, Conversion &conversion, va_list *args, int 
   }
 }
 
+// "%d", "%i", "%u" or "%x", with at most a '0' flag and a width of up to three digits: what the
+// general path prints for them, without parsing a spec. False (nothing read) for any other form.
+bool plain_integer(const char **cursor, gen_format_out *out, va_list *args) {
+  const char *p = *cursor;
+  bool zero = *p == '0';
+  p += zero;
+  int width = 0;
+  for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 3 || (digits == 0 && *p == '0'))
+      return false;
+    width = width * 10 + (*p - '0');
+  }
+  char conversion = *p;
+  if (conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x')
+    return false;
+  *cursor = p + 1;
+
+  char buffer[12];
+  char *end = buffer + sizeof buffer, *first = end;
+  char sign = 0;
+  if (conversion == 'x') {
+    unsigned value = va_arg(*args, unsigned);
+    do {
+      *--first = "0123456789abcdef"[value & 15];
+      value >>= 4;
+    } while (value);
+  } else {
+    unsigned value;
+    if (conversion == 'u') {
+      value = va_arg(*args, unsigned);
+    } else {
+      int v = va_arg(*args, int);
+      value = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+      sign = v < 0 ? '-' : 0;
+    }
+    do {
+      *--first = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value);
+  }
+  long long length = (end - first) + (sign ? 1 : 0);
+  long long fill = width > length ? width - length : 0;
+  if (!zero)
+    out->repeat(' ', fill);
+  if (sign)
+    out->put(sign);
+  if (zero)
+    out->repeat('0', fill);
+  out->text(first, static_cast<size_t>(end - first));
+  return true;
+}
+
 }  // namespace
 
 int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char *format, va_list *args,
@@ -408,6 +460,8 @@ int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char 
       continue;
     }
     ++p;
+    if (plain_integer(&p, &out, args))
+      continue;
     Conversion conversion;
     if (!parse_spec(&p, args, &conversion))
       break;

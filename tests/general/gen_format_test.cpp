@@ -80,6 +80,22 @@ TEST(GenFormat, IntegerConversions) {
   });
 }
 
+// Integer forms with at most a '0' flag and a short width, and their neighbours that are not.
+TEST(GenFormat, PlainIntegerFormsMatchTheCLibrary) {
+  const char *forms[] = {"%d", "%i", "%u", "%x", "%5d", "%05d", "%08x", "%0d", "%00d", "%12u", "%123d",
+                         "%1234d", "%-5d", "%+d", "%X", "%3x|%03x|%d"};
+  const int values[] = {0, 1, -1, 255, INT_MIN, INT_MAX};
+  for (const char *form : forms) {
+    for (int v : values) {
+      char ours[2048], theirs[2048];
+      int n = Snprintf(ours, sizeof ours, form, v, v, v);
+      int m = snprintf(theirs, sizeof theirs, form, v, v, v);
+      EXPECT_EQ(n, m) << form << " " << v;
+      EXPECT_STREQ(ours, theirs) << form << " " << v;
+    }
+  }
+}
+
 TEST(GenFormat, LengthFormsReadTheHostType) {
   ExpectCases({
       CASE("100000001", "%I64x", (uint64_t{1} << 32) + 1),
