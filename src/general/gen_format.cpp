@@ -442,6 +442,36 @@ bool plain_integer(const char **cursor, gen_format_out *out, va_list *args) {
   return true;
 }
 
+// "%s" with at most a '-' flag and a width of up to three digits, as the general path prints it:
+// 1 when done, 0 (nothing read) for any other form, -1 for a null text ending the call.
+int plain_string(const char **cursor, gen_format_out *out, va_list *args, int *error_word) {
+  const char *p = *cursor;
+  bool left = *p == '-';
+  p += left;
+  int width = 0;
+  for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 3 || (digits == 0 && *p == '0'))
+      return 0;
+    width = width * 10 + (*p - '0');
+  }
+  if (*p != 's')
+    return 0;
+  *cursor = p + 1;
+  const char *text = va_arg(*args, const char *);
+  if (!text && error_word)
+    return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+  if (!text)
+    text = "(null)";
+  size_t n = strlen(text);
+  long long fill = width > static_cast<long long>(n) ? width - static_cast<long long>(n) : 0;
+  if (!left)
+    out->repeat(' ', fill);
+  out->text(text, n);
+  if (left)
+    out->repeat(' ', fill);
+  return 1;
+}
+
 }  // namespace
 
 int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char *format, va_list *args,
@@ -462,6 +492,13 @@ int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char 
     ++p;
     if (plain_integer(&p, &out, args))
       continue;
+    if (int plain = plain_string(&p, &out, args, error_word)) {
+      if (plain > 0)
+        continue;
+      if (chunk)
+        out.flush();
+      return -1;
+    }
     Conversion conversion;
     if (!parse_spec(&p, args, &conversion))
       break;

@@ -96,6 +96,20 @@ TEST(GenFormat, PlainIntegerFormsMatchTheCLibrary) {
   }
 }
 
+TEST(GenFormat, PlainStringFormsMatchTheCLibrary) {
+  const char *forms[] = {"%s", "%8s", "%-8s", "%-0s", "%08s", "%123s", "%1234s", "%.2s", "%-3s|%3s|"};
+  const char *texts[] = {"", "ab", "a longer text than the widths"};
+  for (const char *form : forms) {
+    for (const char *t : texts) {
+      char ours[2048], theirs[2048];
+      int n = Snprintf(ours, sizeof ours, form, t, t);
+      int m = snprintf(theirs, sizeof theirs, form, t, t);
+      EXPECT_EQ(n, m) << form << " " << t;
+      EXPECT_STREQ(ours, theirs) << form << " " << t;
+    }
+  }
+}
+
 TEST(GenFormat, LengthFormsReadTheHostType) {
   ExpectCases({
       CASE("100000001", "%I64x", (uint64_t{1} << 32) + 1),
