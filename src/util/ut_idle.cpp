@@ -209,18 +209,15 @@ void IdleNotifier::notifyTimers(bool duringRetry) {
   std::vector<uint64_t> &ids = _due_ids[_timer_depth - 1];
   ids.clear();
   // Every due timer is taken off first, then rescheduled from this call's tick before the first
-  // callback (a 0 ms timer is due again only in the next pass).
-  TimerEntry *taken = nullptr, **tail = &taken;
+  // callback (a 0 ms timer is due again only in the next pass), all in one walk of the queue.
+  std::vector<TimerEntry *> &taken = _due_entries;
+  taken.clear();
   while (TimerEntry *entry = _timers.popDue(now, duringRetry)) {
-    *tail = entry;
-    tail = &entry->next;
-  }
-  while (TimerEntry *entry = taken) {
-    taken = entry->next;
     entry->due = now + entry->interval;
     ids.push_back(entry->id);
-    _timers.insert(entry, now);
+    taken.push_back(entry);
   }
+  _timers.insertAll(taken.data(), taken.size(), now);
   // Entries are named by id from here on: a callback may free any of them. The list is indexed
   // afresh: a nested pass may have grown the outer lists.
   for (size_t k = 0; k < _due_ids[depth.depth - 1].size(); ++k) {

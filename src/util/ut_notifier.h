@@ -113,6 +113,7 @@ private:
   bool _step_storage_busy = false;
   // Due timers of the timer passes in progress, one list per nesting depth, kept for reuse.
   std::vector<std::vector<uint64_t>> _due_ids;
+  std::vector<TimerEntry *> _due_entries;  // entries being rescheduled, before any callback
   size_t _timer_depth = 0;
   SocketListenerSet _sockets;
   TimerQueue _timers;

@@ -1,4 +1,6 @@
 // Timer queue of the event loop: a singly linked list ordered by due tick, wrap-safe.
+#include <algorithm>
+
 #include "general/gen_core.h"
 #include "util/ut_idle.h"
 
@@ -35,6 +37,30 @@ void TimerQueue::insert(TimerEntry *entry, uint32_t now) {
   before->next = entry;
   if (!entry->next)
     _last = entry;
+}
+
+void TimerQueue::insertAll(TimerEntry *const *entries, size_t count, uint32_t now) {
+  _pending.clear();
+  for (size_t i = 0; i < count; ++i)
+    _pending.push_back(Pending{ut_tick_diff(entries[i]->due, now), i, entries[i]});
+  // By wait, equal waits in their given order: each lands where inserting it in turn would put it.
+  auto earlier = [](const Pending &a, const Pending &b) {
+    return a.wait < b.wait || (a.wait == b.wait && a.order < b.order);
+  };
+  if (!std::is_sorted(_pending.begin(), _pending.end(), earlier))  // equal intervals usually are
+    std::sort(_pending.begin(), _pending.end(), earlier);
+  TimerEntry *before = &_head;
+  for (const Pending &p : _pending) {
+    if (_last != &_head && p.wait >= ut_tick_diff(_last->due, now))
+      before = _last;  // due no earlier than the last: append
+    while (before->next && p.wait >= ut_tick_diff(before->next->due, now))
+      before = before->next;
+    p.entry->next = before->next;
+    before->next = p.entry;
+    if (!p.entry->next)
+      _last = p.entry;
+    before = p.entry;  // the next one is due no earlier
+  }
 }
 
 const TimerEntry *TimerQueue::candidate(bool duringRetry, const TimerEntry **before) const {

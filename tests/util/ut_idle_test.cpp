@@ -39,6 +39,31 @@ TEST_F(TimerTest, EqualDueTimersFireInRegistrationOrderAndEarlierDueFirst) {
   EXPECT_EQ(a.last_now, 1030u);
 }
 
+// Timers of one pass with different intervals are rescheduled together: the queue ends in the
+// order inserting them one by one gives (by new due tick, ties in firing order), around a timer
+// that was not due.
+TEST_F(TimerTest, TimersRescheduledTogetherKeepTheOrderOfSingleInsertions) {
+  IdleNotifier n;
+  FakeTimer late(&log, "late"), x(&log, "x20"), c(&log, "c12"), y(&log, "y5"), d(&log, "d5");
+  fake_now() = 1000;
+  n.addTimer(&late, 45);  // due 1045: not due in the pass below
+  n.addTimer(&x, 20);     // due 1020
+  n.addTimer(&c, 12);     // due 1012
+  fake_now() = 1018;
+  n.addTimer(&y, 5);  // due 1023
+  n.addTimer(&d, 5);  // due 1023
+  fake_now() = 1030;
+  n.notifyTimers(false);
+  EXPECT_EQ(log, (Log{"c12", "x20", "y5", "d5"}));
+  Log order;
+  for (const TimerEntry *t = n.timers().first(); t; t = t->next)
+    order.push_back(static_cast<FakeTimer *>(t->listener)->name);
+  // New dues: y5 and d5 1035, c12 1042, late 1045, x20 1050.
+  EXPECT_EQ(order, (Log{"y5", "d5", "c12", "late", "x20"}));
+  for (FakeTimer *t : {&late, &x, &c, &y, &d})
+    n.removeTimer(t);
+}
+
 TEST_F(TimerTest, LateTimerFiresOnceAndIsRescheduledFromThisCall) {
   IdleNotifier n;
   FakeTimer a(&log, "a");
