@@ -1,7 +1,12 @@
-// Throughput of the printf engine for the forms the system uses most.
+// Throughput of the printf engine for the forms the system uses most, and a debugger-style line
+// side by side with glibc's snprintf and {fmt}.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
+#include "bench_ratio.h"
 #include "general/gen_core.h"
 #include "general/gen_format.h"
 
@@ -42,6 +47,55 @@ void BM_Asprintf(benchmark::State &state) {
 }
 BENCHMARK(BM_Asprintf)->Arg(16)->Arg(4096);
 
+// ---- a disassembly line ----
+
+const char kLine[] = "0x%08x: %-8s r%d, [r%d, #%d]";
+
+void BM_LineProject(benchmark::State &state) {
+  char buffer[128];
+  uint32_t address = 0x8000;
+  for (auto _ : state) {
+    int n = gen_snprintf(buffer, sizeof buffer, kLine, address, "ldr", 3, 13, 8);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buffer);
+    address += 4;
+  }
+}
+BENCHMARK(BM_LineProject);
+
+void BM_LineGlibc(benchmark::State &state) {
+  char buffer[128];
+  uint32_t address = 0x8000;
+  for (auto _ : state) {
+    int n = snprintf(buffer, sizeof buffer, kLine, address, "ldr", 3, 13, 8);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buffer);
+    address += 4;
+  }
+}
+BENCHMARK(BM_LineGlibc);
+
+void BM_LineFmt(benchmark::State &state) {
+  char buffer[128];
+  uint32_t address = 0x8000;
+  for (auto _ : state) {
+    auto r = fmt::format_to_n(buffer, sizeof buffer - 1, "{:#010x}: {:<8} r{}, [r{}, #{}]", address, "ldr", 3, 13, 8);
+    *r.out = 0;
+    benchmark::DoNotOptimize(buffer);
+    address += 4;
+  }
+}
+BENCHMARK(BM_LineFmt);
+
+void summary(const BenchRatioReporter &r) {
+  char ours[128], theirs[128];
+  gen_snprintf(ours, sizeof ours, kLine, 0x8000u, "ldr", 3, 13, 8);
+  snprintf(theirs, sizeof theirs, kLine, 0x8000u, "ldr", 3, 13, 8);
+  printf("line \"%s\" %s glibc's\n", ours, strcmp(ours, theirs) == 0 ? "equals" : "DIFFERS from");
+  r.ratio("debugger line / glibc snprintf", "BM_LineProject", "BM_LineGlibc", "(aim <= 0.5)");
+  r.ratio("debugger line / {fmt} format_to_n", "BM_LineProject", "BM_LineFmt", "");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_RATIO_MAIN(summary)

@@ -1,11 +1,48 @@
-// The cost of one event-loop pass while a hosted service waits for its host: a listener without a
-// socket that always wants to read (so every socket step waits 0 ms), plus one idler and one timer.
+// The cost of one event-loop pass, side by side with libuv and libevent passes of the same kind
+// and with a bare poll(2) (the limit of a socket step): N timers all due, N timers none due,
+// N idlers, one socket that is not ready with a time-out of 0; plus the pass of a hosted service
+// waiting for its host.
 #include <benchmark/benchmark.h>
+#include <event2/event.h>
+#include <poll.h>
+#include <unistd.h>
+#include <uv.h>
 
+#include <memory>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "general/gen_core.h"
 #include "util/ut_bytebuffer.h"
 #include "util/ut_idle.h"
 
 namespace {
+
+// Counts the allocations of the timed loop (after one warm-up pass), reported per pass.
+class AllocationCount {
+public:
+  AllocationCount() : m_saved(gen_calloc_fn) {
+    s_calls = 0;
+    s_real = m_saved;
+    gen_calloc_fn = counting;
+  }
+  ~AllocationCount() { gen_calloc_fn = m_saved; }
+  AllocationCount(const AllocationCount &) = delete;
+  AllocationCount &operator=(const AllocationCount &) = delete;
+  void report(benchmark::State &state) const {
+    state.counters["allocs_per_pass"] =
+        static_cast<double>(s_calls) / static_cast<double>(state.iterations());
+  }
+
+private:
+  static void *counting(size_t count, size_t size) {
+    ++s_calls;
+    return s_real(count, size);
+  }
+  static inline size_t s_calls = 0;
+  static inline gen_calloc_fn_t s_real = nullptr;
+  gen_calloc_fn_t m_saved;
+};
 
 struct HostDriver : SocketListener {
   long reads = 0;
@@ -21,21 +58,38 @@ struct HostDriver : SocketListener {
   void handleClosed() override {}
 };
 
+// A pipe's read end that never becomes readable while the benchmark runs.
+struct QuietSocket : SocketListener {
+  int fd;
+  explicit QuietSocket(int f) : fd(f) {}
+  bool usesSocket() override { return true; }
+  int getSocket() override { return fd; }
+  bool wantsRead() override { return true; }
+  bool wantsWrite() override { return false; }
+  bool hasBufferedInput() override { return false; }
+  bool isClosed() override { return false; }
+  void handleRead() override {}
+  void handleWrite() override {}
+  void handleBufferedInput() override {}
+  void handleClosed() override {}
+};
+
 struct CountingIdler : Idler {
   long calls = 0;
   void idle(IdleNotifier *) override { ++calls; }
   bool runsDuringRetry() override { return true; }
 };
 
-struct QuietTimer : TimerListener {
-  void timerExpired(uint32_t) override {}
+struct CountingTimer : TimerListener {
+  long fired = 0;
+  void timerExpired(uint32_t) override { ++fired; }
 };
 
 void BM_LoopPassWithHostDriver(benchmark::State &state) {
   IdleNotifier notifier;
   HostDriver driver;
   CountingIdler idler;
-  QuietTimer timer;
+  CountingTimer timer;
   notifier.addSocketListener(&driver);
   notifier.addIdler(&idler);
   notifier.addTimer(&timer, 1000);
@@ -51,6 +105,154 @@ void BM_LoopPassWithHostDriver(benchmark::State &state) {
 }
 BENCHMARK(BM_LoopPassWithHostDriver);
 
+// ---- timers ----
+
+// interval 0: every timer is due in every pass; 1 hour: none is.
+void project_timers(benchmark::State &state, uint32_t interval) {
+  IdleNotifier notifier;
+  std::vector<CountingTimer> timers(static_cast<size_t>(state.range(0)));
+  for (CountingTimer &t : timers)
+    notifier.addTimer(&t, interval);
+  notifier.notifyTimers(false);
+  {
+    AllocationCount allocations;
+    for (auto _ : state)
+      notifier.notifyTimers(false);
+    allocations.report(state);
+  }
+  for (CountingTimer &t : timers)
+    notifier.removeTimer(&t);
+  state.counters["fired"] = static_cast<double>(timers[0].fired);
+}
+void BM_TimersAllDue(benchmark::State &state) { project_timers(state, 0); }
+void BM_TimersNoneDue(benchmark::State &state) { project_timers(state, 3600000); }
+BENCHMARK(BM_TimersAllDue)->Arg(1)->Arg(100)->Arg(1000);
+BENCHMARK(BM_TimersNoneDue)->Arg(1)->Arg(1000);
+
+struct LibeventTimer {
+  event *ev;
+  timeval tv;
+  long *count;
+};
+
+// Re-armed from its callback, as the project reschedules a due timer: due again next pass.
+void on_libevent_timer(evutil_socket_t, short, void *arg) {
+  LibeventTimer *t = static_cast<LibeventTimer *>(arg);
+  ++*t->count;
+  event_add(t->ev, &t->tv);
+}
+
+void BM_LibeventTimersAllDue(benchmark::State &state) {
+  event_base *base = event_base_new();
+  long count = 0;
+  std::vector<LibeventTimer> timers(static_cast<size_t>(state.range(0)));
+  for (LibeventTimer &t : timers) {
+    t = {event_new(base, -1, 0, on_libevent_timer, &t), {0, 0}, &count};
+    event_add(t.ev, &t.tv);
+  }
+  for (auto _ : state)
+    event_base_loop(base, EVLOOP_ONCE | EVLOOP_NONBLOCK);
+  for (LibeventTimer &t : timers)
+    event_free(t.ev);
+  event_base_free(base);
+  state.counters["fired"] = static_cast<double>(count) / static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_LibeventTimersAllDue)->Arg(1000);
+
+void on_uv_timer(uv_timer_t *) {}
+
+void BM_LibuvTimersNoneDue(benchmark::State &state) {
+  uv_loop_t loop;
+  uv_loop_init(&loop);
+  std::vector<uv_timer_t> timers(static_cast<size_t>(state.range(0)));
+  for (uv_timer_t &t : timers) {
+    uv_timer_init(&loop, &t);
+    uv_timer_start(&t, on_uv_timer, 3600000, 0);
+  }
+  for (auto _ : state)
+    uv_run(&loop, UV_RUN_NOWAIT);
+  for (uv_timer_t &t : timers)
+    uv_close(reinterpret_cast<uv_handle_t *>(&t), nullptr);
+  uv_run(&loop, UV_RUN_DEFAULT);
+  uv_loop_close(&loop);
+}
+BENCHMARK(BM_LibuvTimersNoneDue)->Arg(1000);
+
+// ---- idlers ----
+
+void BM_Idlers(benchmark::State &state) {
+  IdleNotifier notifier;
+  std::vector<CountingIdler> idlers(static_cast<size_t>(state.range(0)));
+  for (CountingIdler &i : idlers)
+    notifier.addIdler(&i);
+  notifier.notifyIdle(false);
+  {
+    AllocationCount allocations;
+    for (auto _ : state)
+      notifier.notifyIdle(false);
+    allocations.report(state);
+  }
+  for (CountingIdler &i : idlers)
+    notifier.removeIdler(&i);
+}
+BENCHMARK(BM_Idlers)->Arg(1)->Arg(1000);
+
+void on_uv_idle(uv_idle_t *handle) { ++*static_cast<long *>(handle->data); }
+
+void BM_LibuvIdlers(benchmark::State &state) {
+  uv_loop_t loop;
+  uv_loop_init(&loop);
+  long calls = 0;
+  std::vector<uv_idle_t> idlers(static_cast<size_t>(state.range(0)));
+  for (uv_idle_t &i : idlers) {
+    uv_idle_init(&loop, &i);
+    i.data = &calls;
+    uv_idle_start(&i, on_uv_idle);
+  }
+  for (auto _ : state)
+    uv_run(&loop, UV_RUN_NOWAIT);
+  for (uv_idle_t &i : idlers)
+    uv_close(reinterpret_cast<uv_handle_t *>(&i), nullptr);
+  uv_run(&loop, UV_RUN_DEFAULT);
+  uv_loop_close(&loop);
+}
+BENCHMARK(BM_LibuvIdlers)->Arg(1000);
+
+// ---- sockets ----
+
+void BM_SocketStepTimeoutZero(benchmark::State &state) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    state.SkipWithError("pipe");
+  IdleNotifier notifier;
+  QuietSocket quiet(fds[0]);
+  notifier.addSocketListener(&quiet);
+  notifier.notifySocketActivity(0, true, false);
+  {
+    AllocationCount allocations;
+    for (auto _ : state)
+      notifier.notifySocketActivity(0, true, false);
+    allocations.report(state);
+  }
+  notifier.removeSocketListener(&quiet);
+  close(fds[0]);
+  close(fds[1]);
+}
+BENCHMARK(BM_SocketStepTimeoutZero);
+
+void BM_BarePoll(benchmark::State &state) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    state.SkipWithError("pipe");
+  for (auto _ : state) {
+    pollfd p = {fds[0], POLLIN, 0};
+    benchmark::DoNotOptimize(poll(&p, 1, 0));
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+BENCHMARK(BM_BarePoll);
+
 void BM_ByteBufferWordsRoundTrip(benchmark::State &state) {
   for (auto _ : state) {
     UTByteBuffer buffer(256);
@@ -64,6 +266,16 @@ void BM_ByteBufferWordsRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_ByteBufferWordsRoundTrip);
 
+void summary(const BenchRatioReporter &r) {
+  r.ratio("timers none due, N=1000 / N=1", "BM_TimersNoneDue/1000", "BM_TimersNoneDue/1", "(aim <= 2)");
+  r.ratio("timers none due N=1000 / libuv", "BM_TimersNoneDue/1000", "BM_LibuvTimersNoneDue/1000", "");
+  r.ratio("timers all due N=1000 / libevent", "BM_TimersAllDue/1000", "BM_LibeventTimersAllDue/1000",
+          "(aim under 100 us)");
+  r.ratio("timers all due N=1000 / N=100", "BM_TimersAllDue/1000", "BM_TimersAllDue/100", "(linear: ~10)");
+  r.ratio("idlers N=1000 / libuv", "BM_Idlers/1000", "BM_LibuvIdlers/1000", "");
+  r.ratio("socket step, time-out 0 / bare poll", "BM_SocketStepTimeoutZero", "BM_BarePoll", "");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_RATIO_MAIN(summary)

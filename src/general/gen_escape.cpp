@@ -235,16 +235,6 @@ char *gen_hex_encode(const void *bytes, size_t n) {
   return out;
 }
 
-int gen_hex_digit_value(int character) {
-  if (character >= '0' && character <= '9')
-    return character - '0';
-  if (character >= 'a' && character <= 'f')
-    return character - 'a' + 10;
-  if (character >= 'A' && character <= 'F')
-    return character - 'A' + 10;
-  return -1;
-}
-
 unsigned char *gen_hex_decode(const char *text, size_t *length) {
   size_t n = strlen(text) / 2;
   if (length)

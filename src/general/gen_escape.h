@@ -38,8 +38,16 @@ char *gen_strip_quotes(const char *text);
 
 // 2n lower-case hexadecimal digits, each byte low nibble first.
 char *gen_hex_encode(const void *bytes, size_t n);
-// 0-15 for a hexadecimal digit, -1 otherwise.
-int gen_hex_digit_value(int character);
+// 0-15 for a hexadecimal digit, -1 otherwise. Inline: number parsers call it per digit.
+inline int gen_hex_digit_value(int character) {
+  if (character >= '0' && character <= '9')
+    return character - '0';
+  if (character >= 'a' && character <= 'f')
+    return character - 'a' + 10;
+  if (character >= 'A' && character <= 'F')
+    return character - 'A' + 10;
+  return -1;
+}
 // Inverse of gen_hex_encode: *length becomes half the text's length (an odd final digit is
 // ignored); null for a non-hexadecimal digit and for an empty result.
 unsigned char *gen_hex_decode(const char *text, size_t *length);

@@ -117,10 +117,24 @@ void gen_format_put(gen_format_out *out, const gen_format_spec *spec, uint64_t m
   char buffer[24];
   int n = 0;
   if (nonzero || spec->precision != 0) {
-    do {
-      buffer[sizeof buffer - 1 - n++] = digits[magnitude % base];
-      magnitude /= base;
-    } while (magnitude != 0);
+    // Shifts for the powers of two and a constant divisor for 10, instead of a division by a
+    // variable base per digit.
+    if (base == 16) {
+      do {
+        buffer[sizeof buffer - 1 - n++] = digits[magnitude & 15];
+        magnitude >>= 4;
+      } while (magnitude != 0);
+    } else if (base == 8) {
+      do {
+        buffer[sizeof buffer - 1 - n++] = digits[magnitude & 7];
+        magnitude >>= 3;
+      } while (magnitude != 0);
+    } else {
+      do {
+        buffer[sizeof buffer - 1 - n++] = digits[magnitude % 10];
+        magnitude /= 10;
+      } while (magnitude != 0);
+    }
   }
   const char *first = buffer + sizeof buffer - n;
   long long zeros = spec->precision > n ? spec->precision - n : 0;
@@ -376,27 +390,161 @@ int convert_one(gen_format_out *out, Conversion &conversion, va_list *args, int 
   }
 }
 
+// "%d", "%i", "%u" or "%x", with at most a '0' flag and a width of up to three digits: what the
+// general path prints for them, without parsing a spec. False (nothing read) for any other form.
+bool plain_integer(const char **cursor, gen_format_out *out, va_list *args) {
+  const char *p = *cursor;
+  bool zero = *p == '0';
+  p += zero;
+  int width = 0;
+  for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 3 || (digits == 0 && *p == '0'))
+      return false;
+    width = width * 10 + (*p - '0');
+  }
+  char conversion = *p;
+  if (conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x')
+    return false;
+  *cursor = p + 1;
+
+  char buffer[12];
+  char *end = buffer + sizeof buffer, *first = end;
+  char sign = 0;
+  if (conversion == 'x') {
+    unsigned value = va_arg(*args, unsigned);
+    do {
+      *--first = "0123456789abcdef"[value & 15];
+      value >>= 4;
+    } while (value);
+  } else {
+    unsigned value;
+    if (conversion == 'u') {
+      value = va_arg(*args, unsigned);
+    } else {
+      int v = va_arg(*args, int);
+      value = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+      sign = v < 0 ? '-' : 0;
+    }
+    do {
+      *--first = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value);
+  }
+  long long length = (end - first) + (sign ? 1 : 0);
+  long long fill = width > length ? width - length : 0;
+  if (!zero)
+    out->repeat(' ', fill);
+  if (sign)
+    out->put(sign);
+  if (zero)
+    out->repeat('0', fill);
+  out->text(first, static_cast<size_t>(end - first));
+  return true;
+}
+
+// "%s" with at most a '-' flag and a width of up to three digits, as the general path prints it:
+// 1 when done, 0 (nothing read) for any other form, -1 for a null text ending the call.
+int plain_string(const char **cursor, gen_format_out *out, va_list *args, int *error_word) {
+  const char *p = *cursor;
+  bool left = *p == '-';
+  p += left;
+  int width = 0;
+  for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 3 || (digits == 0 && *p == '0'))
+      return 0;
+    width = width * 10 + (*p - '0');
+  }
+  if (*p != 's')
+    return 0;
+  *cursor = p + 1;
+  const char *text = va_arg(*args, const char *);
+  if (!text && error_word)
+    return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+  if (!text)
+    text = "(null)";
+  size_t n = strlen(text);
+  long long fill = width > static_cast<long long>(n) ? width - static_cast<long long>(n) : 0;
+  if (!left)
+    out->repeat(' ', fill);
+  out->text(text, n);
+  if (left)
+    out->repeat(' ', fill);
+  return 1;
+}
+
 }  // namespace
 
-int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_list *args, int *error_word) {
+int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char *format, va_list *args,
+                           int *error_word) {
   if (error_word)
     *error_word = 0;
-  gen_format_out out = {sink, context, 0};
+  gen_format_out out(chunk, context);
   const char *p = format ? format : "(null)";
   while (*p) {
     if (*p != '%') {
-      out.put(*p++);
+      // The literal text up to the next conversion in one piece.
+      const char *start = p;
+      while (*p && *p != '%')
+        ++p;
+      out.text(start, static_cast<size_t>(p - start));
       continue;
     }
     ++p;
+    if (plain_integer(&p, &out, args))
+      continue;
+    if (int plain = plain_string(&p, &out, args, error_word)) {
+      if (plain > 0)
+        continue;
+      if (chunk)
+        out.flush();
+      return -1;
+    }
     Conversion conversion;
     if (!parse_spec(&p, args, &conversion))
       break;
-    if (convert_one(&out, conversion, args, error_word) != 0)
+    if (convert_one(&out, conversion, args, error_word) != 0) {
+      if (chunk)
+        out.flush();  // what was produced before the failure still reaches the sink
       return -1;
+    }
   }
+  if (chunk)
+    out.flush();
   return out.count > INT_MAX ? -1 : static_cast<int>(out.count);
 }
+
+namespace {
+
+// A character sink fed from runs.
+struct CharSink {
+  gen_sink_fn sink;
+  void *context;
+};
+
+void char_sink_runs(const char *text, size_t n, void *context) {
+  CharSink *c = static_cast<CharSink *>(context);
+  for (size_t i = 0; i < n; ++i)
+    c->sink(static_cast<unsigned char>(text[i]), c->context);
+}
+
+}  // namespace
+
+int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_list *args, int *error_word) {
+  CharSink c = {sink, context};
+  return gen_format_engine_runs(&c, sink ? char_sink_runs : nullptr, format, args, error_word);
+}
+
+namespace {
+
+int format_runs(void *context, gen_format_chunk_fn chunk, const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = gen_format_engine_runs(context, chunk, format, &copy, nullptr);
+  va_end(copy);
+  return n;
+}
+
+}  // namespace
 
 int gen_vformat(void *context, gen_sink_fn sink, const char *format, va_list args) {
   va_list copy;
@@ -414,11 +562,12 @@ struct BufferSink {
   size_t fill;
 };
 
-int buffer_sink(int character, void *context) {
+void buffer_sink(const char *text, size_t n, void *context) {
   BufferSink *b = static_cast<BufferSink *>(context);
-  if (b->fill < b->limit)
-    b->buffer[b->fill++] = static_cast<char>(character);
-  return 0;
+  size_t room = b->limit - b->fill;
+  size_t k = n < room ? n : room;
+  memcpy(b->buffer + b->fill, text, k);
+  b->fill += k;
 }
 
 }  // namespace
@@ -428,7 +577,8 @@ int gen_vsnprintf_ex(char *buffer, size_t size, const char *format, va_list *arg
     size = 0;
   BufferSink b = {buffer, size > 0 ? size - 1 : 0, 0};
   int error_word = 0;
-  int n = gen_format_engine(&b, size > 0 ? buffer_sink : nullptr, format, args, on_error ? &error_word : nullptr);
+  int n = gen_format_engine_runs(&b, size > 0 ? buffer_sink : nullptr, format, args,
+                                 on_error ? &error_word : nullptr);
   if (size > 0)
     buffer[b.fill] = 0;
   if (on_error && error_word != 0)
@@ -454,7 +604,7 @@ int gen_snprintf(char *buffer, size_t size, const char *format, ...) {
 
 int gen_vsprintf(char *buffer, const char *format, va_list args) {
   BufferSink b = {buffer, SIZE_MAX, 0};
-  int n = gen_vformat(&b, buffer ? buffer_sink : nullptr, format, args);
+  int n = format_runs(&b, buffer ? buffer_sink : nullptr, format, args);
   if (buffer)
     buffer[b.fill] = 0;
   return n;
@@ -479,22 +629,29 @@ struct GrowingText {
   size_t heap_capacity;
 };
 
-int growing_sink(int character, void *context) {
+void growing_sink(const char *text, size_t n, void *context) {
   GrowingText *t = static_cast<GrowingText *>(context);
-  if (t->inline_fill < sizeof t->inline_area) {
-    t->inline_area[t->inline_fill++] = static_cast<char>(character);
-    return 0;
-  }
-  if (t->heap_fill + 1 > t->heap_capacity) {
+  size_t room = sizeof t->inline_area - t->inline_fill;
+  size_t k = n < room ? n : room;
+  memcpy(t->inline_area + t->inline_fill, text, k);
+  t->inline_fill += k;
+  text += k;
+  n -= k;
+  if (n == 0)
+    return;
+  if (t->heap_fill + n > t->heap_capacity) {
+    // Doubling as before, at least to the run's end.
     size_t capacity = gen_checked_product(2, t->heap_capacity + 1);
+    if (capacity < t->heap_fill + n)
+      capacity = t->heap_fill + n;
     char *grown = static_cast<char *>(gen_realloc_array(t->heap, capacity, 1));
     if (!grown)
-      return 0;  // only when a replaced exit hook returned
+      return;  // only when a replaced exit hook returned
     t->heap = grown;
     t->heap_capacity = capacity;
   }
-  t->heap[t->heap_fill++] = static_cast<char>(character);
-  return 0;
+  memcpy(t->heap + t->heap_fill, text, n);
+  t->heap_fill += n;
 }
 
 }  // namespace
@@ -509,7 +666,7 @@ char *gen_vasprintf(const char *format, va_list args) {
   t.heap = nullptr;
   t.heap_fill = 0;
   t.heap_capacity = 0;
-  int n = gen_vformat(&t, growing_sink, format, args);
+  int n = format_runs(&t, growing_sink, format, args);
   char *text = nullptr;
   if (n >= 0) {
     size_t total = t.inline_fill + t.heap_fill;

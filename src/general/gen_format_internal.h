@@ -1,29 +1,78 @@
 // Internals shared by the printf engine's integer/string part and its floating-point part.
 #pragma once
+#include <stdarg.h>
 #include <stddef.h>
+#include <string.h>
 
 #include "general/gen_format.h"
 
-// Counts every produced character and hands it to the sink (none: count only).
+// Receives the produced characters in runs (n >= 1); the engine's own writers use it.
+typedef void (*gen_format_chunk_fn)(const char *text, size_t n, void *context);
+
+// Counts every produced character and hands the characters to the chunk sink in runs gathered
+// here (none: count only). flush() hands over what is gathered; the engine flushes before it
+// returns.
 struct gen_format_out {
-  gen_sink_fn sink;
+  gen_format_chunk_fn chunk;
   void *context;
-  long long count;
+  long long count = 0;
+  size_t used = 0;
+  char run[256];
+
+  gen_format_out(gen_format_chunk_fn chunk_, void *context_) : chunk(chunk_), context(context_) {}
+  gen_format_out(const gen_format_out &) = delete;
+  gen_format_out &operator=(const gen_format_out &) = delete;
 
   void put(char c) {
-    if (sink)
-      sink(static_cast<unsigned char>(c), context);
     ++count;
+    if (!chunk)
+      return;
+    run[used++] = c;
+    if (used == sizeof run)
+      flush();
   }
   void repeat(char c, long long n) {
-    for (; n > 0; --n)
-      put(c);
+    if (n <= 0)
+      return;
+    count += n;
+    while (chunk && n > 0) {
+      size_t k = sizeof run - used < static_cast<unsigned long long>(n) ? sizeof run - used : static_cast<size_t>(n);
+      memset(run + used, c, k);
+      used += k;
+      n -= static_cast<long long>(k);
+      if (used == sizeof run)
+        flush();
+    }
   }
   void text(const char *s, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      put(s[i]);
+    count += static_cast<long long>(n);
+    if (!chunk || n == 0)
+      return;
+    if (n > sizeof run - used) {
+      flush();
+      if (n >= sizeof run) {
+        chunk(s, n, context);
+        return;
+      }
+    }
+    if (n <= 8) {  // the usual piece: cheaper than a call
+      for (size_t i = 0; i < n; ++i)
+        run[used + i] = s[i];
+    } else {
+      memcpy(run + used, s, n);
+    }
+    used += n;
+  }
+  void flush() {
+    if (used)
+      chunk(run, used, context);
+    used = 0;
   }
 };
+
+// gen_format_engine with a chunk sink.
+int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char *format, va_list *args,
+                           int *error_word);
 
 // State of one conversion, reset for each '%'.
 struct gen_format_spec {

@@ -10,68 +10,89 @@
 
 namespace {
 
-void put_name(STPMessage *message, const char *name) {
-  message->buffer.putBytes(name);
-  message->buffer.putU8(':');
+// Pieces of one written item gathered on the stack and appended to the buffer in one call.
+class Piece {
+public:
+  explicit Piece(STPMessage *message) : m_message(message) {}
+  ~Piece() { flush(); }
+  Piece(const Piece &) = delete;
+  Piece &operator=(const Piece &) = delete;
+
+  Piece &add(const char *bytes, size_t n) {
+    if (n > sizeof m_text - m_used) {
+      flush();
+      if (n > sizeof m_text) {
+        m_message->buffer.putBytes(bytes, n);
+        return *this;
+      }
+    }
+    memcpy(m_text + m_used, bytes, n);
+    m_used += n;
+    return *this;
+  }
+  Piece &add(const char *text) { return text ? add(text, strlen(text)) : *this; }
+  Piece &add(char c) { return add(&c, 1); }
+  // Lower-case hex digits of v, at least `minimum` of them.
+  Piece &hex(uint32_t v, int minimum) {
+    char digits[8];
+    int n = 0;
+    do {
+      digits[7 - n++] = "0123456789abcdef"[v & 15];
+      v >>= 4;
+    } while (v || n < minimum);
+    return add(digits + 8 - n, static_cast<size_t>(n));
+  }
+  void flush() {
+    if (m_used)
+      m_message->buffer.putBytes(m_text, m_used);
+    m_used = 0;
+  }
+
+private:
+  STPMessage *m_message;
+  size_t m_used = 0;
+  char m_text[128];
+};
+
+// "name:" (a null name writes only the colon).
+void put_name(Piece &out, const char *name) { out.add(name).add(':'); }
+
+// "0x%x "
+void put_hex(Piece &out, uint32_t value) { out.add("0x", 2).hex(value, 1).add(' '); }
+
+// "0x%x%08x "
+void put_hex64(Piece &out, uint64_t value) {
+  out.add("0x", 2).hex(static_cast<uint32_t>(value >> 32), 1).hex(static_cast<uint32_t>(value), 8).add(' ');
 }
 
-void put_hex(STPMessage *message, uint32_t value) {
-  char text[16];
-  gen_snprintf(text, sizeof text, "0x%x ", value);
-  message->buffer.putBytes(text);
-}
-
-void put_hex64(STPMessage *message, uint64_t value) {
-  char text[32];
-  gen_snprintf(text, sizeof text, "0x%x%08x ", static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value));
-  message->buffer.putBytes(text);
-}
-
-// The string form: escaped text between double quotes and a blank, or "null ".
-void put_quoted(STPMessage *message, const char *text) {
+// The string form: escaped text between double quotes and a blank, or "null ". Runs without
+// escapes are appended as they are.
+void put_quoted(Piece &out, const char *text) {
   if (!text) {
-    message->buffer.putBytes("null ");
+    out.add("null ", 5);
     return;
   }
-  size_t n = strlen(text);
-  char *form = gen_new_array<char>(gen_checked_product(n, 2) + 4);
-  char *out = form;
-  *out++ = '"';
+  out.add('"');
+  const char *run = text;
   for (const char *p = text; *p; ++p) {
-    if (*p == '\\' || *p == '"') {
-      *out++ = '\\';
-      *out++ = *p;
-    } else if (*p == '\n') {
-      *out++ = '\\';
-      *out++ = 'n';
-    } else {
-      *out++ = *p;
-    }
+    if (*p != '\\' && *p != '"' && *p != '\n')
+      continue;
+    out.add(run, static_cast<size_t>(p - run));
+    const char escape[2] = {'\\', *p == '\n' ? 'n' : *p};
+    out.add(escape, 2);
+    run = p + 1;
   }
-  *out++ = '"';
-  *out++ = ' ';
-  message->buffer.putBytes(form);
-  gen_free_fn(form);
+  out.add(run).add("\" ", 2);
 }
 
-void put_raw_quoted(STPMessage *message, const char *text) {
-  message->buffer.putU8('"');
-  message->buffer.putBytes(text);
-  message->buffer.putBytes("\" ");
-}
+void put_raw_quoted(Piece &out, const char *text) { out.add('"').add(text).add("\" ", 2); }
 
-void put_token(STPMessage *message, const char *token) {
-  message->buffer.putBytes(token);
-  message->buffer.putU8(' ');
-}
+void put_token(Piece &out, const char *token) { out.add(token).add(' '); }
 
-void put_array_head(STPMessage *message, int32_t count) {
-  if (count >= 0) {
-    char text[24];
-    gen_snprintf(text, sizeof text, "(0x%x )", static_cast<uint32_t>(count));
-    message->buffer.putBytes(text);
-  }
-  message->buffer.putBytes("[ ");
+void put_array_head(Piece &out, int32_t count) {
+  if (count >= 0)
+    out.add("(0x", 3).hex(static_cast<uint32_t>(count), 1).add(" )", 2);
+  out.add("[ ", 2);
 }
 
 }  // namespace
@@ -79,39 +100,59 @@ void put_array_head(STPMessage *message, int32_t count) {
 // ---- writers ----
 
 void asciiPutU4(STPMessage *message, const char *name, uint32_t value) {
-  put_name(message, name);
-  put_hex(message, value);
+  Piece out(message);
+  put_name(out, name);
+  put_hex(out, value);
 }
 
 void asciiPutU8(STPMessage *message, const char *name, uint64_t value) {
-  put_name(message, name);
-  put_hex64(message, value);
+  Piece out(message);
+  put_name(out, name);
+  put_hex64(out, value);
 }
 
-void asciiPutBareU8(STPMessage *message, uint64_t value) { put_hex64(message, value); }
+void asciiPutBareU8(STPMessage *message, uint64_t value) {
+  Piece out(message);
+  put_hex64(out, value);
+}
 
-void asciiPutHex(STPMessage *message, uint32_t value) { put_hex(message, value); }
+void asciiPutHex(STPMessage *message, uint32_t value) {
+  Piece out(message);
+  put_hex(out, value);
+}
 
 void asciiPutString(STPMessage *message, const char *name, const char *text) {
-  put_name(message, name);
-  put_quoted(message, text);
+  Piece out(message);
+  put_name(out, name);
+  put_quoted(out, text);
 }
 
-void asciiPutQuoted(STPMessage *message, const char *text) { put_quoted(message, text); }
+void asciiPutQuoted(STPMessage *message, const char *text) {
+  Piece out(message);
+  put_quoted(out, text);
+}
 
 void asciiPutToken(STPMessage *message, const char *name, const char *token) {
-  put_name(message, name);
-  put_token(message, token);
+  Piece out(message);
+  put_name(out, name);
+  put_token(out, token);
 }
 
-void asciiPutBareToken(STPMessage *message, const char *token) { put_token(message, token); }
+void asciiPutBareToken(STPMessage *message, const char *token) {
+  Piece out(message);
+  put_token(out, token);
+}
 
 void asciiPutRawQuoted(STPMessage *message, const char *name, const char *text) {
-  put_name(message, name);
-  put_raw_quoted(message, text);
+  Piece out(message);
+  put_name(out, name);
+  put_raw_quoted(out, text);
 }
 
-void asciiPutBareRawQuoted(STPMessage *message, const char *text) { put_raw_quoted(message, text); }
+void asciiPutBareRawQuoted(STPMessage *message, const char *text) {
+  Piece out(message);
+  put_raw_quoted(out, text);
+}
 
 void asciiPutRaw(STPMessage *message, const char *text) { message->buffer.putBytes(text); }
 
@@ -127,29 +168,36 @@ void asciiPutRawBytes(STPMessage *message, const void *bytes, uint32_t count) {
 }
 
 void asciiBeginNamedArray(STPMessage *message, const char *name, int32_t count) {
-  put_name(message, name);
-  put_array_head(message, count);
+  Piece out(message);
+  put_name(out, name);
+  put_array_head(out, count);
 }
 
-void asciiBeginArray(STPMessage *message, int32_t count) { put_array_head(message, count); }
+void asciiBeginArray(STPMessage *message, int32_t count) {
+  Piece out(message);
+  put_array_head(out, count);
+}
 
-void asciiEndArray(STPMessage *message) { message->buffer.putBytes(" ] "); }
+void asciiEndArray(STPMessage *message) { message->buffer.putBytes(" ] ", 3); }
 
-void asciiBeginStruct(STPMessage *message) { message->buffer.putBytes("{ "); }
+void asciiBeginStruct(STPMessage *message) { message->buffer.putBytes("{ ", 2); }
 
 void asciiBeginNamedStruct(STPMessage *message, const char *name) {
-  put_name(message, name);
-  message->buffer.putBytes("{ ");
+  Piece out(message);
+  put_name(out, name);
+  out.add("{ ", 2);
 }
 
-void asciiEndStruct(STPMessage *message) { message->buffer.putBytes(" } "); }
+void asciiEndStruct(STPMessage *message) { message->buffer.putBytes(" } ", 3); }
 
 // ---- set-up ----
 
 STPMessage *asciiNewMessage(const char *messageName) {
   STPMessage *message = new STPMessage(0, 0, 0, 0, 0, 0, 0, 0);
-  if (messageName && *messageName)
-    put_token(message, messageName);
+  if (messageName && *messageName) {
+    Piece out(message);
+    put_token(out, messageName);
+  }
   uint32_t end = message->buffer.writePos();
   message->buffer.putU32(0);
   message->buffer.setWritePos(end);

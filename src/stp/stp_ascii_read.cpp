@@ -15,6 +15,32 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The open brackets of a value being skipped: on the stack up to a depth that real bodies do
+// not reach, on the heap beyond.
+class OpenStack {
+public:
+  bool empty() const { return m_size == 0; }
+  char back() const { return m_size <= kInline ? m_inline[m_size - 1] : m_deep.back(); }
+  void push_back(char c) {
+    if (m_size < kInline)
+      m_inline[m_size] = c;
+    else
+      m_deep.push_back(c);
+    ++m_size;
+  }
+  void pop_back() {
+    if (m_size > kInline)
+      m_deep.pop_back();
+    --m_size;
+  }
+
+private:
+  static constexpr size_t kInline = 32;
+  size_t m_size = 0;
+  char m_inline[kInline];
+  std::vector<char> m_deep;
+};
+
 // The readable text of a message: [begin, end).
 struct Text {
   const char *begin;
@@ -74,7 +100,7 @@ struct Text {
   // The position after the value at p and its blanks. Nesting is kept on an explicit stack, so
   // deeply nested input cannot exhaust the call stack.
   const char *skip(const char *p) const {
-    std::vector<char> open;
+    OpenStack open;
     for (;;) {
       // One value.
       while (at(p) == '(') {

@@ -14,16 +14,22 @@ namespace {
 
 inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
 
+// The word at the next aligned offset before `end`; false (pos at end) when no whole word is left.
+inline bool next_word(const uint8_t *p, size_t &pos, size_t end, uint32_t *value) {
+  size_t at = align4(pos);
+  if (at > end || end - at < 4) {
+    pos = end;
+    *value = 0;
+    return false;
+  }
+  *value = stp_load_le32(p + at);
+  pos = at + 4;
+  return true;
+}
+
 }  // namespace
 
 // ---- primitives ----
-
-// An aligned word; the filler before it is zeroed even where the write end was moved back.
-void STPMessage::putWord(uint32_t value) {
-  uint32_t start = buffer.writePos();
-  buffer.putU32(value);
-  memset(buffer.data() + start, 0, buffer.writePos() - 4 - start);
-}
 
 // The next word at an aligned read position; false (the cursor at the readable end) when the
 // readable data cannot supply a whole word.
@@ -59,8 +65,7 @@ void STPMessage::putString(int32_t fieldId, const char *text) {
     return;
   }
   putWord(static_cast<uint32_t>(length));
-  buffer.putBytes(text);
-  buffer.putU8(0);
+  buffer.putBytes(text, length);  // the NUL included
 }
 
 void STPMessage::putU1(int32_t fieldId, uint8_t value) {
@@ -128,52 +133,55 @@ void STPMessage::putCountedArray(int32_t fieldId, const void *elements, uint32_t
 
 // ---- lookup ----
 
+// Works on local offsets and sets the buffer's cursor and readable end once, at the end.
 uint32_t STPMessage::findField(int32_t fieldId) {
   // A message being built has no search range; its body is left alone.
-  if (!buffer.data() || readEnd == 0)
+  const uint8_t *p = buffer.data();
+  if (!p || readEnd == 0)
     return 0;
-  bool inOrder = buffer.readPos() == readStart;
-  setReadableEnd(readEnd);
+  size_t pos = buffer.readPos();
+  bool inOrder = pos == readStart;
+  size_t end = readEnd < buffer.capacity() ? readEnd : buffer.capacity();
   if (!inOrder)
-    buffer.setCursor(readStart);
-  if (fieldId == -1) {
-    setReadableEnd(buffer.readPos());
-    return 0;
-  }
-  for (;;) {
-    uint32_t tag;
-    if (!takeWord(&tag) || tag == 0) {
-      setReadableEnd(buffer.readPos());
-      return 0;
+    pos = readStart;
+  if (pos > end)
+    pos = end;
+  uint32_t tag = 0;
+  size_t fieldEnd = pos;
+  while (fieldId != -1) {
+    if (!next_word(p, pos, end, &tag) || tag == 0) {
+      tag = 0;
+      fieldEnd = pos;
+      break;
     }
     uint64_t size = tag & 0xF;
     if (size == 0) {
       uint32_t word;
-      if (!takeWord(&word)) {
-        setReadableEnd(buffer.readPos());
-        return 0;
+      if (!next_word(p, pos, end, &word)) {
+        tag = 0;
+        fieldEnd = pos;
+        break;
       }
       size = word;
     }
-    uint64_t position = buffer.readPos();
-    uint64_t end = buffer.writePos();
     if (stp_tag_field(tag) != fieldId) {
       inOrder = false;
-      buffer.setCursor(static_cast<size_t>(position + size < end ? position + size : end));
+      pos = pos + size < end ? static_cast<size_t>(pos + size) : end;
       continue;
     }
     if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
       // The counted-string reader starts at the length word.
-      position -= 4;
+      pos -= 4;
       size += 4;
-      buffer.setCursor(buffer.readPos() - 4);
     }
-    uint64_t fieldEnd = position + size < end ? position + size : end;
-    setReadableEnd(fieldEnd);
+    fieldEnd = pos + size < end ? static_cast<size_t>(pos + size) : end;
     if (inOrder)
       readStart = static_cast<uint32_t>(fieldEnd);
-    return tag;
+    break;
   }
+  buffer.setReadableEnd(fieldEnd);
+  buffer.setCursor(pos);
+  return tag;
 }
 
 uint32_t STPMessage::seekField(int32_t fieldId) {

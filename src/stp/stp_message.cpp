@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "general/gen_core.h"
+#include "stp/stp_message_pool_internal.h"
 
 STPMessage::STPMessage()
     : headerLength(0), bodyLength(0), sourceRN(0), destinationRN(0), sequence(0), inReplyTo(0), kind(0), id(0),
@@ -10,54 +11,132 @@ STPMessage::STPMessage()
 
 STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_, int32_t inReplyTo_,
                        uint32_t flags_, uint32_t causality_, uint32_t depth_)
-    : buffer(STP_INITIAL_CAPACITY), headerLength(STP_HEADER_LENGTH), bodyLength(0), sourceRN(sourceRN_),
-      destinationRN(destinationRN_), sequence(0), inReplyTo(inReplyTo_), kind(kind_), id(id_), flags(flags_),
-      causality(causality_), depth(depth_), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr) {
+    : STPMessage() {
+  reset(sourceRN_, destinationRN_, kind_, id_, inReplyTo_, flags_, causality_, depth_);
+}
+
+STPMessage::~STPMessage() {
+  size_t capacity = buffer.capacity();
+  stp_pool_give_block(buffer.release(), capacity);
+}
+
+void *STPMessage::operator new(size_t size) { return stp_pool_take_object(size); }
+
+void STPMessage::operator delete(void *object, size_t size) { stp_pool_give_object(object, size); }
+
+void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_, int32_t inReplyTo_,
+                       uint32_t flags_, uint32_t causality_, uint32_t depth_) {
+  headerLength = STP_HEADER_LENGTH;
+  bodyLength = 0;
+  sourceRN = sourceRN_;
+  destinationRN = destinationRN_;
+  sequence = 0;
+  inReplyTo = inReplyTo_;
+  kind = kind_;
+  id = id_;
+  flags = flags_;
+  causality = causality_;
+  depth = depth_;
+  delayed = 0;
+  readStart = readEnd = 0;
+  asciiCursor = nullptr;
+  size_t capacity = buffer.capacity();
+  if (!buffer.data() || capacity < STP_INITIAL_CAPACITY) {
+    stp_pool_give_block(buffer.release(), capacity);
+    bool zeroed = false;
+    size_t size = STP_INITIAL_CAPACITY;
+    uint8_t *block = stp_pool_take_block(&size, false, &zeroed);
+    if (block && !zeroed)
+      memset(block, 0, size);
+    buffer.adopt(block, 0, static_cast<uint32_t>(size));
+  } else {
+    memset(buffer.data(), 0, capacity);  // the ascii writers rely on a zero tail
+    buffer.setReadPos(0);
+  }
+  buffer.pendingCR = 0;
   buffer.setWritePos(STP_HEADER_LENGTH);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }
 
-STPMessage::~STPMessage() = default;
+bool STPMessage::lengthsAccepted(uint32_t headerLength, uint32_t bodyLength) {
+  return headerLength >= STP_MIN_HEADER_LENGTH && headerLength <= STP_MAX_HEADER_LENGTH &&
+         static_cast<size_t>(headerLength) + bodyLength <= 0xFFFFFFFFu - STP_GUARD_BYTES;
+}
 
 STPMessage *STPMessage::fromBytes(const void *bytes, uint32_t headerLength, uint32_t bodyLength) {
-  if (headerLength < STP_MIN_HEADER_LENGTH || headerLength > STP_MAX_HEADER_LENGTH || !bytes)
+  if (!bytes || !lengthsAccepted(headerLength, bodyLength))
     return nullptr;
-  size_t packet = static_cast<size_t>(headerLength) + bodyLength;
-  if (packet > 0xFFFFFFFFu - STP_GUARD_BYTES)
-    return nullptr;
-
   STPMessage *message = new STPMessage();
-  UTByteBuffer &b = message->buffer;
-  uint8_t *block = gen_new_array<uint8_t>(packet + STP_GUARD_BYTES);
-  memcpy(block, bytes, packet);
-  b.adopt(block, static_cast<uint32_t>(packet), static_cast<uint32_t>(packet + STP_GUARD_BYTES));
-  b.setCursor(headerLength);
+  if (!message->receive(bytes, headerLength, bodyLength)) {
+    delete message;  // a refused allocation whose hook returned
+    return nullptr;
+  }
+  return message;
+}
 
-  uint32_t words[STP_HEADER_WORDS] = {};
-  uint32_t n = headerLength / 4 < STP_HEADER_WORDS ? headerLength / 4 : STP_HEADER_WORDS;
-  for (uint32_t i = 0; i < n; ++i)
-    words[i] = stp_load_le32(block + 4 * i);
-  message->headerLength = words[0];
-  message->bodyLength = words[1];
-  message->sourceRN = words[2];
-  message->destinationRN = words[3];
-  message->sequence = words[4];
-  message->inReplyTo = static_cast<int32_t>(words[5]);
-  message->kind = static_cast<int32_t>(words[6]);
-  message->id = static_cast<int32_t>(words[7]);
-  message->flags = words[8];
-  message->causality = words[9];
-  message->depth = words[10];
+STPMessage *STPMessage::adoptBytes(uint8_t *block, size_t capacity, uint32_t headerLength, uint32_t bodyLength) {
+  size_t packet = static_cast<size_t>(headerLength) + bodyLength;
+  if (!block || !lengthsAccepted(headerLength, bodyLength) || capacity < packet + STP_GUARD_BYTES ||
+      capacity > 0xFFFFFFFFu) {
+    gen_free_fn(block);
+    return nullptr;
+  }
+  memset(block + packet, 0, STP_GUARD_BYTES);
+  STPMessage *message = new STPMessage();
+  message->buffer.adopt(block, static_cast<uint32_t>(packet), static_cast<uint32_t>(capacity));
+  message->decodeHeader(headerLength, bodyLength);
+  return message;
+}
+
+bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t bodyLength) {
+  if (!bytes || !lengthsAccepted(headerLength, bodyLength))
+    return false;
+  size_t packet = static_cast<size_t>(headerLength) + bodyLength;
+  size_t capacity = packet + STP_GUARD_BYTES;
+  size_t old = buffer.capacity();
+  if (buffer.data() && old == capacity) {
+    memmove(buffer.data(), bytes, packet);
+  } else {
+    bool zeroed = false;
+    uint8_t *block = stp_pool_take_block(&capacity, true, &zeroed);
+    if (!block)
+      return false;
+    memcpy(block, bytes, packet);  // the source may be the old block, given back only after this
+    stp_pool_give_block(buffer.release(), old);
+    buffer.adopt(block, 0, static_cast<uint32_t>(capacity));
+  }
+  memset(buffer.data() + packet, 0, STP_GUARD_BYTES);
+  buffer.pendingCR = 0;
+  buffer.setWritePos(static_cast<uint32_t>(packet));
+  decodeHeader(headerLength, bodyLength);
+  return true;
+}
+
+// The header words of the packet in the block; the readers at the body start.
+void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
+  const uint8_t *block = buffer.data();
+  uint32_t n = headerLength_ / 4 < STP_HEADER_WORDS ? headerLength_ / 4 : STP_HEADER_WORDS;
+  // Each word loaded where it lies (missing ones 0): no copy through a local array.
+  auto word = [block, n](uint32_t i) { return i < n ? stp_load_le32(block + 4 * i) : 0u; };
+  sourceRN = word(2);
+  destinationRN = word(3);
+  sequence = word(4);
+  inReplyTo = static_cast<int32_t>(word(5));
+  kind = static_cast<int32_t>(word(6));
+  id = static_cast<int32_t>(word(7));
+  flags = word(8);
+  causality = word(9);
+  depth = word(10);
   // The framing is the caller's: the packet is what was handed over, whatever the copy of the
   // length words says.
-  message->headerLength = headerLength;
-  message->bodyLength = bodyLength;
-  b.lowWordFirst = (message->flags & STP_FLAG_LOW_WORD_FIRST) != 0;
-
-  message->readStart = headerLength;
-  message->readEnd = static_cast<uint32_t>(packet);
-  message->asciiCursor = reinterpret_cast<const char *>(block + headerLength);
-  return message;
+  headerLength = headerLength_;
+  bodyLength = bodyLength_;
+  delayed = 0;
+  buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
+  buffer.setCursor(headerLength_);
+  readStart = headerLength_;
+  readEnd = headerLength_ + bodyLength_;
+  asciiCursor = reinterpret_cast<const char *>(block + headerLength_);
 }
 
 void STPMessage::writeHeader() {

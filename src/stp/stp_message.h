@@ -105,7 +105,8 @@ public:
   // Position of the ascii reader; a received packet starts at its first body byte.
   const char *asciiCursor;
 
-  // A message to be built: a zeroed 108-byte block with the first 44 bytes kept for the header
+  // A message to be built: a zeroed block of 108 bytes (or a larger recycled one, which then
+  // needs no growing) with the first 44 bytes kept for the header
   // (write position 44), headerLength 44, bodyLength and sequence 0. The body is appended
   // through the binary writers below (or the ascii writers) before setSequence.
   STPMessage(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
@@ -115,6 +116,15 @@ public:
   ~STPMessage();
   STPMessage(const STPMessage &) = delete;
   STPMessage &operator=(const STPMessage &) = delete;
+  // Objects and blocks are recycled per thread (stp_message_pool_internal.h).
+  static void *operator new(size_t size);
+  static void operator delete(void *object, size_t size);
+
+  // Starts the message again as the constructor does (a zeroed block, write position 44, these
+  // header words, bodyLength and sequence 0), keeping the block it has grown to: a message
+  // reused for each request allocates nothing once its block is large enough.
+  void reset(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
+             uint32_t causality, uint32_t depth);
 
   // A received packet: a copy of headerLength + bodyLength bytes followed by STP_GUARD_BYTES zero
   // bytes that are not part of it (so every body text is NUL-terminated even when the peer left
@@ -122,6 +132,15 @@ public:
   // ones stay 0. Read position, readStart and asciiCursor at the body start, readEnd at the
   // packet end. Null when headerLength is outside 32..128.
   static STPMessage *fromBytes(const void *bytes, uint32_t headerLength, uint32_t bodyLength);
+  // The same without a copy: the message owns `block` (from gen_calloc_fn, `capacity` bytes,
+  // the packet at its start) and zeroes the STP_GUARD_BYTES after the packet, which capacity must
+  // leave room for. Null, the block freed, when fromBytes would refuse the lengths or the room
+  // is short.
+  static STPMessage *adoptBytes(uint8_t *block, size_t capacity, uint32_t headerLength, uint32_t bodyLength);
+  // This message becomes the received packet exactly as from fromBytes, its block reused when it
+  // has the size fromBytes would give (one copy, no allocation). False, the message unchanged,
+  // when fromBytes would return null.
+  bool receive(const void *bytes, uint32_t headerLength, uint32_t bodyLength);
 
   // Stores the sequence number, appends the trailing zero word (zero filler before it) and
   // writes the header with headerLength 44 and bodyLength = packet size - 44. Called once, by
@@ -191,8 +210,17 @@ public:
   void leaveStruct(const STPReadRange *saved);
 
 private:
+  static bool lengthsAccepted(uint32_t headerLength, uint32_t bodyLength);
+  void decodeHeader(uint32_t headerLength, uint32_t bodyLength);
   void writeHeader();
-  void putWord(uint32_t value);
+  // An aligned word; the filler before it is zeroed even where the write end was moved back.
+  void putWord(uint32_t value) {
+    uint32_t start = buffer.writePos();
+    buffer.putU32(value);
+    uint8_t *d = buffer.data();
+    for (uint32_t i = start, filled = buffer.writePos() - 4; i < filled; ++i)  // at most 3
+      d[i] = 0;
+  }
   bool takeWord(uint32_t *value);
   void setReadableEnd(uint64_t offset);
   void endArrayRead();

@@ -49,11 +49,6 @@ UTByteBuffer::UTByteBuffer(const void *bytes, int n) : UTByteBuffer() {
 
 UTByteBuffer::~UTByteBuffer() { gen_free_fn(base); }
 
-uint32_t UTByteBuffer::readPos() const { return static_cast<uint32_t>(cursor - base); }
-uint32_t UTByteBuffer::writePos() const { return static_cast<uint32_t>(used()); }
-uint32_t UTByteBuffer::capacity() const { return static_cast<uint32_t>(size()); }
-uint32_t UTByteBuffer::readable() const { return cursor < writeEnd ? static_cast<uint32_t>(writeEnd - cursor) : 0; }
-
 void UTByteBuffer::setPointers(size_t read, size_t write) {
   if (!base)
     return;
@@ -61,24 +56,17 @@ void UTByteBuffer::setPointers(size_t read, size_t write) {
   writeEnd = base + write;
 }
 
+uint8_t *UTByteBuffer::release() {
+  uint8_t *block = base;
+  base = cursor = writeEnd = capacityEnd = nullptr;
+  return block;
+}
+
 void UTByteBuffer::adopt(uint8_t *block, uint32_t size, uint32_t capacity) {
   gen_free_fn(base);
   base = cursor = block;
   writeEnd = block ? block + size : nullptr;
   capacityEnd = block ? block + capacity : nullptr;
-}
-
-void UTByteBuffer::setCursor(size_t offset) {
-  if (base)
-    cursor = base + (offset < used() ? offset : used());
-}
-
-void UTByteBuffer::setReadableEnd(size_t offset) {
-  if (!base)
-    return;
-  writeEnd = base + (offset < size() ? offset : size());
-  if (cursor > writeEnd)
-    cursor = writeEnd;
 }
 
 uint8_t *UTByteBuffer::grow(size_t need) {
@@ -173,11 +161,6 @@ void UTByteBuffer::putU16(uint16_t value) {
   storeAt(align_to(used(), 2), &value, 2);
 }
 
-void UTByteBuffer::putU32(uint32_t value) {
-  ensure(7);
-  storeAt(align_to(used(), 4), &value, 4);
-}
-
 void UTByteBuffer::putU64(uint32_t low, uint32_t high) {
   if (lowWordFirst) {
     putU32(low);
@@ -215,14 +198,16 @@ const uint8_t *UTByteBuffer::rebased(const void *source, size_t inside) const {
 }
 
 void UTByteBuffer::putBytes(const char *text) {
-  if (!text)
+  if (text)
+    putBytes(text, strlen(text));
+}
+
+void UTByteBuffer::putBytes(const void *bytes, size_t n) {
+  if (!bytes || !n)
     return;
-  size_t n = strlen(text);
-  if (!n)
-    return;
-  size_t inside = insideOffset(text);
+  size_t inside = insideOffset(bytes);
   ensure(n);
-  storeAt(used(), rebased(text, inside), n);
+  storeAt(used(), rebased(bytes, inside), n);
 }
 
 void UTByteBuffer::putString(const char *text) {
@@ -426,9 +411,9 @@ void *UTByteBuffer::readCountedArray(size_t &pos, uint32_t *count, uint32_t elem
   return result
 
 uint8_t UTByteBuffer::getU8() { UT_AT_CURSOR(readU8(pos)); }
-uint16_t UTByteBuffer::getU16() { UT_AT_CURSOR(readU16(pos)); }
-uint32_t UTByteBuffer::getU32() { UT_AT_CURSOR(readU32(pos)); }
-uint64_t UTByteBuffer::getU64() { UT_AT_CURSOR(readU64(pos)); }
+uint16_t UTByteBuffer::getU16Short() { UT_AT_CURSOR(readU16(pos)); }
+uint32_t UTByteBuffer::getU32Short() { UT_AT_CURSOR(readU32(pos)); }
+uint64_t UTByteBuffer::getU64Short() { UT_AT_CURSOR(readU64(pos)); }
 void *UTByteBuffer::getCountedArray(uint32_t *count, uint32_t elementSize) {
   UT_AT_CURSOR(readCountedArray(pos, count, elementSize));
 }

@@ -28,10 +28,12 @@ public:
   UTByteBuffer(const UTByteBuffer &) = delete;
   UTByteBuffer &operator=(const UTByteBuffer &) = delete;
 
-  uint32_t readPos() const;
-  uint32_t writePos() const;
-  uint32_t capacity() const;
-  uint32_t readable() const;  // bytes from the cursor to the write end
+  // Inline: the STP field finder calls these several times per field.
+  uint32_t readPos() const { return static_cast<uint32_t>(cursor - base); }
+  uint32_t writePos() const { return static_cast<uint32_t>(used()); }
+  uint32_t capacity() const { return static_cast<uint32_t>(size()); }
+  // Bytes from the cursor to the write end.
+  uint32_t readable() const { return cursor < writeEnd ? static_cast<uint32_t>(writeEnd - cursor) : 0; }
   // The block (null while there is none) and the byte at the read cursor; valid until the
   // buffer next grows.
   uint8_t *data() { return base; }
@@ -41,11 +43,22 @@ public:
   // Takes ownership of `block` (allocated through gen_calloc_fn, `capacity` bytes, the first
   // `size` of them written) in place of the current block; the read cursor at offset 0.
   void adopt(uint8_t *block, uint32_t size, uint32_t capacity);
+  // Gives the block up to the caller (null when there is none), leaving the buffer empty.
+  uint8_t *release();
   // Read cursor at `offset`, clamped to the write end.
-  void setCursor(size_t offset);
+  void setCursor(size_t offset) {
+    if (base)
+      cursor = base + (offset < used() ? offset : used());
+  }
   // Write end (the readable end) at `offset`, clamped to the capacity; the cursor follows when
   // it lies beyond. Used to narrow reading to one field of a received packet.
-  void setReadableEnd(size_t offset);
+  void setReadableEnd(size_t offset) {
+    if (!base)
+      return;
+    writeEnd = base + (offset < size() ? offset : size());
+    if (cursor > writeEnd)
+      cursor = writeEnd;
+  }
 
   uint8_t *grow(size_t need);  // returns the new write end
   uint32_t setReadPos(uint32_t offset);
@@ -58,13 +71,20 @@ public:
   // Writers.
   void putU8(uint8_t value);
   void putU16(uint16_t value);
-  void putU32(uint32_t value);
+  void putU32(uint32_t value) {  // inline: every STP tag and length word comes here
+    if (static_cast<size_t>(capacityEnd - writeEnd) < 7)
+      grow(7);
+    size_t pos = (used() + 3) & ~static_cast<size_t>(3);
+    __builtin_memcpy(base + pos, &value, 4);
+    writeEnd = base + pos + 4;
+  }
   void putU32Value(uint32_t value) { putU32(value); }
   void putU64(uint32_t low, uint32_t high);
   void putU64Value(uint64_t value);
   void putFloat(float value);
   void putDouble(double value);
   void putBytes(const char *text);
+  void putBytes(const void *bytes, size_t n);  // n bytes as they are, unaligned
   void putString(const char *text);
   void putArray(const void *data, uint32_t count, uint32_t elementSize);
   void putCountedArray(const void *data, uint32_t count, uint32_t elementSize);
@@ -74,9 +94,37 @@ public:
 
   // Readers at the cursor.
   uint8_t getU8();
-  uint16_t getU16();
-  uint32_t getU32();
-  uint64_t getU64();
+  // Inline when the whole value is there; a short read goes the general way.
+  uint16_t getU16() {
+    size_t pos = (static_cast<size_t>(cursor - base) + 1) & ~static_cast<size_t>(1);
+    if (base && pos + 2 <= used()) {
+      uint16_t v;
+      __builtin_memcpy(&v, base + pos, 2);
+      cursor = base + pos + 2;
+      return v;
+    }
+    return getU16Short();
+  }
+  uint32_t getU32() {
+    size_t pos = (static_cast<size_t>(cursor - base) + 3) & ~static_cast<size_t>(3);
+    if (base && pos + 4 <= used()) {
+      uint32_t v;
+      __builtin_memcpy(&v, base + pos, 4);
+      cursor = base + pos + 4;
+      return v;
+    }
+    return getU32Short();
+  }
+  uint64_t getU64() {
+    size_t pos = (static_cast<size_t>(cursor - base) + 3) & ~static_cast<size_t>(3);
+    if (base && pos + 8 <= used()) {
+      uint32_t w[2];
+      __builtin_memcpy(w, base + pos, 8);
+      cursor = base + pos + 8;
+      return lowWordFirst ? static_cast<uint64_t>(w[1]) << 32 | w[0] : static_cast<uint64_t>(w[0]) << 32 | w[1];
+    }
+    return getU64Short();
+  }
   float getFloat();
   double getDouble();
   // A new NUL-terminated block owned by the caller (free with gen_free_fn); NULL for length 0
@@ -125,6 +173,9 @@ private:
   size_t insideOffset(const void *source) const;
   const uint8_t *rebased(const void *source, size_t inside) const;
 
+  uint16_t getU16Short();
+  uint32_t getU32Short();
+  uint64_t getU64Short();
   // Offset-based readers shared by the cursor and the offset forms.
   uint8_t readU8(size_t &pos) const;
   uint16_t readU16(size_t &pos) const;

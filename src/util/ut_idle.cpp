@@ -5,6 +5,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <map>
+
 #include "general/gen_core.h"
 #include "general/zeblog.h"
 #include "platform/platform_time.h"
@@ -12,7 +14,6 @@
 #include "util/ut_idle_internal.h"
 
 using ut_idle_internal::Bracket;
-using ut_idle_internal::Scratch;
 
 namespace {
 
@@ -87,12 +88,35 @@ int32_t IdleNotifier::listenerCount() const {
 
 // ---- Registration ----
 
-void IdleNotifier::addIdler(Idler *idler) {
-  if (_idlers.find(idler) == _idlers.end())
-    _idlers[idler] = ++_idler_generation;
+size_t IdleNotifier::idlerIndexAfter(const Idler *idler, bool orEqual) const {
+  uintptr_t key = reinterpret_cast<uintptr_t>(idler);
+  size_t low = 0, high = _idlers.size();
+  while (low < high) {
+    size_t mid = low + (high - low) / 2;
+    uintptr_t at = reinterpret_cast<uintptr_t>(_idlers[mid].idler);
+    if (at < key || (!orEqual && at == key))
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
 }
 
-void IdleNotifier::removeIdler(Idler *idler) { _idlers.erase(idler); }
+void IdleNotifier::addIdler(Idler *idler) {
+  size_t i = idlerIndexAfter(idler, true);
+  if (i < _idlers.size() && _idlers[i].idler == idler)
+    return;
+  _idlers.insert(_idlers.begin() + static_cast<ptrdiff_t>(i), RegisteredIdler{idler, ++_idler_generation});
+  ++_idler_changes;
+}
+
+void IdleNotifier::removeIdler(Idler *idler) {
+  size_t i = idlerIndexAfter(idler, true);
+  if (i == _idlers.size() || _idlers[i].idler != idler)
+    return;
+  _idlers.erase(_idlers.begin() + static_cast<ptrdiff_t>(i));
+  ++_idler_changes;
+}
 
 void IdleNotifier::addSocketListener(SocketListener *listener) {
   Bracket<SocketListenerSet> bracket(_sockets);
@@ -141,32 +165,28 @@ int32_t IdleNotifier::msUntilNextTimer(bool duringRetry) const {
 
 void IdleNotifier::notifyIdle(bool duringRetry) {
   UT_TRACED_CALL("void IdleNotifier::notifyIdle(bool)");
-  size_t len = _idlers.size();
-  if (len == 0)
+  if (_idlers.empty())
     return;
-
-  // A snapshot tested against the live set: an idler removed by an earlier one is skipped, one
-  // registered during the pass waits for the next.
-  struct Registered {
-    Idler *idler;
-    uint64_t generation;
-  };
-  Scratch<Registered, 16> snapshot(len);
-  size_t i = 0;
-  for (std::map<Idler *, uint64_t, AddressLess>::const_iterator it = _idlers.begin(); it != _idlers.end(); ++it) {
-    GEN_ASSERT(i < len);
-    snapshot[i].idler = it->first;
-    snapshot[i].generation = it->second;
-    ++i;
-  }
-  for (size_t k = 0; k < len; ++k) {
-    std::map<Idler *, uint64_t, AddressLess>::const_iterator it = _idlers.find(snapshot[k].idler);
-    if (it == _idlers.end() || it->second != snapshot[k].generation)
+  // The idlers registered when the pass starts, in address order, each while it is still
+  // registered: one removed by an earlier one is skipped, one registered during the pass (a
+  // later generation) waits for the next.
+  uint64_t started = _idler_generation;
+  uint64_t seen = _idler_changes;
+  const Idler *last = nullptr;
+  for (size_t i = 0;;) {
+    if (_idler_changes != seen) {
+      seen = _idler_changes;
+      i = last ? idlerIndexAfter(last, false) : 0;
+    }
+    if (i >= _idlers.size())
+      return;
+    RegisteredIdler entry = _idlers[i++];
+    last = entry.idler;
+    if (entry.generation > started)
       continue;
-    Idler *idler = snapshot[k].idler;
-    if (duringRetry && !idler->runsDuringRetry())
+    if (duringRetry && !entry.idler->runsDuringRetry())
       continue;
-    idler->idle(this);
+    entry.idler->idle(this);
   }
 }
 
@@ -178,23 +198,30 @@ void IdleNotifier::notifyTimers(bool duringRetry) {
     return;
   uint32_t now = ut_tick_fn();
 
-  size_t total = static_cast<size_t>(_timers.count());
-  Scratch<TimerEntry *, 16> due(total);
-  Scratch<uint64_t, 16> ids(total);
-  size_t n = 0;
+  // This depth's list of due ids; nested passes (from callbacks) use the next ones.
+  if (_due_ids.size() <= _timer_depth)
+    _due_ids.resize(_timer_depth + 1);
+  struct Depth {
+    size_t &depth;
+    explicit Depth(size_t &d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(_timer_depth);
+  std::vector<uint64_t> &ids = _due_ids[_timer_depth - 1];
+  ids.clear();
+  // Every due timer is taken off first, then rescheduled from this call's tick before the first
+  // callback (a 0 ms timer is due again only in the next pass), all in one walk of the queue.
+  std::vector<TimerEntry *> &taken = _due_entries;
+  taken.clear();
   while (TimerEntry *entry = _timers.popDue(now, duringRetry)) {
-    GEN_ASSERT(n < total);
-    due[n++] = entry;
+    entry->due = now + entry->interval;
+    ids.push_back(entry->id);
+    taken.push_back(entry);
   }
-  // Every due timer is rescheduled before the first callback, from this call's tick.
-  for (size_t k = 0; k < n; ++k) {
-    due[k]->due = now + due[k]->interval;
-    ids[k] = due[k]->id;
-    _timers.insert(due[k], now);
-  }
-  // Entries are named by id from here on: a callback may free any of them.
-  for (size_t k = 0; k < n; ++k) {
-    TimerEntry *entry = _timers.findId(ids[k]);
+  _timers.insertAll(taken.data(), taken.size(), now);
+  // Entries are named by id from here on: a callback may free any of them. The list is indexed
+  // afresh: a nested pass may have grown the outer lists.
+  for (size_t k = 0; k < _due_ids[depth.depth - 1].size(); ++k) {
+    TimerEntry *entry = _timers.findId(_due_ids[depth.depth - 1][k]);
     if (entry)
       entry->listener->timerExpired(now);
   }

@@ -7,9 +7,10 @@
 // lifetime rule). Times are milliseconds; a negative time-out waits without limit.
 #pragma once
 #include <poll.h>
+#include <stddef.h>
 #include <stdint.h>
 
-#include <map>
+#include <vector>
 
 #include "util/ut_exit_registry.h"
 #include "util/ut_listener_array.h"
@@ -73,32 +74,47 @@ public:
   int32_t idlerCount() const { return static_cast<int32_t>(_idlers.size()); }
 
 private:
-  struct AddressLess {
-    bool operator()(const Idler *a, const Idler *b) const {
-      return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
-    }
+  struct RegisteredIdler {
+    Idler *idler;
+    uint64_t generation;  // of its registration
   };
+  // Index of the first idler at an address above (or, with `orEqual`, at) the given one.
+  size_t idlerIndexAfter(const Idler *idler, bool orEqual) const;
   // What socket entry i waits for: a listener without a socket has its wanted flags set and,
   // like one with buffered input, sets *now; the result is the poll events of one with a socket.
   short askInterest(int32_t i, SocketListener *listener, bool *now);
-  // Readiness of the socket entries below limit, asked afresh, by a zero-timeout poll.
-  bool pollReadiness(struct pollfd *polls, int32_t *slots, int32_t limit);
-
   // The steps of notifySocketActivity.
   struct SocketWait;
   // Dispatches what is pending and cuts *timeoutMs by the next timer; false when the step ends here.
   bool socketStepTimeout(int *timeoutMs, bool dispatch, bool duringRetry);
-  // Poll entries of the sockets below limit; whether a listener without a socket was flagged.
+  // Poll entries of the sockets below limit (each listener asked once per step); whether a
+  // listener without a socket was flagged.
   bool collectSocketInterest(SocketWait &wait, int32_t limit);
   // Poll entries of the waited-for objects below limit.
   void collectObjectHandles(SocketWait &wait, int32_t limit);
-  // The one sleeping poll; whether an object was flagged signalled.
-  bool sleepAndFlagObjects(SocketWait &wait, int timeoutMs);
+  // The one sleeping poll; whether an object was flagged signalled. *answered: the poll took no
+  // time-out and succeeded, so its socket entries are the readiness of this step.
+  bool sleepAndFlagObjects(SocketWait &wait, int timeoutMs, bool *answered);
+  // Readiness of the collected sockets: a zero-timeout poll of their entries unless `answered`;
+  // whether any was flagged.
+  bool flagReadiness(SocketWait &wait, bool answered);
 
-  // Idler -> generation of its registration: an idler registered during a pass (even at the
-  // address of one removed in it) is called from the next pass on.
-  std::map<Idler *, uint64_t, AddressLess> _idlers;
+  // Idlers in address order with the generation of their registration: an idler registered
+  // during a pass (even at the address of one removed in it) is called from the next pass on.
+  // A pass walks the array in place; a change to it (counted in _idler_changes) makes the pass
+  // find its place again by address.
+  std::vector<RegisteredIdler> _idlers;
   uint64_t _idler_generation = 0;
+  uint64_t _idler_changes = 0;
+  // Storage of the socket step, kept for reuse while no step is using it.
+  std::vector<struct pollfd> _step_polls;
+  std::vector<int32_t> _step_slots;
+  std::vector<int32_t> _step_positions;
+  bool _step_storage_busy = false;
+  // Due timers of the timer passes in progress, one list per nesting depth, kept for reuse.
+  std::vector<std::vector<uint64_t>> _due_ids;
+  std::vector<TimerEntry *> _due_entries;  // entries being rescheduled, before any callback
+  size_t _timer_depth = 0;
   SocketListenerSet _sockets;
   TimerQueue _timers;
   bool _always_wait = false;

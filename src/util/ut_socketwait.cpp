@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <string.h>
 
+#include <vector>
+
 #include "general/gen_core.h"
 #include "general/gen_format.h"
 #include "general/gen_switch.h"
@@ -12,7 +14,6 @@
 #include "util/ut_idle_internal.h"
 
 using ut_idle_internal::Bracket;
-using ut_idle_internal::Scratch;
 
 // On: object and completion events are dispatched only in steps without pending socket events,
 // and that does not end the step. Off: they are dispatched together with the socket events.
@@ -69,43 +70,33 @@ short IdleNotifier::askInterest(int32_t i, SocketListener *listener, bool *now) 
   return events;
 }
 
-bool IdleNotifier::pollReadiness(struct pollfd *polls, int32_t *slots, int32_t limit) {
-  bool activity = false;
-  nfds_t n = 0;
-  for (int32_t i = 0; i < limit && i < _sockets.count(); ++i) {
-    slots[i] = -1;
-    SocketListener *listener = _sockets.at(i);
-    if (!listener)
-      continue;
-    if (short events = askInterest(i, listener, &activity)) {
-      slots[i] = static_cast<int32_t>(n);
-      polls[n++] = pollfd{listener->getSocket(), events, 0};
-    }
-  }
-  // A failing poll counts as nothing ready.
-  if (n == 0 || ut_idle_poll_fn(polls, n, 0) <= 0)
-    return activity;
-  for (int32_t i = 0; i < limit && i < _sockets.count(); ++i) {
-    if (slots[i] < 0 || !_sockets.at(i))
-      continue;
-    const pollfd &p = polls[slots[i]];
-    if ((p.events & POLLIN) && (p.revents & read_ready))
-      _sockets.flag(SOCKET_FLAG_READ, i) = 1, activity = true;
-    if ((p.events & POLLPRI) && (p.revents & except_ready))
-      _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 1, activity = true;
-    if ((p.events & POLLOUT) && (p.revents & write_ready))
-      _sockets.flag(SOCKET_FLAG_WRITE, i) = 1, activity = true;
-  }
-  return activity;
-}
-
-// The descriptors of one socket step: socket interest first, then the object handles.
+// The descriptors of one socket step: socket interest first, then the object handles. The
+// notifier's storage is borrowed when no other step holds it, so a steady loop allocates nothing.
 struct IdleNotifier::SocketWait {
-  SocketWait(int32_t sockets, int32_t objects)
-      : polls(static_cast<size_t>(sockets) + static_cast<size_t>(objects)),
-        positions(static_cast<size_t>(objects)) {}
-  Scratch<pollfd, 32> polls;
-  Scratch<int32_t, 16> positions;  // object position of each handle
+  SocketWait(IdleNotifier &notifier, int32_t sockets, int32_t objects)
+      : owner(notifier), borrowed(!notifier._step_storage_busy),
+        polls(borrowed ? notifier._step_polls : ownPolls), slots(borrowed ? notifier._step_slots : ownSlots),
+        positions(borrowed ? notifier._step_positions : ownPositions) {
+    if (borrowed)
+      owner._step_storage_busy = true;
+    polls.resize(static_cast<size_t>(sockets) + static_cast<size_t>(objects));
+    slots.assign(static_cast<size_t>(sockets), -1);
+    positions.resize(static_cast<size_t>(objects));
+  }
+  ~SocketWait() {
+    if (borrowed)
+      owner._step_storage_busy = false;
+  }
+  SocketWait(const SocketWait &) = delete;
+  SocketWait &operator=(const SocketWait &) = delete;
+
+  IdleNotifier &owner;
+  bool borrowed;
+  std::vector<pollfd> ownPolls;
+  std::vector<int32_t> ownSlots, ownPositions;
+  std::vector<pollfd> &polls;
+  std::vector<int32_t> &slots;      // poll entry of each socket entry, -1 for none
+  std::vector<int32_t> &positions;  // object position of each handle
   nfds_t count = 0;
   nfds_t firstHandle = 0;
   int32_t handles = 0;
@@ -136,8 +127,10 @@ bool IdleNotifier::collectSocketInterest(SocketWait &wait, int32_t sockets) {
     if (!listener)
       continue;
     bool now = false;
-    if (short events = askInterest(i, listener, &now))
+    if (short events = askInterest(i, listener, &now)) {
+      wait.slots[static_cast<size_t>(i)] = static_cast<int32_t>(wait.count);
       wait.polls[wait.count++] = pollfd{listener->getSocket(), events, 0};
+    }
     now_any |= now;
   }
   return now_any;
@@ -154,10 +147,12 @@ void IdleNotifier::collectObjectHandles(SocketWait &wait, int32_t objects) {
   }
 }
 
-bool IdleNotifier::sleepAndFlagObjects(SocketWait &wait, int timeoutMs) {
+bool IdleNotifier::sleepAndFlagObjects(SocketWait &wait, int timeoutMs, bool *answered) {
+  *answered = false;
   if (wait.count == 0 && timeoutMs == 0)
     return false;
   int r = ut_idle_poll_fn(wait.polls.data(), wait.count, timeoutMs < 0 ? -1 : timeoutMs);
+  *answered = r >= 0 && timeoutMs == 0;
   if (r < 0) {
     if (errno != EINTR)  // a signal counts as the time-out
       report_wait_failed(errno);
@@ -186,21 +181,48 @@ void IdleNotifier::notifySocketActivity(int timeoutMs, bool dispatch, bool durin
   Bracket<SocketListenerSet> bracket(_sockets);
   int32_t sockets = _sockets.count();
   int32_t objects = _objects.count();
-  SocketWait wait(sockets, objects);
+  SocketWait wait(*this, sockets, objects);
   // Listeners without a socket are flagged now and keep the step from sleeping.
   bool activity = collectSocketInterest(wait, sockets);
   if (activity)
     timeoutMs = 0;
   collectObjectHandles(wait, objects);
   // Socket readiness seen in the sleep only ends it; objects are flagged from it.
-  activity |= sleepAndFlagObjects(wait, timeoutMs);
-
-  // Readiness, asked afresh.
-  Scratch<int32_t, 32> slots(static_cast<size_t>(sockets));
-  activity |= pollReadiness(wait.polls.data(), slots.data(), sockets);
+  bool answered = false;
+  activity |= sleepAndFlagObjects(wait, timeoutMs, &answered);
+  // Readiness, asked afresh after a sleep; a poll that did not sleep already answered it.
+  activity |= flagReadiness(wait, answered);
 
   if (dispatch && activity)
     dispatchPendingSockets();
+}
+
+bool IdleNotifier::flagReadiness(SocketWait &wait, bool answered) {
+  nfds_t n = wait.firstHandle;
+  if (n == 0)
+    return false;
+  if (!answered) {
+    for (nfds_t k = 0; k < n; ++k)
+      wait.polls[k].revents = 0;
+    // A failing poll counts as nothing ready.
+    if (ut_idle_poll_fn(wait.polls.data(), n, 0) <= 0)
+      return false;
+  }
+  bool activity = false;
+  int32_t limit = static_cast<int32_t>(wait.slots.size());
+  for (int32_t i = 0; i < limit && i < _sockets.count(); ++i) {
+    int32_t slot = wait.slots[static_cast<size_t>(i)];
+    if (slot < 0 || !_sockets.at(i))
+      continue;
+    const pollfd &p = wait.polls[static_cast<size_t>(slot)];
+    if ((p.events & POLLIN) && (p.revents & read_ready))
+      _sockets.flag(SOCKET_FLAG_READ, i) = 1, activity = true;
+    if ((p.events & POLLPRI) && (p.revents & except_ready))
+      _sockets.flag(SOCKET_FLAG_EXCEPT, i) = 1, activity = true;
+    if ((p.events & POLLOUT) && (p.revents & write_ready))
+      _sockets.flag(SOCKET_FLAG_WRITE, i) = 1, activity = true;
+  }
+  return activity;
 }
 
 bool IdleNotifier::dispatchPendingSockets() {

@@ -1,4 +1,6 @@
 // Timer queue of the event loop: a singly linked list ordered by due tick, wrap-safe.
+#include <algorithm>
+
 #include "general/gen_core.h"
 #include "util/ut_idle.h"
 
@@ -19,6 +21,7 @@ TimerEntry *TimerQueue::add(TimerListener *listener, uint32_t ms, uint32_t now) 
   entry->interval = ms;
   entry->due = now + ms;
   entry->id = _next_id++;
+  _by_id[entry->id] = entry;
   insert(entry, now);
   return entry;
 }
@@ -34,6 +37,30 @@ void TimerQueue::insert(TimerEntry *entry, uint32_t now) {
   before->next = entry;
   if (!entry->next)
     _last = entry;
+}
+
+void TimerQueue::insertAll(TimerEntry *const *entries, size_t count, uint32_t now) {
+  _pending.clear();
+  for (size_t i = 0; i < count; ++i)
+    _pending.push_back(Pending{ut_tick_diff(entries[i]->due, now), i, entries[i]});
+  // By wait, equal waits in their given order: each lands where inserting it in turn would put it.
+  auto earlier = [](const Pending &a, const Pending &b) {
+    return a.wait < b.wait || (a.wait == b.wait && a.order < b.order);
+  };
+  if (!std::is_sorted(_pending.begin(), _pending.end(), earlier))  // equal intervals usually are
+    std::sort(_pending.begin(), _pending.end(), earlier);
+  TimerEntry *before = &_head;
+  for (const Pending &p : _pending) {
+    if (_last != &_head && p.wait >= ut_tick_diff(_last->due, now))
+      before = _last;  // due no earlier than the last: append
+    while (before->next && p.wait >= ut_tick_diff(before->next->due, now))
+      before = before->next;
+    p.entry->next = before->next;
+    before->next = p.entry;
+    if (!p.entry->next)
+      _last = p.entry;
+    before = p.entry;  // the next one is due no earlier
+  }
 }
 
 const TimerEntry *TimerQueue::candidate(bool duringRetry, const TimerEntry **before) const {
@@ -74,7 +101,9 @@ bool TimerQueue::remove(TimerListener *listener) {
     if (before->next->listener == listener) {
       TimerEntry *e = before->next;
       unlinkAfter(before);
-      delete e;
+      uint64_t id = e->id;
+      delete e;  // before the index node, so the entry's block is the first one freed
+      _by_id.erase(id);
       found = true;
     } else {
       before = before->next;
@@ -100,15 +129,6 @@ int32_t TimerQueue::msUntilNext(uint32_t now, bool duringRetry) const {
 }
 
 TimerEntry *TimerQueue::findId(uint64_t id) const {
-  for (TimerEntry *e = _head.next; e; e = e->next)
-    if (e->id == id)
-      return e;
-  return nullptr;
-}
-
-int32_t TimerQueue::count() const {
-  int32_t n = 0;
-  for (const TimerEntry *e = _head.next; e; e = e->next)
-    ++n;
-  return n;
+  auto found = _by_id.find(id);
+  return found == _by_id.end() ? nullptr : found->second;
 }

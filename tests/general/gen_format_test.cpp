@@ -80,6 +80,36 @@ TEST(GenFormat, IntegerConversions) {
   });
 }
 
+// Integer forms with at most a '0' flag and a short width, and their neighbours that are not.
+TEST(GenFormat, PlainIntegerFormsMatchTheCLibrary) {
+  const char *forms[] = {"%d", "%i", "%u", "%x", "%5d", "%05d", "%08x", "%0d", "%00d", "%12u", "%123d",
+                         "%1234d", "%-5d", "%+d", "%X", "%3x|%03x|%d"};
+  const int values[] = {0, 1, -1, 255, INT_MIN, INT_MAX};
+  for (const char *form : forms) {
+    for (int v : values) {
+      char ours[2048], theirs[2048];
+      int n = Snprintf(ours, sizeof ours, form, v, v, v);
+      int m = snprintf(theirs, sizeof theirs, form, v, v, v);
+      EXPECT_EQ(n, m) << form << " " << v;
+      EXPECT_STREQ(ours, theirs) << form << " " << v;
+    }
+  }
+}
+
+TEST(GenFormat, PlainStringFormsMatchTheCLibrary) {
+  const char *forms[] = {"%s", "%8s", "%-8s", "%-0s", "%08s", "%123s", "%1234s", "%.2s", "%-3s|%3s|"};
+  const char *texts[] = {"", "ab", "a longer text than the widths"};
+  for (const char *form : forms) {
+    for (const char *t : texts) {
+      char ours[2048], theirs[2048];
+      int n = Snprintf(ours, sizeof ours, form, t, t);
+      int m = snprintf(theirs, sizeof theirs, form, t, t);
+      EXPECT_EQ(n, m) << form << " " << t;
+      EXPECT_STREQ(ours, theirs) << form << " " << t;
+    }
+  }
+}
+
 TEST(GenFormat, LengthFormsReadTheHostType) {
   ExpectCases({
       CASE("100000001", "%I64x", (uint64_t{1} << 32) + 1),
@@ -292,6 +322,27 @@ std::string ExAdvances(const char *format, ...) {
   gen_vsnprintf_ex(second, sizeof second, format, &args, nullptr);
   va_end(args);
   return std::string(first) + "/" + second;
+}
+
+// Output is handed over in runs: texts longer than a run, pieces that straddle run ends and a
+// bounded buffer that ends inside a run all keep every character, in order.
+TEST(GenFormatBuffers, LongOutputCrossesRunsIntact) {
+  std::string text(300, 'x');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char>('a' + i % 26);
+  const char *format = "%s|%250d|%-7s|%#x%s";
+  char expected[1024];
+  int length = snprintf(expected, sizeof expected, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100);
+
+  std::vector<int> seen;
+  EXPECT_EQ(Vformat(&seen, CollectSink, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100), length);
+  EXPECT_EQ(std::string(seen.begin(), seen.end()), expected);
+
+  for (size_t size : {size_t{255}, size_t{257}, size_t{513}, sizeof expected}) {
+    std::vector<char> buffer(size, '#');
+    EXPECT_EQ(Snprintf(buffer.data(), size, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100), length);
+    EXPECT_EQ(std::string(buffer.data()), std::string(expected).substr(0, size - 1)) << size;
+  }
 }
 
 TEST(GenFormatBuffers, ArgumentListHandling) {

@@ -39,6 +39,31 @@ TEST_F(TimerTest, EqualDueTimersFireInRegistrationOrderAndEarlierDueFirst) {
   EXPECT_EQ(a.last_now, 1030u);
 }
 
+// Timers of one pass with different intervals are rescheduled together: the queue ends in the
+// order inserting them one by one gives (by new due tick, ties in firing order), around a timer
+// that was not due.
+TEST_F(TimerTest, TimersRescheduledTogetherKeepTheOrderOfSingleInsertions) {
+  IdleNotifier n;
+  FakeTimer late(&log, "late"), x(&log, "x20"), c(&log, "c12"), y(&log, "y5"), d(&log, "d5");
+  fake_now() = 1000;
+  n.addTimer(&late, 45);  // due 1045: not due in the pass below
+  n.addTimer(&x, 20);     // due 1020
+  n.addTimer(&c, 12);     // due 1012
+  fake_now() = 1018;
+  n.addTimer(&y, 5);  // due 1023
+  n.addTimer(&d, 5);  // due 1023
+  fake_now() = 1030;
+  n.notifyTimers(false);
+  EXPECT_EQ(log, (Log{"c12", "x20", "y5", "d5"}));
+  Log order;
+  for (const TimerEntry *t = n.timers().first(); t; t = t->next)
+    order.push_back(static_cast<FakeTimer *>(t->listener)->name);
+  // New dues: y5 and d5 1035, c12 1042, late 1045, x20 1050.
+  EXPECT_EQ(order, (Log{"y5", "d5", "c12", "late", "x20"}));
+  for (FakeTimer *t : {&late, &x, &c, &y, &d})
+    n.removeTimer(t);
+}
+
 TEST_F(TimerTest, LateTimerFiresOnceAndIsRescheduledFromThisCall) {
   IdleNotifier n;
   FakeTimer a(&log, "a");
@@ -102,6 +127,25 @@ TEST_F(TimerTest, NestedTimerStepFromACallbackFiresNothingTwice) {
   fake_now() = 1010;
   n.notifyTimers(false);
   EXPECT_EQ(log, (Log{"a", "b"}));
+}
+
+// A nested pass with timers due keeps its own list: the outer pass still fires the rest of its own.
+TEST_F(TimerTest, NestedPassWithDueTimersLeavesTheOuterPassItsOwnTimers) {
+  IdleNotifier n;
+  FakeTimer a(&log, "a"), b(&log, "b"), c(&log, "c");
+  bool nested = false;
+  a.on_fire = [&] {
+    if (!nested) {
+      nested = true;
+      n.notifyTimers(false);  // interval 0: all three are due again
+    }
+  };
+  n.addTimer(&a, 0);
+  n.addTimer(&b, 0);
+  n.addTimer(&c, 0);
+  fake_now() = 1010;
+  n.notifyTimers(false);
+  EXPECT_EQ(log, (Log{"a", "a", "b", "c", "b", "c"}));
 }
 
 // Allocation hooks that hand the next freed block to the next allocation of a given size, so that
@@ -275,6 +319,33 @@ TEST_F(IdlerTest, PassRunsASnapshotCheckedAgainstTheLiveSet) {
   EXPECT_EQ(log.size(), 3u);  // 1, new3 and late, in address order
   EXPECT_NE(std::find(log.begin(), log.end(), "new3"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "late"), log.end());
+  for (FakeIdler *i : idlers)
+    i->~FakeIdler();
+}
+
+// Changes below the pass's place shift the idlers after it: each later one still runs once.
+TEST_F(IdlerTest, RemovingAndAddingBeforeThePassPlaceSkipsAndRepeatsNothing) {
+  IdleNotifier n;
+  alignas(FakeIdler) unsigned char slots[6][sizeof(FakeIdler)];
+  FakeIdler *idlers[6];
+  const char *names[6] = {"0", "1", "2", "3", "4", "5"};
+  for (int i = 0; i < 6; ++i) {
+    idlers[i] = new (slots[i]) FakeIdler(&log, names[i]);
+    n.addIdler(idlers[i]);
+  }
+  idlers[2]->on_idle = [&] {
+    n.removeIdler(idlers[0]);
+    n.removeIdler(idlers[1]);
+    n.addIdler(idlers[1]);  // a new registration: the next pass
+  };
+  idlers[4]->on_idle = [&] { n.removeIdler(idlers[3]); };  // already run: no effect on this pass
+  n.notifyIdle(false);
+  EXPECT_EQ(log, (Log{"0", "1", "2", "3", "4", "5"}));
+  log.clear();
+  idlers[2]->on_idle = nullptr;
+  idlers[4]->on_idle = nullptr;
+  n.notifyIdle(false);
+  EXPECT_EQ(log, (Log{"1", "2", "4", "5"}));
   for (FakeIdler *i : idlers)
     i->~FakeIdler();
 }

@@ -1,0 +1,105 @@
+#include <stdlib.h>
+
+#include <new>
+
+#include "general/gen_core.h"
+#include "stp/stp_message.h"
+#include "stp/stp_message_pool_internal.h"
+
+namespace {
+
+// Enough for the request, reply and their received copies of a few round trips in flight.
+constexpr int kBlocks = 16;
+constexpr int kObjects = 16;
+constexpr size_t kMaxCachedBlock = 65536;
+
+struct CachedBlock {
+  uint8_t *block;
+  size_t capacity;
+};
+
+// Trivially destructible, so it stays usable after the closer below has run (messages may be
+// deleted by later exit-time destructors; they then go straight back to the hooks).
+struct Pool {
+  CachedBlock blocks[kBlocks];
+  int blockCount;
+  void *objects[kObjects];
+  int objectCount;
+  bool closed;
+};
+thread_local Pool t_pool;
+
+struct PoolCloser {
+  ~PoolCloser() {
+    Pool &p = t_pool;
+    p.closed = true;
+    while (p.blockCount > 0)
+      gen_free_fn(p.blocks[--p.blockCount].block);
+    while (p.objectCount > 0)
+      ::operator delete(p.objects[--p.objectCount]);
+  }
+};
+
+// Registers the thread's closer on first use of the cache.
+bool pool_open() {
+  thread_local PoolCloser closer;
+  (void)closer;
+  return !t_pool.closed;
+}
+
+}  // namespace
+
+uint8_t *stp_pool_take_block(size_t *capacity, bool exact, bool *zeroed) {
+  Pool &p = t_pool;
+  // Newest first: the block just given back is the likeliest to be wanted again.
+  for (int i = p.blockCount - 1; i >= 0; --i) {
+    size_t have = p.blocks[i].capacity;
+    if (exact ? have != *capacity : have < *capacity)
+      continue;
+    uint8_t *block = p.blocks[i].block;
+    for (int j = i + 1; j < p.blockCount; ++j)  // keep the order, oldest first
+      p.blocks[j - 1] = p.blocks[j];
+    --p.blockCount;
+    *capacity = have;
+    *zeroed = false;
+    return block;
+  }
+  *zeroed = true;
+  return gen_new_array<uint8_t>(*capacity);
+}
+
+void stp_pool_give_block(uint8_t *block, size_t capacity) {
+  if (!block)
+    return;
+  Pool &p = t_pool;
+  if (capacity > kMaxCachedBlock || !pool_open()) {
+    gen_free_fn(block);
+    return;
+  }
+  if (p.blockCount == kBlocks) {
+    // Full: the oldest goes, so the sizes now in use stay.
+    gen_free_fn(p.blocks[0].block);
+    for (int i = 1; i < kBlocks; ++i)
+      p.blocks[i - 1] = p.blocks[i];
+    --p.blockCount;
+  }
+  p.blocks[p.blockCount++] = {block, capacity};
+}
+
+void *stp_pool_take_object(size_t size) {
+  Pool &p = t_pool;
+  if (size == sizeof(STPMessage) && p.objectCount > 0)
+    return p.objects[--p.objectCount];
+  return ::operator new(size);
+}
+
+void stp_pool_give_object(void *object, size_t size) {
+  if (!object)
+    return;
+  Pool &p = t_pool;
+  if (size != sizeof(STPMessage) || p.objectCount == kObjects || !pool_open()) {
+    ::operator delete(object);
+    return;
+  }
+  p.objects[p.objectCount++] = object;
+}

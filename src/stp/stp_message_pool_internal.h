@@ -1,0 +1,22 @@
+// Per-thread recycling of STPMessage objects and packet blocks, so that a transport exchanging
+// messages of recurring sizes allocates nothing per message once it has warmed up.
+//
+// A received packet takes a block of exactly the capacity it asks for (its capacity is part of
+// its contract); a message being built takes any block at least as large, so that a reused
+// block needs no growing. Callers zero what they rely on.
+// Blocks and objects come from and go back to the allocation hooks (gen_calloc_fn,
+// gen_free_fn, operator new/delete) when the cache has none or is full; a thread's cache is
+// emptied when the thread ends. Null is never cached.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// A block of `*capacity` bytes (at least that many when not `exact`, *capacity then updated): a
+// cached one (contents undefined) or, with none cached, a new zeroed one from gen_calloc_fn.
+// *zeroed tells which.
+uint8_t *stp_pool_take_block(size_t *capacity, bool exact, bool *zeroed);
+// Keeps the block for reuse, or frees it (gen_free_fn) when the cache is full or closed.
+void stp_pool_give_block(uint8_t *block, size_t capacity);
+// Raw storage for one STPMessage object, and its return.
+void *stp_pool_take_object(size_t size);
+void stp_pool_give_object(void *object, size_t size);
