@@ -41,6 +41,9 @@ std::vector<uint8_t> encodePacket(Header header, const std::vector<uint8_t> &bod
 // Sets *bad (and cuts nothing) when the header cannot be valid.
 bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad);
 
+// A little-endian word at p (4 readable bytes).
+uint32_t readWord(const uint8_t *p);
+
 // A binary body under construction; the offsets it aligns to count from the first packet byte.
 class BodyWriter {
 public:
@@ -48,9 +51,11 @@ public:
   void putString(int field, const char *text);
   const std::vector<uint8_t> &bytes() const { return m_bytes; }
 
-private:
+protected:
   void align4();
   void word(uint32_t value);
+  // Overwrites the word written at body offset `at`.
+  void patchWord(size_t at, uint32_t value);
   std::vector<uint8_t> m_bytes;
 };
 
