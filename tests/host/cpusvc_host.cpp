@@ -57,29 +57,6 @@ uint32_t CpuBodyReader::wordAt(size_t at) const {
   return at + 4 <= m_bytes.size() ? readWord(m_bytes.data() + at) : 0;
 }
 
-std::vector<CpuBodyReader::Item> CpuBodyReader::items() const {
-  std::vector<Item> out;
-  size_t at = (4 - m_base % 4) % 4;  // the first word boundary
-  while (at + 4 <= m_bytes.size()) {
-    uint32_t tag = wordAt(at);
-    if (tag == 0)
-      break;
-    at += 4;
-    uint32_t type = tag & 0xFF, size = type & 0xF;
-    if (size == 0) {
-      size = wordAt(at);
-      at += 4;
-    }
-    if (at + size > m_bytes.size())
-      break;
-    out.push_back({static_cast<int32_t>(tag) >> 8, type, at, size});
-    at += size;
-    while ((m_base + at) % 4)
-      ++at;
-  }
-  return out;
-}
-
 bool CpuBodyReader::find(int field, Item *out) const {
   for (const Item &item : items())
     if (item.field == field) {

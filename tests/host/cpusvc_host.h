@@ -48,13 +48,8 @@ class CpuBodyReader {
   bool empty() const;
 
  private:
-  struct Item {
-    int field;
-    uint32_t type;
-    size_t payload;
-    uint32_t size;
-  };
-  std::vector<Item> items() const;
+  using Item = BodyField;
+  std::vector<Item> items() const { return bodyFields(m_bytes, m_base); }
   bool find(int field, Item *out) const;
   uint32_t wordAt(size_t at) const;
   std::vector<uint8_t> m_bytes;

@@ -106,31 +106,41 @@ uint32_t BodyReader::wordAt(size_t offset) const {
   return offset + 4 <= m_body.size() ? readWord(m_body.data() + offset) : 0;
 }
 
-// Body offsets are packet offsets minus 44, so a 4-byte boundary of the packet is one of the body.
-bool BodyReader::locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const {
-  size_t at = 0;
-  while (at + 4 <= m_body.size()) {
-    uint32_t tag = wordAt(at);
+std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base) {
+  auto word_at = [&](size_t at) { return at + 4 <= bytes.size() ? readWord(bytes.data() + at) : 0; };
+  std::vector<BodyField> out;
+  size_t at = (4 - base % 4) % 4;  // the first word boundary of the packet
+  while (at + 4 <= bytes.size()) {
+    uint32_t tag = word_at(at);
     if (tag == 0)
-      return false;
+      break;
     at += 4;
-    uint32_t kind = tag & 0xFF;
-    uint32_t length = kind & 0xF;
-    if (length == 0) {
-      length = wordAt(at);
+    uint32_t type = tag & 0xFF, size = type & 0xF;
+    if (size == 0) {
+      size = word_at(at);
       at += 4;
     }
-    if (static_cast<int32_t>(tag) >> 8 == field) {
-      if (type)
-        *type = kind;
-      if (payload)
-        *payload = at;
-      if (size)
-        *size = length;
-      return at + length <= m_body.size();
-    }
-    at = (at + length + 3) & ~static_cast<size_t>(3);
+    if (at + size > bytes.size())
+      break;
+    out.push_back({static_cast<int32_t>(tag) >> 8, type, at, size});
+    at += size;
+    while ((base + at) % 4)
+      ++at;
   }
+  return out;
+}
+
+bool BodyReader::locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const {
+  for (const BodyField &f : bodyFields(m_body))
+    if (f.field == field) {
+      if (type)
+        *type = f.type;
+      if (payload)
+        *payload = f.payload;
+      if (size)
+        *size = f.size;
+      return true;
+    }
   return false;
 }
 

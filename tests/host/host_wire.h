@@ -44,6 +44,18 @@ bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad);
 // A little-endian word at p (4 readable bytes).
 uint32_t readWord(const uint8_t *p);
 
+// One field of a binary field list: its number, type byte, and where its payload lies.
+struct BodyField {
+  int field;
+  uint32_t type;
+  size_t payload;  // offset in the list's bytes
+  uint32_t size;
+};
+
+// The fields of a field list in order, up to the zero end word or the first field that does not
+// fit. `base` is the packet offset of bytes[0] minus 44, modulo 4 (0 for a whole body).
+std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base = 0);
+
 // A binary body under construction; the offsets it aligns to count from the first packet byte.
 class BodyWriter {
 public:
