@@ -45,67 +45,35 @@ uint16_t CPUService_Server::AdrFReg_Ind(uint16_t reg) {
 }
 
 uint32_t CPUService_Server::AsmGetUint16(gadr adr, uint16_t *word) {
-  uint16_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_AsmGetUint16, adr, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint16_t>(word, 0, &CPUService_Server::send_AsmGetUint16, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUint32(gadr adr, uint32_t *word) {
-  uint32_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_AsmGetUint32, adr, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint32_t>(word, 0, &CPUService_Server::send_AsmGetUint32, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUint8(gadr adr, uint8_t *word) {
-  uint8_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_AsmGetUint8, adr, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint8_t>(word, 0, &CPUService_Server::send_AsmGetUint8, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUnrelocatedUint16(gadr adr, uint16_t *word) {
-  uint16_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_AsmGetUnrelocatedUint16, adr, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint16_t>(word, 0, &CPUService_Server::send_AsmGetUnrelocatedUint16, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUnrelocatedUint32(gadr adr, uint32_t *word) {
-  uint32_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_AsmGetUnrelocatedUint32, adr, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint32_t>(word, 0, &CPUService_Server::send_AsmGetUnrelocatedUint32, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUnrelocatedUint8(gadr adr, uint8_t *word) {
-  uint8_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_AsmGetUnrelocatedUint8, adr, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint8_t>(word, 0, &CPUService_Server::send_AsmGetUnrelocatedUint8, adr);
 }
 
 uint32_t CPUService_Server::BeginOfEpilogueFromAdr(gadr adr, gadr *begin) {
-  gadr begin_ = invalid_address();
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_BeginOfEpilogueFromAdr, adr, begin_);
-  if (begin)
-    *begin = begin_;
-  return ret;
+  return askDebuggerInto<gadr>(begin, invalid_address(), &CPUService_Server::send_BeginOfEpilogueFromAdr, adr);
 }
 
 uint32_t CPUService_Server::DoReg(uint32_t regnum, const CntxRecord &cntx, uint32_t *val) {
-  uint32_t val_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_DoReg, regnum, cntx, val_);
-  if (val)
-    *val = val_;
-  return ret;
+  return askDebuggerInto<uint32_t>(val, 0, &CPUService_Server::send_DoReg, regnum, cntx);
 }
 
 uint32_t CPUService_Server::FTransferVectorCall_Ind(gadr adr) {
@@ -113,11 +81,7 @@ uint32_t CPUService_Server::FTransferVectorCall_Ind(gadr adr) {
 }
 
 uint32_t CPUService_Server::GetRegbyAdr_Ind(uint16_t adr, uint32_t *val) {
-  uint32_t val_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetRegbyAdr_Ind, adr, val_);
-  if (val)
-    *val = val_;
-  return ret;
+  return askDebuggerInto<uint32_t>(val, 0, &CPUService_Server::send_GetRegbyAdr_Ind, adr);
 }
 
 uint32_t CPUService_Server::GetSectionInfo(const char *sectionName, SectionInfoRecord &record) {
@@ -141,35 +105,19 @@ uint32_t CPUService_Server::GetUint128(gadr adr, uint32_t space, Uint128Record &
 }
 
 uint32_t CPUService_Server::GetUint16(gadr adr, uint32_t space, uint16_t *word) {
-  uint16_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetUint16, adr, space, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint16_t>(word, 0, &CPUService_Server::send_GetUint16, adr, space);
 }
 
 uint32_t CPUService_Server::GetUint32(gadr adr, uint32_t space, uint32_t *word) {
-  uint32_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetUint32, adr, space, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint32_t>(word, 0, &CPUService_Server::send_GetUint32, adr, space);
 }
 
 uint32_t CPUService_Server::GetUint64(gadr adr, uint32_t space, uint64_t *word) {
-  uint64_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetUint64, adr, space, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint64_t>(word, 0, &CPUService_Server::send_GetUint64, adr, space);
 }
 
 uint32_t CPUService_Server::GetUint8(gadr adr, uint32_t space, uint8_t *word) {
-  uint8_t word_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetUint8, adr, space, word_);
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint8_t>(word, 0, &CPUService_Server::send_GetUint8, adr, space);
 }
 
 uint32_t CPUService_Server::HasReadAccess(gadr adr, uint32_t space, uint32_t count, uint32_t cbSize) {
@@ -263,11 +211,7 @@ uint32_t CPUService_Server::Set_vfUseCache(uint32_t newValue) {
 }
 
 uint32_t CPUService_Server::SubCpuFAdr_Ind(gadr adr, uint32_t *pSubCpu) {
-  uint32_t pSubCpu_ = 0;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_SubCpuFAdr_Ind, adr, pSubCpu_);
-  if (pSubCpu)
-    *pSubCpu = pSubCpu_;
-  return ret;
+  return askDebuggerInto<uint32_t>(pSubCpu, 0, &CPUService_Server::send_SubCpuFAdr_Ind, adr);
 }
 
 gadr CPUService_Server::TranslateAddress(uint8_t fToTarget, gadr adr, uint32_t sc) {

@@ -493,6 +493,16 @@ class CPUService_Server : public CPUService_server_Impl {
     CheckTransportError();
     return ret;
   }
+  // The same for a call whose last answer field goes to `out`, which the caller may leave null;
+  // the field starts as `start`.
+  template <typename Out, typename Send, typename... Args>
+  uint32_t askDebuggerInto(Out *out, Out start, Send send, Args &&...args) {
+    Out answered = start;
+    uint32_t ret = askDebugger<uint32_t>(0, send, std::forward<Args>(args)..., answered);
+    if (out)
+      *out = answered;
+    return ret;
+  }
 
   AsmModeEntry m_asmModes[ASM_MODE_COUNT];
   uint8_t m_implemented[FUNC_MaxFunctionsForCPU] = {};
