@@ -3,11 +3,7 @@ Each field type's rule lives once, in the runtime (protocols/proto_codec.h); thi
 picks the rule for each field."""
 
 from .ctypes import constructed_elements, elem_ctype, is_flag, owns_storage
-from .emit_tables import BANNER
-
-
-def tag(cat, name):
-    return "%s_TAG_%s" % (cat.group, name)
+from .emit_tables import BANNER, tag_name
 
 
 def declared_free(cat, r):
@@ -144,7 +140,7 @@ def emit_log(cat, r):
 # ---- writer ----
 
 def write_field(cat, f):
-    t, x, g = f.type, "record." + f.name, tag(cat, f.name)
+    t, x, g = f.type, "record." + f.name, tag_name(cat, f.name)
     if t.kind == "scalar":
         put = {"u1": "putU1", "u2": "putU2", "u4": "putU4", "u8": "putU8", "r8": "putF8"}[t.base]
         if is_flag(t):
@@ -177,7 +173,7 @@ def emit_write(cat, r):
 
 def read_field(cat, f):
     t, x = f.type, "record." + f.name
-    p = "proto_peer(tagMap, %s)" % tag(cat, f.name)
+    p = "proto_peer(tagMap, %s)" % tag_name(cat, f.name)
     if t.kind == "scalar":
         get = {"u1": "getU1", "u2": "getU2", "u4": "getU4", "u8": "getU8", "r8": "getF8"}[t.base]
         if is_flag(t):

@@ -3,11 +3,7 @@ receive dispatcher and one send function per call. The steps shared by every mes
 runtime (protocols/proto_group.h); this file lists each message's fields in order."""
 
 from .ctypes import owns_storage, scalar_ctype
-from .emit_tables import BANNER
-
-
-def tag(cat, f):
-    return "%s_TAG_%s" % (cat.group, f.name)
+from .emit_tables import BANNER, tag_name
 
 
 def in_param(f, handler=False):
@@ -157,12 +153,12 @@ def emit_receiver(cat, m):
     for f in m.request + m.reply:
         body.extend(local_decl(cat, f))
     for f in m.request:
-        body.append(get_field(f, "stpRequest", "proto_peer(tagMap, %s)" % tag(cat, f)))
+        body.append(get_field(f, "stpRequest", "proto_peer(tagMap, %s)" % tag_name(cat, f.name)))
     body.append("proto_trace_push(receiveTraceNames[%s_REQ_%s]);" % (cat.group, m.name))
     body.extend(block("if (receiveLog)", ["proto_log_begin(*receiveLog, this, \"RECV: \", \"%s\");" % m.name]
                       + log_lines(m.request, "*receiveLog") + ["proto_log_finish(*receiveLog, this);"]))
     body.append("msg_%s(%s);" % (m.name, ", ".join(f.name for f in m.request + m.reply)))
-    reply = ["proto_put(*stpReply, %s, %s);" % (tag(cat, f), f.name) for f in m.reply]
+    reply = ["proto_put(*stpReply, %s, %s);" % (tag_name(cat, f.name), f.name) for f in m.reply]
     reply.extend(block("if (sendLog)", ["proto_log_begin(*sendLog, this, \"REPLY: \", \"%s\");" % m.name]
                        + log_lines(m.reply, "*sendLog") + ["proto_log_finish(*sendLog, this);"]))
     body.extend(block("if (stpReply)", reply))
@@ -219,15 +215,15 @@ def emit_sender(cat, m):
     body.extend(log_block("stpCall.sendLog()", m.request, "stpCall.endSendLine();"))
     if m.request:
         body.append("STPMessage &stpRequest = stpCall.request();")
-        body.extend("proto_put(stpRequest, %s, %s);" % (tag(cat, f), f.name) for f in m.request)
+        body.extend("proto_put(stpRequest, %s, %s);" % (tag_name(cat, f.name), f.name) for f in m.request)
     body.append("STPMessage *stpReply = stpCall.transmit();")
     body.append("if (!stpReply)")
     body.append("  return;")
     for f in m.reply:
         if f.type.kind == "str" and m.name in cat.scratch:
-            body.append("proto_get_scratch(*stpReply, stpCall.peer(%s), %s);" % (tag(cat, f), f.name))
+            body.append("proto_get_scratch(*stpReply, stpCall.peer(%s), %s);" % (tag_name(cat, f.name), f.name))
         else:
-            body.append(get_field(f, "*stpReply", "stpCall.peer(%s)" % tag(cat, f)))
+            body.append(get_field(f, "*stpReply", "stpCall.peer(%s)" % tag_name(cat, f.name)))
     body.extend(log_block("stpCall.received()", m.reply, "stpCall.endReceiveLine();"))
     return "\n".join(block("void %s::send_%s(%s)" % (c, m.name, send_params(cat, m)), body)) + "\n\n"
 

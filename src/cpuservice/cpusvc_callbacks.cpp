@@ -29,396 +29,206 @@ bool CPUService_Server::CheckTransportError() {
 }
 
 uint32_t CPUService_Server::AddReg(const RegInfo &regInfo) {
-  uint32_t ret = 0;
-  send_AddReg(regInfo, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_AddReg, regInfo);
 }
 
 gadr CPUService_Server::AdjBpAdr_Ind(gadr adr) {
-  gadr ret = invalid_address();
-  send_AdjBpAdr_Ind(adr, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<gadr>(invalid_address(), &CPUService_Server::send_AdjBpAdr_Ind, adr);
 }
 
 gadr CPUService_Server::AdrFGlobal(const char *name) {
-  gadr ret = invalid_address();
-  send_AdrFGlobal(name, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<gadr>(invalid_address(), &CPUService_Server::send_AdrFGlobal, name);
 }
 
 uint16_t CPUService_Server::AdrFReg_Ind(uint16_t reg) {
-  uint16_t ret = 0;
-  send_AdrFReg_Ind(reg, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint16_t>(0, &CPUService_Server::send_AdrFReg_Ind, reg);
 }
 
 uint32_t CPUService_Server::AsmGetUint16(gadr adr, uint16_t *word) {
-  uint16_t word_ = 0;
-  uint32_t ret = 0;
-  send_AsmGetUint16(adr, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint16_t>(word, 0, &CPUService_Server::send_AsmGetUint16, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUint32(gadr adr, uint32_t *word) {
-  uint32_t word_ = 0;
-  uint32_t ret = 0;
-  send_AsmGetUint32(adr, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint32_t>(word, 0, &CPUService_Server::send_AsmGetUint32, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUint8(gadr adr, uint8_t *word) {
-  uint8_t word_ = 0;
-  uint32_t ret = 0;
-  send_AsmGetUint8(adr, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint8_t>(word, 0, &CPUService_Server::send_AsmGetUint8, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUnrelocatedUint16(gadr adr, uint16_t *word) {
-  uint16_t word_ = 0;
-  uint32_t ret = 0;
-  send_AsmGetUnrelocatedUint16(adr, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint16_t>(word, 0, &CPUService_Server::send_AsmGetUnrelocatedUint16, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUnrelocatedUint32(gadr adr, uint32_t *word) {
-  uint32_t word_ = 0;
-  uint32_t ret = 0;
-  send_AsmGetUnrelocatedUint32(adr, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint32_t>(word, 0, &CPUService_Server::send_AsmGetUnrelocatedUint32, adr);
 }
 
 uint32_t CPUService_Server::AsmGetUnrelocatedUint8(gadr adr, uint8_t *word) {
-  uint8_t word_ = 0;
-  uint32_t ret = 0;
-  send_AsmGetUnrelocatedUint8(adr, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint8_t>(word, 0, &CPUService_Server::send_AsmGetUnrelocatedUint8, adr);
 }
 
 uint32_t CPUService_Server::BeginOfEpilogueFromAdr(gadr adr, gadr *begin) {
-  gadr begin_ = invalid_address();
-  uint32_t ret = 0;
-  send_BeginOfEpilogueFromAdr(adr, begin_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (begin)
-    *begin = begin_;
-  return ret;
+  return askDebuggerInto<gadr>(begin, invalid_address(), &CPUService_Server::send_BeginOfEpilogueFromAdr, adr);
 }
 
 uint32_t CPUService_Server::DoReg(uint32_t regnum, const CntxRecord &cntx, uint32_t *val) {
-  uint32_t val_ = 0;
-  uint32_t ret = 0;
-  send_DoReg(regnum, cntx, val_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (val)
-    *val = val_;
-  return ret;
+  return askDebuggerInto<uint32_t>(val, 0, &CPUService_Server::send_DoReg, regnum, cntx);
 }
 
 uint32_t CPUService_Server::FTransferVectorCall_Ind(gadr adr) {
-  uint32_t ret = 0;
-  send_FTransferVectorCall_Ind(adr, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_FTransferVectorCall_Ind, adr);
 }
 
 uint32_t CPUService_Server::GetRegbyAdr_Ind(uint16_t adr, uint32_t *val) {
-  uint32_t val_ = 0;
-  uint32_t ret = 0;
-  send_GetRegbyAdr_Ind(adr, val_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (val)
-    *val = val_;
-  return ret;
+  return askDebuggerInto<uint32_t>(val, 0, &CPUService_Server::send_GetRegbyAdr_Ind, adr);
 }
 
 uint32_t CPUService_Server::GetSectionInfo(const char *sectionName, SectionInfoRecord &record) {
-  uint32_t ret = 0;
-  send_GetSectionInfo(sectionName, record, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_GetSectionInfo, sectionName, record);
 }
 
 uint32_t CPUService_Server::GetSectionInfoFAdr(gadr adr, uint8_t fPreferText, SectionInfoRecord &record) {
-  uint32_t ret = 0;
-  send_GetSectionInfoFAdr(adr, fPreferText, record, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_GetSectionInfoFAdr, adr, fPreferText, record);
 }
 
 uint32_t CPUService_Server::GetSectionInfoList(SectionInfoList &sections) {
-  uint32_t ret = 0;
-  send_GetSectionInfoList(sections, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_GetSectionInfoList, sections);
 }
 
 uint32_t CPUService_Server::GetSlopToPrevInst(gadr adr) {
-  uint32_t ret = 0;
-  send_GetSlopToPrevInst(adr, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_GetSlopToPrevInst, adr);
 }
 
 uint32_t CPUService_Server::GetUint128(gadr adr, uint32_t space, Uint128Record &word) {
-  uint32_t ret = 0;
-  send_GetUint128(adr, space, word, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_GetUint128, adr, space, word);
 }
 
 uint32_t CPUService_Server::GetUint16(gadr adr, uint32_t space, uint16_t *word) {
-  uint16_t word_ = 0;
-  uint32_t ret = 0;
-  send_GetUint16(adr, space, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint16_t>(word, 0, &CPUService_Server::send_GetUint16, adr, space);
 }
 
 uint32_t CPUService_Server::GetUint32(gadr adr, uint32_t space, uint32_t *word) {
-  uint32_t word_ = 0;
-  uint32_t ret = 0;
-  send_GetUint32(adr, space, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint32_t>(word, 0, &CPUService_Server::send_GetUint32, adr, space);
 }
 
 uint32_t CPUService_Server::GetUint64(gadr adr, uint32_t space, uint64_t *word) {
-  uint64_t word_ = 0;
-  uint32_t ret = 0;
-  send_GetUint64(adr, space, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint64_t>(word, 0, &CPUService_Server::send_GetUint64, adr, space);
 }
 
 uint32_t CPUService_Server::GetUint8(gadr adr, uint32_t space, uint8_t *word) {
-  uint8_t word_ = 0;
-  uint32_t ret = 0;
-  send_GetUint8(adr, space, word_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (word)
-    *word = word_;
-  return ret;
+  return askDebuggerInto<uint8_t>(word, 0, &CPUService_Server::send_GetUint8, adr, space);
 }
 
 uint32_t CPUService_Server::HasReadAccess(gadr adr, uint32_t space, uint32_t count, uint32_t cbSize) {
-  uint32_t ret = 0;
-  send_HasReadAccess(adr, space, count, cbSize, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_HasReadAccess, adr, space, count, cbSize);
 }
 
 uint32_t CPUService_Server::HasReadAccessToStackOrFramePointer(gadr adr) {
-  uint32_t ret = 0;
-  send_HasReadAccessToStackOrFramePointer(adr, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_HasReadAccessToStackOrFramePointer, adr);
 }
 
 bool CPUService_Server::IsFramePointerValid() {
-  uint8_t ret = 0;
-  send_IsFramePointerValid(ret, m_retry, m_error);
-  CheckTransportError();
+  uint8_t ret = askDebugger<uint8_t>(0, &CPUService_Server::send_IsFramePointerValid);
   return ret != 0;
 }
 
 uint32_t CPUService_Server::MultiSetCntx() {
-  uint32_t ret = 0;
-  send_MultiSetCntx(ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_MultiSetCntx);
 }
 
 uint32_t CPUService_Server::ProcessWriteRegister(uint16_t reg, uint32_t val) {
-  uint32_t ret = 0;
-  send_ProcessWriteRegister(reg, val, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_ProcessWriteRegister, reg, val);
 }
 
 uint32_t CPUService_Server::PutAdr(gadr adr, uint32_t space, gadr val) {
-  uint32_t ret = 0;
-  send_PutAdr(adr, space, val, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutAdr, adr, space, val);
 }
 
 uint32_t CPUService_Server::PutReg_Ind(uint16_t reg, uint32_t val) {
-  uint32_t ret = 0;
-  send_PutReg_Ind(reg, val, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutReg_Ind, reg, val);
 }
 
 uint32_t CPUService_Server::PutRegbyAdr_Ind(uint16_t adr, uint32_t val) {
-  uint32_t ret = 0;
-  send_PutRegbyAdr_Ind(adr, val, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutRegbyAdr_Ind, adr, val);
 }
 
 uint32_t CPUService_Server::PutUint128(gadr adr, uint32_t space, const Uint128Record &word) {
-  uint32_t ret = 0;
-  send_PutUint128(adr, space, word, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutUint128, adr, space, word);
 }
 
 uint32_t CPUService_Server::PutUint16(gadr adr, uint32_t space, uint16_t word) {
-  uint32_t ret = 0;
-  send_PutUint16(adr, space, word, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutUint16, adr, space, word);
 }
 
 uint32_t CPUService_Server::PutUint32(gadr adr, uint32_t space, uint32_t word) {
-  uint32_t ret = 0;
-  send_PutUint32(adr, space, word, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutUint32, adr, space, word);
 }
 
 uint32_t CPUService_Server::PutUint64(gadr adr, uint32_t space, uint64_t word) {
-  uint32_t ret = 0;
-  send_PutUint64(adr, space, word, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutUint64, adr, space, word);
 }
 
 uint32_t CPUService_Server::PutUint8(gadr adr, uint32_t space, uint8_t word) {
-  uint32_t ret = 0;
-  send_PutUint8(adr, space, word, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_PutUint8, adr, space, word);
 }
 
 const char *CPUService_Server::SbFAdr(gadr adr) {
-  const char *ret = nullptr;
-  send_SbFAdr(adr, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFAdr, adr);
 }
 
 const char *CPUService_Server::SbFLAAdr(uint32_t x) {
-  const char *ret = nullptr;
-  send_SbFLAAdr(x, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFLAAdr, x);
 }
 
 const char *CPUService_Server::SbFLabelAdr(gadr adr) {
-  const char *ret = nullptr;
-  send_SbFLabelAdr(adr, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFLabelAdr, adr);
 }
 
 const char *CPUService_Server::SbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly) {
-  const char *ret = nullptr;
-  send_SbFNearest(adr, fText, fData, fProcOnly, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFNearest, adr, fText, fData, fProcOnly);
 }
 
 const char *CPUService_Server::SbFReg(gadr pc, uint32_t reg) {
-  const char *ret = nullptr;
-  send_SbFReg(pc, reg, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFReg, pc, reg);
 }
 
 const char *CPUService_Server::SbFRegPlusOffset(gadr pc, uint32_t reg, uint32_t offset) {
-  const char *ret = nullptr;
-  send_SbFRegPlusOffset(pc, reg, offset, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFRegPlusOffset, pc, reg, offset);
 }
 
 const char *CPUService_Server::SbFRelocation(gadr pc) {
-  const char *ret = nullptr;
-  send_SbFRelocation(pc, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFRelocation, pc);
 }
 
 bool CPUService_Server::SetQuietAccess(uint8_t quiet) {
-  uint8_t ret = 0;
-  send_SetQuietAccess(quiet, ret, m_retry, m_error);
-  CheckTransportError();
+  uint8_t ret = askDebugger<uint8_t>(0, &CPUService_Server::send_SetQuietAccess, quiet);
   return ret != 0;
 }
 
 uint32_t CPUService_Server::Set_vfUseCache(uint32_t newValue) {
-  uint32_t oldValue = 0;
-  send_Set_vfUseCache(newValue, oldValue, m_retry, m_error);
-  CheckTransportError();
-  return oldValue;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_Set_vfUseCache, newValue);
 }
 
 uint32_t CPUService_Server::SubCpuFAdr_Ind(gadr adr, uint32_t *pSubCpu) {
-  uint32_t pSubCpu_ = 0;
-  uint32_t ret = 0;
-  send_SubCpuFAdr_Ind(adr, pSubCpu_, ret, m_retry, m_error);
-  CheckTransportError();
-  if (pSubCpu)
-    *pSubCpu = pSubCpu_;
-  return ret;
+  return askDebuggerInto<uint32_t>(pSubCpu, 0, &CPUService_Server::send_SubCpuFAdr_Ind, adr);
 }
 
 gadr CPUService_Server::TranslateAddress(uint8_t fToTarget, gadr adr, uint32_t sc) {
-  gadr ret = invalid_address();
-  send_TranslateAddress(fToTarget, adr, sc, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<gadr>(invalid_address(), &CPUService_Server::send_TranslateAddress, fToTarget, adr, sc);
 }
 
 uint32_t CPUService_Server::UsesHardwareFloatingPoint_Ind() {
-  uint32_t ret = 0;
-  send_UsesHardwareFloatingPoint_Ind(ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_UsesHardwareFloatingPoint_Ind);
 }
 
 uint32_t CPUService_Server::WritePc_Ind(gadr adr, uint8_t fDoItNow) {
-  uint32_t ret = 0;
-  send_WritePc_Ind(adr, fDoItNow, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_WritePc_Ind, adr, fDoItNow);
 }
 
 const char *CPUService_Server::uSbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly,
                                            uint32_t fNoAddr) {
-  const char *ret = nullptr;
-  send_uSbFNearest(adr, fText, fData, fProcOnly, fNoAddr, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_uSbFNearest, adr, fText, fData, fProcOnly, fNoAddr);
 }
 
 // ---- call-backs with rules of their own ----
@@ -447,9 +257,7 @@ void CPUService_Server::GetSpecialAdrs(SpecialAdrs &specials) {
 
 uint32_t CPUService_Server::GetReg64_Ind(uint16_t reg, gadr *val, uint32_t savedStateLevel) {
   gadr answered = invalid_address();
-  uint32_t ret = 0;
-  send_GetReg64_Ind(reg, savedStateLevel, answered, ret, m_retry, m_error);
-  CheckTransportError();
+  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetReg64_Ind, reg, savedStateLevel, answered);
   if (val)
     *val = answered;
   return ret;
@@ -518,10 +326,7 @@ uint32_t CPUService_Server::PutValueBlock(gadr adr, uint32_t space, uint32_t cou
 }
 
 const char *CPUService_Server::SbFStackOffset(gadr pc, uint8_t fFp, int16_t offset) {
-  const char *ret = nullptr;
-  send_SbFStackOffset(pc, fFp, static_cast<uint16_t>(offset), ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFStackOffset, pc, fFp, static_cast<uint16_t>(offset));
 }
 
 // The cache changes only when the call went through: a failed call keeps the last good answer
@@ -606,9 +411,7 @@ bool CPUService_Server::SetVCntx(const CntxRecord &acntx) {
 
 uint32_t CPUService_Server::GetDnmAttributeFromName(const char *name, uint32_t scope, gadr adr, char **value) {
   char *answered = nullptr;
-  uint32_t ret = 0;
-  send_GetDnmAttributeFromName(name, scope, adr, answered, ret, m_retry, m_error);
-  CheckTransportError();
+  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetDnmAttributeFromName, name, scope, adr, answered);
   if (value)
     *value = answered;
   else
@@ -617,8 +420,5 @@ uint32_t CPUService_Server::GetDnmAttributeFromName(const char *name, uint32_t s
 }
 
 uint32_t CPUService_Server::GetUserDataFromState(uint32_t savedStateLevel, ValueBlock &userData) {
-  uint32_t ret = 0;
-  send_GetUserDataFromState(savedStateLevel, userData, ret, m_retry, m_error);
-  CheckTransportError();
-  return ret;
+  return askDebugger<uint32_t>(0, &CPUService_Server::send_GetUserDataFromState, savedStateLevel, userData);
 }

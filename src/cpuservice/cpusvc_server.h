@@ -16,6 +16,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <utility>
+
 #include "cpuservice/cpusvc_records.h"
 #include "protocols/cpuservice_group.h"
 
@@ -481,6 +483,27 @@ class CPUService_Server : public CPUService_server_Impl {
     char *c_name = nullptr;  // null: the entry is not in use
     char *display_name = nullptr;
   };
+  // One debugger call-back: sends the call through its generated stub with the server's retry
+  // handler and error record, reports a transport failure and returns the answer, which stays
+  // `failed` when none came.
+  template <typename Ret, typename Send, typename... Args>
+  Ret askDebugger(Ret failed, Send send, Args &&...args) {
+    Ret ret = failed;
+    (this->*send)(std::forward<Args>(args)..., ret, m_retry, m_error);
+    CheckTransportError();
+    return ret;
+  }
+  // The same for a call whose last answer field goes to `out`, which the caller may leave null;
+  // the field starts as `start`.
+  template <typename Out, typename Send, typename... Args>
+  uint32_t askDebuggerInto(Out *out, Out start, Send send, Args &&...args) {
+    Out answered = start;
+    uint32_t ret = askDebugger<uint32_t>(0, send, std::forward<Args>(args)..., answered);
+    if (out)
+      *out = answered;
+    return ret;
+  }
+
   AsmModeEntry m_asmModes[ASM_MODE_COUNT];
   uint8_t m_implemented[FUNC_MaxFunctionsForCPU] = {};
   RetryHandler *m_retry = nullptr;

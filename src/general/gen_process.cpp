@@ -17,6 +17,7 @@
 
 #include "general/gen_core.h"
 #include "general/gen_string.h"
+#include "platform/platform_children.h"
 #include "platform/platform_process.h"
 #include "platform/platform_time.h"
 
@@ -155,15 +156,8 @@ int gen_system_wait(const char *command_line, const char *flags) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
-  // The child starts with no blocked signals and the default action for SIGPIPE.
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  platform_spawnattr_init_child(&attributes);
 
   pid_t pid = 0;
   int started = posix_spawnp(&pid, words[0], &actions, &attributes, words, environ);
@@ -180,11 +174,7 @@ int gen_system_wait(const char *command_line, const char *flags) {
   } while (waited < 0 && errno == EINTR);
   if (waited != pid)
     return -1;
-  if (WIFEXITED(status))
-    return WEXITSTATUS(status);
-  if (WIFSIGNALED(status))
-    return 128 + WTERMSIG(status);
-  return -1;
+  return platform_exit_code(status);
 }
 
 int gen_execv(const char *path, char *const argv[]) {

@@ -141,3 +141,13 @@ ssize_t platform_write_nosignal(int fd, const void *bytes, size_t n) {
   errno = error;
   return written;
 }
+
+void platform_spawnattr_init_child(posix_spawnattr_t *attributes) {
+  posix_spawnattr_init(attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(attributes, &signals);
+  sigaddset(&signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(attributes, &signals);
+  posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}

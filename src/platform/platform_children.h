@@ -4,8 +4,9 @@
 // Only pids in the table are ever reaped (never waitpid(-1)); the library installs no SIGCHLD
 // handler. A child whose owner no longer wants it is "released": it stays in the table until it has
 // ended and is reaped by a later table call. Single-threaded. Also: a pipe write that never raises
-// SIGPIPE in the host, and a pidfd for poll(2).
+// SIGPIPE in the host, a pidfd for poll(2), and the signal settings every spawned child starts with.
 #pragma once
+#include <spawn.h>
 #include <stddef.h>
 #include <sys/types.h>
 
@@ -38,3 +39,7 @@ size_t platform_child_count(void);
 int platform_pidfd_open(int pid);
 // write(2) that reports EPIPE instead of raising SIGPIPE for a reader that has gone.
 ssize_t platform_write_nosignal(int fd, const void *bytes, size_t n);
+
+// Initialises spawn attributes so that the child starts with no blocked signals and the default
+// action for SIGPIPE, whatever this process blocks or ignores. The caller destroys them.
+void platform_spawnattr_init_child(posix_spawnattr_t *attributes);

@@ -121,13 +121,7 @@ int gen_spawn_argv_env(const char *program, char *const *argv, const char *direc
   if (directory && *directory)
     posix_spawn_file_actions_addchdir_np(&actions, directory);
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  platform_spawnattr_init_child(&attributes);
   fflush(stdout);
   fflush(stderr);
   pid_t pid = 0;

@@ -73,19 +73,6 @@ STPMessage *DebuggerSide::requestId(int32_t id, const std::function<void(STPMess
 }
 
 namespace {
-uint32_t g_tick = 5000;
-uint32_t g_step = 1;
-uint32_t stepping_tick() { return g_tick += g_step; }
-}  // namespace
-
-SteppingTick::SteppingTick(uint32_t step) : m_saved(ut_tick_fn) {
-  g_step = step;
-  ut_tick_fn = stepping_tick;
-}
-
-SteppingTick::~SteppingTick() { ut_tick_fn = m_saved; }
-
-namespace {
 StackTrace *g_trace = nullptr;
 
 void write_event(const char *category, const void *payload, int32_t kind, int32_t) {

@@ -1,6 +1,6 @@
 // Helpers of the CPU service tests: the debugger's side of the "CPUService" group on the other
-// end of an in-process pair, a log that keeps its lines, a scoped stepping tick, and a server
-// whose hooks the test may replace.
+// end of an in-process pair, a log that keeps its lines, a scoped stepping tick
+// (support/stepping_tick.h), and a server whose hooks the test may replace.
 //
 // The debugger's field-name table is ours with three names in front, so each of its tags is
 // ours + 3 and every field on the wire goes through the tag maps; it may lack one call, which
@@ -18,6 +18,8 @@
 
 #include "cpuservice/cpusvc_server.h"
 #include "stp/stp_specclass.h"
+#include "support/stepping_tick.h"
+#include "support/transport_pair.h"
 #include "util/ut_idle.h"
 
 // A log that keeps each finished line (with its final newline).
@@ -66,13 +68,12 @@ struct BareServer : CPUService_Server {
 // A server on one end of an in-process pair and the debugger on the other.
 template <typename Server = BareServer>
 struct ServicePair {
-  STPTransport *debuggerEnd = new STPTransport();
-  STPTransport *serviceEnd = new STPTransport();
+  TransportPair ends;  // released after the server and the debugger
+  STPTransport *const debuggerEnd = ends.a;
+  STPTransport *const serviceEnd = ends.b;
   DebuggerSide *debugger;
   Server *server;
   explicit ServicePair(const char *lacking = nullptr) {
-    debuggerEnd->pairWithPeer(0, serviceEnd->getPairWords());
-    serviceEnd->pairWithPeer(0, debuggerEnd->getPairWords());
     server = new Server(serviceEnd);
     debugger = new DebuggerSide(lacking);
     debugger->attach(debuggerEnd, 0, 0, 0);
@@ -81,8 +82,6 @@ struct ServicePair {
     if (debugger)
       debugger->release();
     server->release();
-    debuggerEnd->release();
-    serviceEnd->release();
   }
   ServicePair(const ServicePair &) = delete;
   ServicePair &operator=(const ServicePair &) = delete;
@@ -109,16 +108,4 @@ class StackTrace {
   StackTrace(const StackTrace &) = delete;
   StackTrace &operator=(const StackTrace &) = delete;
   std::vector<std::string> events;
-};
-
-// While it lives, each tick read is `step` ms later than the previous one.
-class SteppingTick {
- public:
-  explicit SteppingTick(uint32_t step);
-  ~SteppingTick();
-  SteppingTick(const SteppingTick &) = delete;
-  SteppingTick &operator=(const SteppingTick &) = delete;
-
- private:
-  ut_tick_fn_t m_saved;
 };

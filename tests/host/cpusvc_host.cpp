@@ -23,26 +23,6 @@ HostGroup cpuServiceHostGroup(const char *lacking) {
   return g;
 }
 
-namespace {
-void put_word_at(std::vector<uint8_t> *out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    (*out)[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-}  // namespace
-
-// Offsets count from the packet's first byte, which lies 44 bytes before the body.
-void CpuBodyWriter::align(size_t n) {
-  while ((44 + m_bytes.size()) % n)
-    m_bytes.push_back(0);
-}
-
-void CpuBodyWriter::word(uint32_t value) {
-  align(4);
-  size_t at = m_bytes.size();
-  m_bytes.resize(at + 4);
-  put_word_at(&m_bytes, at, value);
-}
-
 void CpuBodyWriter::putU1(int field, uint8_t value) {
   word(static_cast<uint32_t>(field) << 8 | 0x21);
   m_bytes.push_back(value);
@@ -52,22 +32,6 @@ void CpuBodyWriter::putU2(int field, uint16_t value) {
   word(static_cast<uint32_t>(field) << 8 | 0x22);
   m_bytes.push_back(static_cast<uint8_t>(value));
   m_bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void CpuBodyWriter::putU4(int field, uint32_t value) {
-  word(static_cast<uint32_t>(field) << 8 | 0x24);
-  word(value);
-}
-
-void CpuBodyWriter::putString(int field, const char *text) {
-  word(static_cast<uint32_t>(field) << 8 | 0x10);
-  if (!text) {
-    word(0);
-    return;
-  }
-  size_t length = strlen(text) + 1;
-  word(static_cast<uint32_t>(length));
-  m_bytes.insert(m_bytes.end(), text, text + length);
 }
 
 void CpuBodyWriter::putAddress(int field, uint32_t low, uint32_t high) {
@@ -86,37 +50,11 @@ void CpuBodyWriter::beginStruct(int field) {
 void CpuBodyWriter::endStruct() {
   size_t at = m_open.back();
   m_open.pop_back();
-  put_word_at(&m_bytes, at, static_cast<uint32_t>(m_bytes.size() - at - 4));
+  patchWord(at, static_cast<uint32_t>(m_bytes.size() - at - 4));
 }
 
 uint32_t CpuBodyReader::wordAt(size_t at) const {
-  if (at + 4 > m_bytes.size())
-    return 0;
-  return static_cast<uint32_t>(m_bytes[at]) | static_cast<uint32_t>(m_bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(m_bytes[at + 2]) << 16 | static_cast<uint32_t>(m_bytes[at + 3]) << 24;
-}
-
-std::vector<CpuBodyReader::Item> CpuBodyReader::items() const {
-  std::vector<Item> out;
-  size_t at = (4 - m_base % 4) % 4;  // the first word boundary
-  while (at + 4 <= m_bytes.size()) {
-    uint32_t tag = wordAt(at);
-    if (tag == 0)
-      break;
-    at += 4;
-    uint32_t type = tag & 0xFF, size = type & 0xF;
-    if (size == 0) {
-      size = wordAt(at);
-      at += 4;
-    }
-    if (at + size > m_bytes.size())
-      break;
-    out.push_back({static_cast<int32_t>(tag) >> 8, type, at, size});
-    at += size;
-    while ((m_base + at) % 4)
-      ++at;
-  }
-  return out;
+  return at + 4 <= m_bytes.size() ? readWord(m_bytes.data() + at) : 0;
 }
 
 bool CpuBodyReader::find(int field, Item *out) const {
@@ -197,10 +135,7 @@ std::vector<CpuBodyReader> CpuBodyReader::elements() const {
 }
 
 CpuBodyReader askService(HostConnection &host, const char *name, const CpuBodyWriter &body, bool *answered) {
-  // The host's BodyWriter takes bytes only through its own put calls; the bytes are the same.
-  BodyWriter out;
-  const_cast<std::vector<uint8_t> &>(out.bytes()) = body.bytes();
-  const Packet *reply = host.replyTo(host.request(name, out, FLAG_REPLY_WANTED));
+  const Packet *reply = host.replyTo(host.request(name, body, FLAG_REPLY_WANTED));
   if (answered)
     *answered = reply != nullptr;
   return CpuBodyReader(reply ? reply->body : std::vector<uint8_t>());

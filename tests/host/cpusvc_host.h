@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host.h"
+#include "host_wire.h"
 
 namespace testhost {
 
@@ -17,21 +18,15 @@ namespace testhost {
 HostGroup cpuServiceHostGroup(const char *lacking = nullptr);
 
 // A body with nested structures; field numbers are the caller's.
-class CpuBodyWriter {
+class CpuBodyWriter : public BodyWriter {
  public:
   void putU1(int field, uint8_t value);
   void putU2(int field, uint16_t value);
-  void putU4(int field, uint32_t value);
-  void putString(int field, const char *text);
   void putAddress(int field, uint32_t low, uint32_t high = 0);
   void beginStruct(int field);
   void endStruct();
-  const std::vector<uint8_t> &bytes() const { return m_bytes; }
 
  private:
-  void align(size_t n);
-  void word(uint32_t value);
-  std::vector<uint8_t> m_bytes;
   std::vector<size_t> m_open;  // offsets of the length words of open structures
 };
 
@@ -53,13 +48,8 @@ class CpuBodyReader {
   bool empty() const;
 
  private:
-  struct Item {
-    int field;
-    uint32_t type;
-    size_t payload;
-    uint32_t size;
-  };
-  std::vector<Item> items() const;
+  using Item = BodyField;
+  std::vector<Item> items() const { return bodyFields(m_bytes, m_base); }
   bool find(int field, Item *out) const;
   uint32_t wordAt(size_t at) const;
   std::vector<uint8_t> m_bytes;

@@ -85,15 +85,11 @@ void HostConnection::announce() {
   n.vstamp = "1";
   n.tags = m_group.tags;
   n.msgs = m_group.receives;
-  Header h;
-  h.sourceRN = kHostRN;
-  h.destinationRN = kServiceRN;
-  h.sequence = ++m_sequence;
+  Header h = nextHeader();
   h.kind = KIND_CONTROL;
   h.id = CONTROL_NEGOTIATE;
   h.flags = FLAG_ONE_WAY;
-  h.causality = static_cast<uint32_t>(kHostOrigin) << 16 | ++m_chain;
-  h.depth = 1;
+  h.causality = hostCausality(0);
   appendPacket(encodePacket(h, encodeNegotiate(n)));
   letServiceRead();
 }
@@ -135,15 +131,11 @@ uint32_t HostConnection::request(const std::string &name, const BodyWriter &body
 }
 
 uint32_t HostConnection::requestId(int32_t id, const BodyWriter &body, uint32_t flags, uint16_t chain) {
-  Header h;
-  h.sourceRN = kHostRN;
-  h.destinationRN = kServiceRN;
-  h.sequence = ++m_sequence;
+  Header h = nextHeader();
   h.kind = KIND_BINARY;
   h.id = id;
   h.flags = flags;
-  h.causality = static_cast<uint32_t>(kHostOrigin) << 16 | (chain ? chain : ++m_chain);
-  h.depth = 1;
+  h.causality = hostCausality(chain);
   appendPacket(encodePacket(h, body.bytes()));
   letServiceRead();
   return h.sequence;
@@ -239,10 +231,7 @@ void HostConnection::handlePacket(const Packet &packet) {
 }
 
 void HostConnection::answer(const Packet &request, const std::vector<uint8_t> &body, bool read) {
-  Header h;
-  h.sourceRN = kHostRN;
-  h.destinationRN = kServiceRN;
-  h.sequence = ++m_sequence;
+  Header h = nextHeader();
   h.inReplyTo = static_cast<int32_t>(request.header.sequence);
   h.kind = KIND_REPLY;
   h.id = -1;
@@ -251,6 +240,19 @@ void HostConnection::answer(const Packet &request, const std::vector<uint8_t> &b
   appendPacket(encodePacket(h, body));
   if (read)
     letServiceRead();
+}
+
+Header HostConnection::nextHeader() {
+  Header h;
+  h.sourceRN = kHostRN;
+  h.destinationRN = kServiceRN;
+  h.sequence = ++m_sequence;
+  h.depth = 1;
+  return h;
+}
+
+uint32_t HostConnection::hostCausality(uint16_t chain) {
+  return static_cast<uint32_t>(kHostOrigin) << 16 | (chain ? chain : ++m_chain);
 }
 
 }  // namespace testhost

@@ -115,6 +115,10 @@ private:
   void takeServiceBytes();
   void handlePacket(const Packet &packet);
   void answer(const Packet &request, const std::vector<uint8_t> &body, bool letServiceRead);
+  // A header from the host to the service with the next sequence number and depth 1.
+  Header nextHeader();
+  // The causality of a host-started chain: `chain`, or a new one for 0.
+  uint32_t hostCausality(uint16_t chain);
   void appendPacket(const std::vector<uint8_t> &bytes);
   void letServiceRead();
 

@@ -12,12 +12,12 @@ void put_word(std::vector<uint8_t> *out, uint32_t value) {
   for (int i = 0; i < 4; ++i)
     out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
+}  // namespace
 
-uint32_t get_word(const uint8_t *p) {
+uint32_t readWord(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
-}  // namespace
 
 std::vector<uint8_t> encodePacket(Header h, const std::vector<uint8_t> &body) {
   std::vector<uint8_t> payload = body;
@@ -40,8 +40,8 @@ bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad) {
   *bad = false;
   if (stream->size() < 8)
     return false;
-  uint32_t headerLength = get_word(stream->data());
-  uint32_t bodyLength = get_word(stream->data() + 4);
+  uint32_t headerLength = readWord(stream->data());
+  uint32_t bodyLength = readWord(stream->data() + 4);
   if (headerLength < 32 || headerLength > 128 || headerLength % 4 || bodyLength > 0x7FFFFFFFu) {
     *bad = true;
     return false;
@@ -51,7 +51,7 @@ bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad) {
     return false;
   uint32_t words[11] = {};
   for (uint32_t i = 0; i < 11 && i < headerLength / 4; ++i)
-    words[i] = get_word(stream->data() + 4 * i);
+    words[i] = readWord(stream->data() + 4 * i);
   Header &h = out->header;
   h.headerLength = words[0];
   h.bodyLength = words[1];
@@ -81,6 +81,11 @@ void BodyWriter::word(uint32_t value) {
   put_word(&m_bytes, value);
 }
 
+void BodyWriter::patchWord(size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    m_bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 void BodyWriter::putU4(int field, uint32_t value) {
   word(static_cast<uint32_t>(field) << 8 | 0x24);
   word(value);
@@ -98,34 +103,44 @@ void BodyWriter::putString(int field, const char *text) {
 }
 
 uint32_t BodyReader::wordAt(size_t offset) const {
-  return offset + 4 <= m_body.size() ? get_word(m_body.data() + offset) : 0;
+  return offset + 4 <= m_body.size() ? readWord(m_body.data() + offset) : 0;
 }
 
-// Body offsets are packet offsets minus 44, so a 4-byte boundary of the packet is one of the body.
-bool BodyReader::locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const {
-  size_t at = 0;
-  while (at + 4 <= m_body.size()) {
-    uint32_t tag = wordAt(at);
+std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base) {
+  auto word_at = [&](size_t at) { return at + 4 <= bytes.size() ? readWord(bytes.data() + at) : 0; };
+  std::vector<BodyField> out;
+  size_t at = (4 - base % 4) % 4;  // the first word boundary of the packet
+  while (at + 4 <= bytes.size()) {
+    uint32_t tag = word_at(at);
     if (tag == 0)
-      return false;
+      break;
     at += 4;
-    uint32_t kind = tag & 0xFF;
-    uint32_t length = kind & 0xF;
-    if (length == 0) {
-      length = wordAt(at);
+    uint32_t type = tag & 0xFF, size = type & 0xF;
+    if (size == 0) {
+      size = word_at(at);
       at += 4;
     }
-    if (static_cast<int32_t>(tag) >> 8 == field) {
-      if (type)
-        *type = kind;
-      if (payload)
-        *payload = at;
-      if (size)
-        *size = length;
-      return at + length <= m_body.size();
-    }
-    at = (at + length + 3) & ~static_cast<size_t>(3);
+    if (at + size > bytes.size())
+      break;
+    out.push_back({static_cast<int32_t>(tag) >> 8, type, at, size});
+    at += size;
+    while ((base + at) % 4)
+      ++at;
   }
+  return out;
+}
+
+bool BodyReader::locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const {
+  for (const BodyField &f : bodyFields(m_body))
+    if (f.field == field) {
+      if (type)
+        *type = f.type;
+      if (payload)
+        *payload = f.payload;
+      if (size)
+        *size = f.size;
+      return true;
+    }
   return false;
 }
 

@@ -41,6 +41,21 @@ std::vector<uint8_t> encodePacket(Header header, const std::vector<uint8_t> &bod
 // Sets *bad (and cuts nothing) when the header cannot be valid.
 bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad);
 
+// A little-endian word at p (4 readable bytes).
+uint32_t readWord(const uint8_t *p);
+
+// One field of a binary field list: its number, type byte, and where its payload lies.
+struct BodyField {
+  int field;
+  uint32_t type;
+  size_t payload;  // offset in the list's bytes
+  uint32_t size;
+};
+
+// The fields of a field list in order, up to the zero end word or the first field that does not
+// fit. `base` is the packet offset of bytes[0] minus 44, modulo 4 (0 for a whole body).
+std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base = 0);
+
 // A binary body under construction; the offsets it aligns to count from the first packet byte.
 class BodyWriter {
 public:
@@ -48,9 +63,11 @@ public:
   void putString(int field, const char *text);
   const std::vector<uint8_t> &bytes() const { return m_bytes; }
 
-private:
+protected:
   void align4();
   void word(uint32_t value);
+  // Overwrites the word written at body offset `at`.
+  void patchWord(size_t at, uint32_t value);
   std::vector<uint8_t> m_bytes;
 };
 

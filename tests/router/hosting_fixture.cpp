@@ -8,10 +8,6 @@ const STPMessageDesc kServiceReceive[] = {{"Ping", "value:u4 -> value:u4", 0, ST
 const STPMessageDesc kServiceSend[] = {{"Call", "", -1, STP_ROW_REQUEST}};
 const STPMessageDesc kClientReceive[] = {{"Call", "", 0, STP_ROW_REQUEST}};
 const STPMessageDesc kClientSend[] = {{"Ping", "", -1, STP_ROW_REQUEST}};
-
-uint32_t g_tick = 1000;
-uint32_t g_step = 1;
-uint32_t stepping_tick() { return g_tick += g_step; }
 }  // namespace
 
 int PingService::live = 0;
@@ -70,10 +66,3 @@ STPMessage *callNamed(STPSpecClass *group, const char *name, RetryHandler *retry
   }
   return reply;
 }
-
-SteppingTick::SteppingTick(uint32_t step) : m_saved(ut_tick_fn) {
-  g_step = step;
-  ut_tick_fn = stepping_tick;
-}
-
-SteppingTick::~SteppingTick() { ut_tick_fn = m_saved; }

@@ -1,5 +1,6 @@
 // Helpers of the hosting tests: a one-message service group and its factories, a host end made of
-// a production transport (paired the way a host pairs), and a scoped stepping tick.
+// a production transport (paired the way a host pairs), and a scoped stepping tick
+// (support/stepping_tick.h).
 #pragma once
 #include <stdint.h>
 
@@ -8,6 +9,7 @@
 #include "router/service_factory.h"
 #include "stp/stp_inproc.h"
 #include "stp/stp_specclass.h"
+#include "support/stepping_tick.h"
 #include "util/ut_idle.h"
 
 // Receives "Ping" (value:u4 -> value + 1) and sends "Call" to the host.
@@ -63,15 +65,3 @@ struct HostEnd {
 // by the caller) or null. `fill` writes the request's fields.
 STPMessage *callNamed(STPSpecClass *group, const char *name, RetryHandler *retry, STPError *error,
                       const std::function<void(STPMessage *)> &fill = nullptr);
-
-// While it lives, each tick read is `step` ms later than the previous one.
-class SteppingTick {
-public:
-  explicit SteppingTick(uint32_t step);
-  ~SteppingTick();
-  SteppingTick(const SteppingTick &) = delete;
-  SteppingTick &operator=(const SteppingTick &) = delete;
-
-private:
-  ut_tick_fn_t m_saved;
-};

@@ -2,16 +2,6 @@
 
 #include <string.h>
 
-TransportPair::TransportPair() : a(new STPTransport()), b(new STPTransport()) {
-  a->pairWithPeer(0, b->getPairWords());
-  b->pairWithPeer(0, a->getPairWords());
-}
-
-TransportPair::~TransportPair() {
-  a->release();
-  b->release();
-}
-
 RawPeer::RawPeer() : t(new STPTransport()) {
   LoopbackPairWords words = {&start, &used, &capacity, &data, nullptr, 0};
   t->pairWithPeer(0, words);
@@ -43,16 +33,3 @@ STPMessage *test_request(int32_t kind, int32_t id, uint32_t flags, uint32_t valu
   m->putU4(1, value);
   return m;
 }
-
-namespace {
-uint32_t g_tick = 5000;
-uint32_t g_step = 1;
-uint32_t stepping_tick() { return g_tick += g_step; }
-}  // namespace
-
-SteppingTick::SteppingTick(uint32_t step) : m_saved(ut_tick_fn) {
-  g_step = step;
-  ut_tick_fn = stepping_tick;
-}
-
-SteppingTick::~SteppingTick() { ut_tick_fn = m_saved; }

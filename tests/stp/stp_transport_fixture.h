@@ -1,6 +1,6 @@
-// Helpers of the transport tests: transports paired in-process the way a host pairs with the
-// library, a raw peer whose write buffer the test fills by hand, recording listeners, and a
-// scoped stepping tick.
+// Helpers of the transport tests: transports paired in-process (support/transport_pair.h), a raw
+// peer whose write buffer the test fills by hand, recording listeners, and a scoped stepping tick
+// (support/stepping_tick.h).
 #pragma once
 #include <stdint.h>
 
@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "stp/stp_transport.h"
+#include "support/stepping_tick.h"
+#include "support/transport_pair.h"
 #include "util/ut_idle.h"
-
-// Two transports, each calling the other's read function after a send.
-struct TransportPair {
-  STPTransport *a;
-  STPTransport *b;
-  TransportPair();
-  ~TransportPair();
-  TransportPair(const TransportPair &) = delete;
-  TransportPair &operator=(const TransportPair &) = delete;
-};
 
 // A peer that is only a write buffer: the test appends bytes and calls the transport's read.
 struct RawPeer {
@@ -55,15 +47,3 @@ struct RecordingListener : ResponseListener {
 
 // A packet of the given kind and id from RN 1 to RN 2, with a u4 field 1 holding `value`.
 STPMessage *test_request(int32_t kind, int32_t id, uint32_t flags, uint32_t value);
-
-// While it lives, each tick read is `step` ms later than the previous one.
-class SteppingTick {
-public:
-  explicit SteppingTick(uint32_t step);
-  ~SteppingTick();
-  SteppingTick(const SteppingTick &) = delete;
-  SteppingTick &operator=(const SteppingTick &) = delete;
-
-private:
-  ut_tick_fn_t m_saved;
-};
