@@ -20,6 +20,81 @@ constexpr fpemu_value kOne = constant(16383, 1ull << 63), kTen = constant(16386,
 constexpr fpemu_value kE10 = constant(16416, 0x9502F90000000000ull), kE100 = constant(16715, 0x924D692CA61BE758ull);
 constexpr fpemu_value kE1000 = constant(19704, 0xF38DB1F9DD3DAC05ull);
 
+// The powers of ten that the search forms from 1 for every value below 2^102 (where it takes no
+// coarse step): ten times the one before, 10^10 times the one ten below at each tenth, each
+// product rounded to nearest. Up to 10^27 they are exact.
+const int kChainSize = 33;
+constexpr fpemu_value kChain[kChainSize] = {
+    constant(16383, 0x8000000000000000ull),
+    constant(16386, 0xA000000000000000ull),
+    constant(16389, 0xC800000000000000ull),
+    constant(16392, 0xFA00000000000000ull),
+    constant(16396, 0x9C40000000000000ull),
+    constant(16399, 0xC350000000000000ull),
+    constant(16402, 0xF424000000000000ull),
+    constant(16406, 0x9896800000000000ull),
+    constant(16409, 0xBEBC200000000000ull),
+    constant(16412, 0xEE6B280000000000ull),
+    constant(16416, 0x9502F90000000000ull),
+    constant(16419, 0xBA43B74000000000ull),
+    constant(16422, 0xE8D4A51000000000ull),
+    constant(16426, 0x9184E72A00000000ull),
+    constant(16429, 0xB5E620F480000000ull),
+    constant(16432, 0xE35FA931A0000000ull),
+    constant(16436, 0x8E1BC9BF04000000ull),
+    constant(16439, 0xB1A2BC2EC5000000ull),
+    constant(16442, 0xDE0B6B3A76400000ull),
+    constant(16446, 0x8AC7230489E80000ull),
+    constant(16449, 0xAD78EBC5AC620000ull),
+    constant(16452, 0xD8D726B7177A8000ull),
+    constant(16456, 0x878678326EAC9000ull),
+    constant(16459, 0xA968163F0A57B400ull),
+    constant(16462, 0xD3C21BCECCEDA100ull),
+    constant(16466, 0x84595161401484A0ull),
+    constant(16469, 0xA56FA5B99019A5C8ull),
+    constant(16472, 0xCECB8F27F4200F3Aull),
+    constant(16476, 0x813F3978F8940984ull),
+    constant(16479, 0xA18F07D736B90BE5ull),
+    constant(16482, 0xC9F2C9CD04674EDFull),
+    constant(16485, 0xFC6F7C4045812297ull),
+    constant(16489, 0x9DC5ADA82B70B59Eull),
+};
+
+// Biased exponents for which the search starts from 1 with no coarse step.
+const int kChainMaxExp = 16484;
+
+// trunc(RN(w / p)) for positive normal w and p with w below 32 p, found without the quotient:
+// n = floor(w / p) exactly, plus one when w / p lies within half a unit (of the 64-bit binade
+// below n + 1) of n + 1, where the rounded quotient reaches n + 1 (a tie goes to the even n + 1).
+// w / p < 1 / 2 gives 0 at once; -1 leaves everything else to the division.
+int64_t fp80_quotient_digit(const fpemu_value *w, const fpemu_value *p) {
+  int ew = fp80_exp(w), ep = fp80_exp(p);
+  uint64_t mw = fp80_mant(w), mp = fp80_mant(p);
+  if (fp80_neg_bit(w) || fp80_neg_bit(p) || ew == 0 || ep == 0 || ew == FP_EXP_MAX || ep == FP_EXP_MAX ||
+      !(mw >> 63) || !(mp >> 63))
+    return -1;
+  int s = ew - ep;
+  if (s < 0) return 0;
+  if (s > 4) return -1;
+  u128 num = (u128)mw << s;
+  // The estimate is off by at most one: both conversions lose under 2^-53 of a ratio below 32.
+  uint64_t n = (uint64_t)((double)mw * (double)(1u << s) / (double)mp);
+  u128 prod = (u128)n * mp;
+  if (prod > num) {
+    n--;
+    prod -= mp;
+  }
+  uint64_t r = (uint64_t)(num - prod);
+  if (r >= mp) {
+    n++;
+    r -= mp;
+  }
+  int L = n ? 64 - __builtin_clzll(n) : 0;
+  // Rounds up to n + 1 when (mp - r) * 2^(65 - L) <= mp; never for n = 0.
+  if (L && mp - r <= fp_shr64(mp, 65 - L)) n++;
+  return (int64_t)n;
+}
+
 struct fp80_traits {
   static const int kMaxDigits = 20;
   static const int kCoarseOffset = 68;
@@ -39,6 +114,9 @@ struct fp80_traits {
   static void from_u32(fpemu_value *o, uint32_t n) { fp80_from_u32(o, n); }
   static uint32_t to_u32(const fpemu_value *v) { return fp80_to_u32(v); }
   static uint32_t digit_step(fpemu_value *v) { return fp80_digit_step(v); }
+  static const int kChainSize = ::kChainSize;
+  static const fpemu_value *chain(int E) { return E <= kChainMaxExp ? kChain : nullptr; }
+  static int64_t quotient_digit(const fpemu_value *w, const fpemu_value *p) { return fp80_quotient_digit(w, p); }
 };
 
 // The value with its exponent raised by k (a zero stays zero).

@@ -46,6 +46,9 @@ struct wide_traits {
   static void from_u32(fpemu_value *o, uint32_t n) { fpwide_from_u32(o, n); }
   static uint32_t to_u32(const fpemu_value *v) { return fpwide_to_u32(v); }
   static uint32_t digit_step(fpemu_value *v) { return (uint32_t)fpwide_digit_step(v); }
+  static const int kChainSize = 0;
+  static const fpemu_value *chain(int) { return nullptr; }
+  static int64_t quotient_digit(const fpemu_value *, const fpemu_value *) { return -1; }
 };
 
 fpemu_value scaled(const fpemu_value *v, int k) {
