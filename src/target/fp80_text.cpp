@@ -63,15 +63,35 @@ constexpr fpemu_value kChain[kChainSize] = {
 // Biased exponents for which the search starts from 1 with no coarse step.
 const int kChainMaxExp = 16484;
 
-// trunc(RN(w / p)) for positive normal w and p with w below 32 p, found without the quotient:
-// n = floor(w / p) exactly, plus one when w / p lies within half a unit (of the 64-bit binade
-// below n + 1) of n + 1, where the rounded quotient reaches n + 1 (a tie goes to the even n + 1).
-// w / p < 1 / 2 gives 0 at once; -1 leaves everything else to the division.
-int64_t fp80_quotient_digit(const fpemu_value *w, const fpemu_value *p) {
+// Rounds a nonzero magnitude D * 2^(e - 16383 - 63) (D below 2^127) to 64 bits and stores it.
+void put_rounded(fpemu_value *v, int sign, int e, u128 D) {
+  int len = 128 - fp_clz128(D);
+  e += len - 64;
+  if (len <= 64) return fp80_put(v, sign, e, (uint64_t)D << (64 - len), FPEMU_EXACT);
+  int cut = len - 64;
+  uint64_t mant = (uint64_t)(D >> cut), rest = (uint64_t)D & ((1ull << cut) - 1), half = 1ull << (cut - 1);
+  int state = rest ? FPEMU_ROUNDED_DOWN : FPEMU_EXACT;
+  if (rest > half || (rest == half && (mant & 1))) {
+    state = FPEMU_ROUNDED_UP;
+    if (++mant == 0) {
+      mant = 1ull << 63;
+      e++;
+    }
+  }
+  fp80_put(v, sign, e, mant, state);
+}
+
+// One digit step on positive normal w and p, w below 32 p, far from the range's ends, in
+// integers in units of p's last bit: i = trunc(RN(w / p)) where n = floor(w / p) exactly, plus one
+// when w / p lies within half a unit (of the 64-bit binade below n + 1) of n + 1, where the rounded
+// quotient reaches n + 1 (a tie goes to the even n + 1); then w = RN(w - RN(i * p)), both exact
+// differences rounded once. w / p < 1 / 2 gives 0 at once; -1 leaves everything else to the
+// operations.
+int64_t fp80_digit_by_power(fpemu_value *w, const fpemu_value *p) {
   int ew = fp80_exp(w), ep = fp80_exp(p);
   uint64_t mw = fp80_mant(w), mp = fp80_mant(p);
-  if (fp80_neg_bit(w) || fp80_neg_bit(p) || ew == 0 || ep == 0 || ew == FP_EXP_MAX || ep == FP_EXP_MAX ||
-      !(mw >> 63) || !(mp >> 63))
+  if (fp80_neg_bit(w) || fp80_neg_bit(p) || ew < 256 || ep < 256 || ew > 32000 || ep > 32000 || !(mw >> 63) ||
+      !(mp >> 63))
     return -1;
   int s = ew - ep;
   if (s < 0) return 0;
@@ -92,6 +112,21 @@ int64_t fp80_quotient_digit(const fpemu_value *w, const fpemu_value *p) {
   int L = n ? 64 - __builtin_clzll(n) : 0;
   // Rounds up to n + 1 when (mp - r) * 2^(65 - L) <= mp; never for n = 0.
   if (L && mp - r <= fp_shr64(mp, 65 - L)) n++;
+  if (n == 0) return 0;
+  // RN(n * mp) kept as an integer in the same units.
+  u128 t = (u128)n * mp;
+  int len = 128 - fp_clz128(t);
+  if (len > 64) {
+    int cut = len - 64;
+    u128 mant = t >> cut, rest = t & (((u128)1 << cut) - 1), half = (u128)1 << (cut - 1);
+    if (rest > half || (rest == half && (mant & 1))) mant++;
+    t = mant << cut;
+  }
+  if (t == num) {
+    fp80_put(w, 0, 0, 0, FPEMU_EXACT);
+  } else {
+    put_rounded(w, t > num, ep, t > num ? t - num : num - t);
+  }
   return (int64_t)n;
 }
 
@@ -116,7 +151,7 @@ struct fp80_traits {
   static uint32_t digit_step(fpemu_value *v) { return fp80_digit_step(v); }
   static const int kChainSize = ::kChainSize;
   static const fpemu_value *chain(int E) { return E <= kChainMaxExp ? kChain : nullptr; }
-  static int64_t quotient_digit(const fpemu_value *w, const fpemu_value *p) { return fp80_quotient_digit(w, p); }
+  static int64_t digit_by_power(fpemu_value *w, const fpemu_value *p) { return fp80_digit_by_power(w, p); }
 };
 
 // The value with its exponent raised by k (a zero stays zero).

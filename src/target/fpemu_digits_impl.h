@@ -3,8 +3,9 @@
 //   kMaxDigits, kCoarseOffset; exp(v) (biased), is_zero(v), mul, add, sub, div, from_u32,
 //   to_u32 (truncation), digit_step, abs, and the powers ten, e10, e100, e1000;
 //   chain(E): null, or the powers the search would form for a value of biased exponent E
-//   (kChainSize of them, from 10^0); quotient_digit(w, p): the truncated rounded quotient w / p
-//   when it is cheaper to find than to form, -1 otherwise.
+//   (kChainSize of them, from 10^0); digit_by_power(w, p): when it can be found more cheaply than
+//   by the operations, the step that takes i = trunc(w / p) (0 when the quotient is below 1) and
+//   leaves w - i * p in w, each operation rounded; -1 (w untouched) otherwise.
 // `digits` of the record must hold kMaxDigits + 1 entries.
 #pragma once
 #include <stdint.h>
@@ -122,13 +123,15 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
   if (!zero) {
     for (int64_t k = X; k >= 1 && n <= c; k--, n++) {
       const fpemu_value &p = powers.at(k);
-      int64_t i = T::quotient_digit(&w, &p);
-      if (i < 0) {
-        fpemu_value q;
-        T::div(&w, &p, &q);
-        i = T::compare(&q, &T::one()) >= 0 ? T::to_u32(&q) : 0;
+      int64_t i = T::digit_by_power(&w, &p);
+      if (i >= 0) {
+        d[n] = (int)i;
+        continue;
       }
-      if (i > 0) {
+      fpemu_value q;
+      T::div(&w, &p, &q);
+      if (T::compare(&q, &T::one()) >= 0) {
+        i = T::to_u32(&q);
         fpemu_value iv, prod;
         T::from_u32(&iv, (uint32_t)i);
         T::mul(&iv, &p, &prod);

@@ -48,7 +48,7 @@ struct wide_traits {
   static uint32_t digit_step(fpemu_value *v) { return (uint32_t)fpwide_digit_step(v); }
   static const int kChainSize = 0;
   static const fpemu_value *chain(int) { return nullptr; }
-  static int64_t quotient_digit(const fpemu_value *, const fpemu_value *) { return -1; }
+  static int64_t digit_by_power(fpemu_value *, const fpemu_value *) { return -1; }
 };
 
 fpemu_value scaled(const fpemu_value *v, int k) {
