@@ -97,8 +97,9 @@ int64_t fp80_digit_by_power(fpemu_value *w, const fpemu_value *p) {
   if (s < 0) return 0;
   if (s > 4) return -1;
   u128 num = (u128)mw << s;
-  // The estimate is off by at most one: both conversions lose under 2^-53 of a ratio below 32.
-  uint64_t n = (uint64_t)((double)mw * (double)(1u << s) / (double)mp);
+  // The estimate is off by at most one: the top 53 bits of each significand give the ratio
+  // (below 32) to within 2^-50 of itself.
+  uint64_t n = (uint64_t)((double)(int64_t)(mw >> 11) * (double)(1 << s) / (double)(int64_t)(mp >> 11));
   u128 prod = (u128)n * mp;
   if (prod > num) {
     n--;
@@ -115,12 +116,13 @@ int64_t fp80_digit_by_power(fpemu_value *w, const fpemu_value *p) {
   if (n == 0) return 0;
   // RN(n * mp) kept as an integer in the same units.
   u128 t = (u128)n * mp;
-  int len = 128 - fp_clz128(t);
-  if (len > 64) {
-    int cut = len - 64;
-    u128 mant = t >> cut, rest = t & (((u128)1 << cut) - 1), half = (u128)1 << (cut - 1);
-    if (rest > half || (rest == half && (mant & 1))) mant++;
-    t = mant << cut;
+  uint64_t high = (uint64_t)(t >> 64);  // n < 64: at most 6 bits beyond the 64 kept
+  if (high) {
+    int cut = 64 - __builtin_clzll(high);
+    uint64_t low = (uint64_t)t, mask = (1ull << cut) - 1, half = 1ull << (cut - 1);
+    uint64_t rest = low & mask, mant = (uint64_t)(t >> cut);
+    t -= rest;
+    if (rest > half || (rest == half && (mant & 1))) t += (u128)1 << cut;
   }
   if (t == num) {
     fp80_put(w, 0, 0, 0, FPEMU_EXACT);
@@ -128,6 +130,60 @@ int64_t fp80_digit_by_power(fpemu_value *w, const fpemu_value *p) {
     put_rounded(w, t > num, ep, t > num ? t - num : num - t);
   }
   return (int64_t)n;
+}
+
+// A positive value in registers through the digit steps.
+struct digit_state {
+  int E;
+  uint64_t m;
+  int state;
+};
+
+// Positive normal values below 2^32 (all that digit generation meets): the removal of the
+// integer part is exact and 8f + 2f is 10f rounded once, so integer arithmetic gives the same
+// bits as the step by its definition.
+inline bool fast_digit_step_applies(const digit_state &s) { return s.E >= 128 && s.E <= 16414 && (s.m >> 63); }
+
+inline uint32_t fast_digit_step(digit_state *s) {
+  int E = s->E;
+  uint64_t m = s->m;
+  uint32_t integer = 0;
+  if (E >= 16383) {
+    int keep = E - 16382;
+    integer = (uint32_t)(m >> (64 - keep));
+    m = keep >= 64 ? 0 : m << keep >> keep;
+  }
+  if (m == 0) {
+    *s = {0, 0, 0};
+    return integer;
+  }
+  int z = __builtin_clzll(m);
+  int e = E - z;
+  u128 p = (u128)(m << z) * 10;
+  int extra = (int)(p >> 67) ? 4 : 3;  // bits beyond 64
+  uint64_t mant = (uint64_t)(p >> extra);
+  uint64_t rest = (uint64_t)p & ((1u << extra) - 1), half = 1u << (extra - 1);
+  int state = rest ? FPEMU_ROUNDED_DOWN : FPEMU_EXACT;
+  if (rest > half || (rest == half && (mant & 1))) {
+    state = FPEMU_ROUNDED_UP;
+    if (++mant == 0) {
+      mant = 1ull << 63;
+      extra++;
+    }
+  }
+  *s = {e + extra, mant, state};
+  return integer;
+}
+
+// `count` digit steps, kept in registers while the fast form applies.
+void fp80_digit_steps(fpemu_value *v, int *d, int count) {
+  int k = 0;
+  if (!fp80_neg_bit(v)) {
+    digit_state st = {fp80_exp(v), fp80_mant(v), v->x.round_state};
+    for (; k < count && fast_digit_step_applies(st); k++) d[k] = (int)fast_digit_step(&st);
+    if (k) fp80_put(v, 0, st.E, st.m, st.state);
+  }
+  for (; k < count; k++) d[k] = (int)fp80_digit_step(v);
 }
 
 struct fp80_traits {
@@ -148,7 +204,7 @@ struct fp80_traits {
   static void div(const fpemu_value *a, const fpemu_value *b, fpemu_value *o) { fp80_div(a, b, o); }
   static void from_u32(fpemu_value *o, uint32_t n) { fp80_from_u32(o, n); }
   static uint32_t to_u32(const fpemu_value *v) { return fp80_to_u32(v); }
-  static uint32_t digit_step(fpemu_value *v) { return fp80_digit_step(v); }
+  static void digit_steps(fpemu_value *v, int *d, int count) { fp80_digit_steps(v, d, count); }
   static const int kChainSize = ::kChainSize;
   static const fpemu_value *chain(int E) { return E <= kChainMaxExp ? kChain : nullptr; }
   static int64_t digit_by_power(fpemu_value *w, const fpemu_value *p) { return fp80_digit_by_power(w, p); }
@@ -198,37 +254,10 @@ uint32_t digit_step_by_definition(fpemu_value *v) {
 }
 
 uint32_t fp80_digit_step(fpemu_value *v) {
-  int E = fp80_exp(v);
-  uint64_t m = fp80_mant(v);
-  // Positive normal values below 2^32 (all that digit generation meets): the removal of the
-  // integer part is exact and 8f + 2f is 10f rounded once, so integer arithmetic gives the
-  // same bits.
-  if (fp80_neg_bit(v) || E < 128 || E > 16414 || !(m >> 63)) return digit_step_by_definition(v);
-  uint32_t integer = 0;
-  if (E >= 16383) {
-    int keep = E - 16382;
-    integer = (uint32_t)(m >> (64 - keep));
-    m = keep >= 64 ? 0 : m << keep >> keep;
-  }
-  if (m == 0) {
-    fp80_put(v, 0, 0, 0, 0);
-    return integer;
-  }
-  int z = __builtin_clzll(m);
-  int e = E - z;
-  u128 p = (u128)(m << z) * 10;
-  int extra = (int)(p >> 67) ? 4 : 3;  // bits beyond 64
-  uint64_t mant = (uint64_t)(p >> extra);
-  uint64_t rest = (uint64_t)p & ((1u << extra) - 1), half = 1u << (extra - 1);
-  int state = rest ? FPEMU_ROUNDED_DOWN : FPEMU_EXACT;
-  if (rest > half || (rest == half && (mant & 1))) {
-    state = FPEMU_ROUNDED_UP;
-    if (++mant == 0) {
-      mant = 1ull << 63;
-      extra++;
-    }
-  }
-  fp80_put(v, 0, e + extra, mant, state);
+  digit_state st = {fp80_exp(v), fp80_mant(v), 0};
+  if (fp80_neg_bit(v) || !fast_digit_step_applies(st)) return digit_step_by_definition(v);
+  uint32_t integer = fast_digit_step(&st);
+  fp80_put(v, 0, st.E, st.m, st.state);
   return integer;
 }
 

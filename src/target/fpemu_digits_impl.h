@@ -1,7 +1,7 @@
 // Internal: decimal digit generation shared by both working formats, written once over a traits
 // type that supplies the format's arithmetic (all rounding to nearest) and its constants:
 //   kMaxDigits, kCoarseOffset; exp(v) (biased), is_zero(v), mul, add, sub, div, from_u32,
-//   to_u32 (truncation), digit_step, abs, and the powers ten, e10, e100, e1000;
+//   to_u32 (truncation), digit_steps (count digit steps), abs, and the powers ten, e10, e100, e1000;
 //   chain(E): null, or the powers the search would form for a value of biased exponent E
 //   (kChainSize of them, from 10^0); digit_by_power(w, p): when it can be found more cheaply than
 //   by the operations, the step that takes i = trunc(w / p) (0 when the quotient is below 1) and
@@ -139,7 +139,7 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
         d[n] = (int)i;
       }
     }
-    for (; n <= c; n++) d[n] = (int)T::digit_step(&w);
+    if (n <= c) T::digit_steps(&w, d + n, (int)(c - n + 1));
   }
   for (int64_t k = c; k >= 1; k--) {
     while (d[k] > 9) {
@@ -165,8 +165,11 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
     }
   }
   int significant = 1;
-  for (int64_t k = 1; k < c; k++)
-    if (d[k]) significant = (int)k + 1;
+  for (int64_t k = c - 1; k >= 1; k--)
+    if (d[k]) {
+      significant = (int)k + 1;
+      break;
+    }
   for (int k = 0; k <= T::kMaxDigits; k++) out->digits[k] = (uint8_t)(d[k] < 0 || d[k] > 9 ? 0 : d[k]);
   out->exponent = (int32_t)X;
   out->significant = significant;
