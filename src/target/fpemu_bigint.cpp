@@ -74,25 +74,27 @@ int fpemu_bigint_scale10(fpemu_bigint *a, int64_t n) {
   return 0;
 }
 
-// The product with a 192-bit multiplier, kept to its top 168 bits.
+// The product with a 192-bit multiplier, kept to its top 168 bits. The full 3 by 3 product
+// (zero words included, which keeps the loops fixed) lies in six words; two more zero words let
+// the kept three be read at any bit offset without bounds tests.
 static int mul_words(fpemu_bigint *a, const uint64_t *b) {
-  uint64_t p[6] = {0, 0, 0, 0, 0, 0};
-  int na = 3, nb = 3;  // words in use
-  while (na > 0 && !a->w[na - 1]) na--;
-  while (nb > 0 && !b[nb - 1]) nb--;
-  for (int i = 0; i < na; i++) {
+  uint64_t p[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 3; i++) {
     u128 carry = 0;
-    for (int j = 0; j < nb; j++) {
+    for (int j = 0; j < 3; j++) {
       u128 t = (u128)a->w[i] * b[j] + p[i + j] + carry;
       p[i + j] = (uint64_t)t;
       carry = t >> 64;
     }
-    p[i + nb] = (uint64_t)carry;
+    p[i + 3] = (uint64_t)carry;
   }
   int dropped = bits_of(p, 6) - kBits;
   if (dropped < 0) dropped = 0;
-  if (dropped) shr_words(p, 6, dropped);
-  memcpy(a->w, p, sizeof a->w);
+  int words = dropped / 64, bits = dropped % 64;
+  for (int i = 0; i < 3; i++) {
+    uint64_t lo = p[i + words], hi = p[i + words + 1];
+    a->w[i] = bits ? lo >> bits | hi << (64 - bits) : lo;
+  }
   return dropped;
 }
 
