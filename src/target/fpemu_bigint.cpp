@@ -75,18 +75,28 @@ int fpemu_bigint_scale10(fpemu_bigint *a, int64_t n) {
 }
 
 // The product with a 192-bit multiplier, kept to its top 168 bits. The full 3 by 3 product
-// (zero words included, which keeps the loops fixed) lies in six words; two more zero words let
+// (zero words included, which keeps the steps fixed) lies in six words; two more zero words let
 // the kept three be read at any bit offset without bounds tests.
 static int mul_words(fpemu_bigint *a, const uint64_t *b) {
-  uint64_t p[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 3; i++) {
-    u128 carry = 0;
-    for (int j = 0; j < 3; j++) {
-      u128 t = (u128)a->w[i] * b[j] + p[i + j] + carry;
-      p[i + j] = (uint64_t)t;
-      carry = t >> 64;
-    }
-    p[i + 3] = (uint64_t)carry;
+  uint64_t p[8];
+  p[6] = p[7] = 0;
+  // Row i adds a->w[i] * b into p[i .. i + 3]; row 0 starts from nothing.
+  u128 t = (u128)a->w[0] * b[0];
+  p[0] = (uint64_t)t;
+  t = (u128)a->w[0] * b[1] + (uint64_t)(t >> 64);
+  p[1] = (uint64_t)t;
+  t = (u128)a->w[0] * b[2] + (uint64_t)(t >> 64);
+  p[2] = (uint64_t)t;
+  p[3] = (uint64_t)(t >> 64);
+  for (int i = 1; i < 3; i++) {
+    uint64_t x = a->w[i];
+    t = (u128)x * b[0] + p[i];
+    p[i] = (uint64_t)t;
+    t = (u128)x * b[1] + p[i + 1] + (uint64_t)(t >> 64);
+    p[i + 1] = (uint64_t)t;
+    t = (u128)x * b[2] + p[i + 2] + (uint64_t)(t >> 64);
+    p[i + 2] = (uint64_t)t;
+    p[i + 3] = (uint64_t)(t >> 64);
   }
   int dropped = bits_of(p, 6) - kBits;
   if (dropped < 0) dropped = 0;
