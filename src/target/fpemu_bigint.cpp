@@ -121,6 +121,12 @@ static int mul_row(fpemu_bigint *a, const fpemu_pow10_row &r) {
   return mul_words(a, b);
 }
 
+// floor(log2(n)) - drop for n >= 2^drop, at most the last row.
+static int top_row(int64_t n, int drop) {
+  int k = 63 - __builtin_clzll((uint64_t)n) - drop;
+  return k < FPEMU_POW10_ROWS - 1 ? k : FPEMU_POW10_ROWS - 1;
+}
+
 int32_t fpemu_bigint_pow10(fpemu_bigint *a, int64_t d, const fpemu_pow10_row *negative) {
   // Beyond these bounds every nonzero accumulator overflows or underflows all the same.
   d = clamp(d, -60000, 60000);
@@ -131,11 +137,12 @@ int32_t fpemu_bigint_pow10(fpemu_bigint *a, int64_t d, const fpemu_pow10_row *ne
     return 0;
   }
   int64_t B = 0;
-  for (int i = FPEMU_POW10_ROWS - 1; i >= 0; i--) {
+  // Row i holds 10^-(2^i) and 10^(2^(i + 1)); the search starts at the first row that applies.
+  for (int i = d < 0 ? top_row(-d, 0) : -1; i >= 0; i--) {
     const fpemu_pow10_row &r = negative[i];
     for (; d <= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
   }
-  for (int i = FPEMU_POW10_ROWS - 1; i >= 0; i--) {
+  for (int i = d >= 2 ? top_row(d, 1) : -1; i >= 0; i--) {
     const fpemu_pow10_row &r = fpemu_pow10_positive[i];
     for (; d >= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
   }
@@ -156,10 +163,15 @@ unsigned __int128 fpemu_bigint_top(const fpemu_bigint *a, int bits, bool *guard,
   *guard = *sticky = false;
   if (len == 0) return 0;
   if (len <= bits) return ((u128)a->w[1] << 64 | a->w[0]) << (bits - len);  // len <= 128 here
-  uint64_t w[3] = {a->w[0], a->w[1], a->w[2]};
+  uint64_t w[5] = {a->w[0], a->w[1], a->w[2], 0, 0};
   int cut = len - bits;  // bits below the kept ones
   *guard = (w[(cut - 1) / 64] >> ((cut - 1) % 64)) & 1;
   *sticky = any_below(w, cut - 1);
-  shr_words(w, 3, cut);
-  return (u128)w[1] << 64 | w[0];
+  int words = cut / 64, shift = cut % 64;
+  uint64_t lo = w[words], mid = w[words + 1], hi = w[words + 2];
+  if (shift) {
+    lo = lo >> shift | mid << (64 - shift);
+    mid = mid >> shift | hi << (64 - shift);
+  }
+  return (u128)mid << 64 | lo;
 }
