@@ -97,9 +97,11 @@ int64_t fp80_digit_by_power(fpemu_value *w, const fpemu_value *p) {
   if (s < 0) return 0;
   if (s > 4) return -1;
   u128 num = (u128)mw << s;
-  // The estimate is off by at most one: the top 53 bits of each significand give the ratio
-  // (below 32) to within 2^-50 of itself.
-  uint64_t n = (uint64_t)((double)(int64_t)(mw >> 11) * (double)(1 << s) / (double)(int64_t)(mp >> 11));
+  // The estimate is off by at most one: the top bits of each significand and the rounded
+  // reciprocal give the ratio (below 32) to within 2^-47 of itself. The reciprocal does not
+  // wait for w.
+  double inverse = 1.0 / (double)(int64_t)(mp >> 11);
+  uint64_t n = (uint64_t)((double)(int64_t)((mw >> 11) << s) * inverse);
   u128 prod = (u128)n * mp;
   if (prod > num) {
     n--;
