@@ -146,32 +146,27 @@ struct digit_state {
 // bits as the step by its definition.
 inline bool fast_digit_step_applies(const digit_state &s) { return s.E >= 128 && s.E <= 16414 && (s.m >> 63); }
 
+// Branch-free where the data decides (the digits are unpredictable): below 1 nothing is removed.
 inline uint32_t fast_digit_step(digit_state *s) {
-  int E = s->E;
-  uint64_t m = s->m;
-  uint32_t integer = 0;
-  if (E >= 16383) {
-    int keep = E - 16382;
-    integer = (uint32_t)(m >> (64 - keep));
-    m = keep >= 64 ? 0 : m << keep >> keep;
-  }
+  int keep = s->E >= 16383 ? s->E - 16382 : 0;  // integer bits, at most 32
+  uint32_t integer = (uint32_t)(((u128)s->m << keep) >> 64);
+  uint64_t m = s->m << keep >> keep;
   if (m == 0) {
     *s = {0, 0, 0};
     return integer;
   }
   int z = __builtin_clzll(m);
-  int e = E - z;
+  int e = s->E - z;
   u128 p = (u128)(m << z) * 10;
-  int extra = (int)(p >> 67) ? 4 : 3;  // bits beyond 64
+  int extra = 3 + (int)(p >> 67);  // bits beyond 64: 10 m < 2^68
   uint64_t mant = (uint64_t)(p >> extra);
   uint64_t rest = (uint64_t)p & ((1u << extra) - 1), half = 1u << (extra - 1);
-  int state = rest ? FPEMU_ROUNDED_DOWN : FPEMU_EXACT;
-  if (rest > half || (rest == half && (mant & 1))) {
-    state = FPEMU_ROUNDED_UP;
-    if (++mant == 0) {
-      mant = 1ull << 63;
-      extra++;
-    }
+  bool up = rest > half || (rest == half && (mant & 1));
+  int state = up ? FPEMU_ROUNDED_UP : rest ? FPEMU_ROUNDED_DOWN : FPEMU_EXACT;
+  mant += up;
+  if (mant == 0) {
+    mant = 1ull << 63;
+    extra++;
   }
   *s = {e + extra, mant, state};
   return integer;
