@@ -74,25 +74,37 @@ int fpemu_bigint_scale10(fpemu_bigint *a, int64_t n) {
   return 0;
 }
 
-// The product with a 192-bit multiplier, kept to its top 168 bits.
+// The product with a 192-bit multiplier, kept to its top 168 bits. The full 3 by 3 product
+// (zero words included, which keeps the steps fixed) lies in six words; two more zero words let
+// the kept three be read at any bit offset without bounds tests.
 static int mul_words(fpemu_bigint *a, const uint64_t *b) {
-  uint64_t p[6] = {0, 0, 0, 0, 0, 0};
-  int na = 3, nb = 3;  // words in use
-  while (na > 0 && !a->w[na - 1]) na--;
-  while (nb > 0 && !b[nb - 1]) nb--;
-  for (int i = 0; i < na; i++) {
-    u128 carry = 0;
-    for (int j = 0; j < nb; j++) {
-      u128 t = (u128)a->w[i] * b[j] + p[i + j] + carry;
-      p[i + j] = (uint64_t)t;
-      carry = t >> 64;
-    }
-    p[i + nb] = (uint64_t)carry;
+  uint64_t p[8];
+  p[6] = p[7] = 0;
+  // Row i adds a->w[i] * b into p[i .. i + 3]; row 0 starts from nothing.
+  u128 t = (u128)a->w[0] * b[0];
+  p[0] = (uint64_t)t;
+  t = (u128)a->w[0] * b[1] + (uint64_t)(t >> 64);
+  p[1] = (uint64_t)t;
+  t = (u128)a->w[0] * b[2] + (uint64_t)(t >> 64);
+  p[2] = (uint64_t)t;
+  p[3] = (uint64_t)(t >> 64);
+  for (int i = 1; i < 3; i++) {
+    uint64_t x = a->w[i];
+    t = (u128)x * b[0] + p[i];
+    p[i] = (uint64_t)t;
+    t = (u128)x * b[1] + p[i + 1] + (uint64_t)(t >> 64);
+    p[i + 1] = (uint64_t)t;
+    t = (u128)x * b[2] + p[i + 2] + (uint64_t)(t >> 64);
+    p[i + 2] = (uint64_t)t;
+    p[i + 3] = (uint64_t)(t >> 64);
   }
   int dropped = bits_of(p, 6) - kBits;
   if (dropped < 0) dropped = 0;
-  if (dropped) shr_words(p, 6, dropped);
-  memcpy(a->w, p, sizeof a->w);
+  int words = dropped / 64, bits = dropped % 64;
+  for (int i = 0; i < 3; i++) {
+    uint64_t lo = p[i + words], hi = p[i + words + 1];
+    a->w[i] = bits ? lo >> bits | hi << (64 - bits) : lo;
+  }
   return dropped;
 }
 
@@ -109,6 +121,12 @@ static int mul_row(fpemu_bigint *a, const fpemu_pow10_row &r) {
   return mul_words(a, b);
 }
 
+// floor(log2(n)) - drop for n >= 2^drop, at most the last row.
+static int top_row(int64_t n, int drop) {
+  int k = 63 - __builtin_clzll((uint64_t)n) - drop;
+  return k < FPEMU_POW10_ROWS - 1 ? k : FPEMU_POW10_ROWS - 1;
+}
+
 int32_t fpemu_bigint_pow10(fpemu_bigint *a, int64_t d, const fpemu_pow10_row *negative) {
   // Beyond these bounds every nonzero accumulator overflows or underflows all the same.
   d = clamp(d, -60000, 60000);
@@ -119,11 +137,12 @@ int32_t fpemu_bigint_pow10(fpemu_bigint *a, int64_t d, const fpemu_pow10_row *ne
     return 0;
   }
   int64_t B = 0;
-  for (int i = FPEMU_POW10_ROWS - 1; i >= 0; i--) {
+  // Row i holds 10^-(2^i) and 10^(2^(i + 1)); the search starts at the first row that applies.
+  for (int i = d < 0 ? top_row(-d, 0) : -1; i >= 0; i--) {
     const fpemu_pow10_row &r = negative[i];
     for (; d <= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
   }
-  for (int i = FPEMU_POW10_ROWS - 1; i >= 0; i--) {
+  for (int i = d >= 2 ? top_row(d, 1) : -1; i >= 0; i--) {
     const fpemu_pow10_row &r = fpemu_pow10_positive[i];
     for (; d >= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
   }
@@ -144,10 +163,15 @@ unsigned __int128 fpemu_bigint_top(const fpemu_bigint *a, int bits, bool *guard,
   *guard = *sticky = false;
   if (len == 0) return 0;
   if (len <= bits) return ((u128)a->w[1] << 64 | a->w[0]) << (bits - len);  // len <= 128 here
-  uint64_t w[3] = {a->w[0], a->w[1], a->w[2]};
+  uint64_t w[5] = {a->w[0], a->w[1], a->w[2], 0, 0};
   int cut = len - bits;  // bits below the kept ones
   *guard = (w[(cut - 1) / 64] >> ((cut - 1) % 64)) & 1;
   *sticky = any_below(w, cut - 1);
-  shr_words(w, 3, cut);
-  return (u128)w[1] << 64 | w[0];
+  int words = cut / 64, shift = cut % 64;
+  uint64_t lo = w[words], mid = w[words + 1], hi = w[words + 2];
+  if (shift) {
+    lo = lo >> shift | mid << (64 - shift);
+    mid = mid >> shift | hi << (64 - shift);
+  }
+  return (u128)mid << 64 | lo;
 }

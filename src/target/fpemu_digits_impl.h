@@ -1,7 +1,11 @@
 // Internal: decimal digit generation shared by both working formats, written once over a traits
 // type that supplies the format's arithmetic (all rounding to nearest) and its constants:
 //   kMaxDigits, kCoarseOffset; exp(v) (biased), is_zero(v), mul, add, sub, div, from_u32,
-//   to_u32 (truncation), digit_step, abs, and the powers ten, e10, e100, e1000.
+//   to_u32 (truncation), digit_steps (count digit steps), abs, and the powers ten, e10, e100, e1000;
+//   chain(E): null, or the powers the search would form for a value of biased exponent E
+//   (kChainSize of them, from 10^0); digit_by_power(w, p): when it can be found more cheaply than
+//   by the operations, the step that takes i = trunc(w / p) (0 when the quotient is below 1) and
+//   leaves w - i * p in w, each operation rounded; -1 (w untouched) otherwise.
 // `digits` of the record must hold kMaxDigits + 1 entries.
 #pragma once
 #include <stdint.h>
@@ -16,6 +20,24 @@ struct power_ring {
   fpemu_value p[64];
   fpemu_value &at(int64_t j) { return p[(uint64_t)j % 64]; }
 };
+
+// The retained powers: the ring, or a table of the very powers the search forms.
+struct power_view {
+  const fpemu_value *table;
+  power_ring *ring;
+  const fpemu_value &at(int64_t j) const { return table ? table[j] : ring->at(j); }
+};
+
+// The search over a table of the powers it would form: the largest j with table[j] <= w, -1 when
+// there is none (the table rises, and holds a power above every value it is offered for).
+template <typename T>
+int64_t search_table(const fpemu_value *w, const fpemu_value *table) {
+  int64_t j = (int64_t)(T::exp(w) - 16383) * 77 / 256;  // about log10(2) * unbiased exponent
+  if (j > T::kChainSize - 2) j = T::kChainSize - 2;
+  while (j >= 0 && T::compare(w, &table[j]) < 0) j--;
+  while (j < T::kChainSize - 1 && T::compare(w, &table[j + 1]) >= 0) j++;
+  return j;
+}
 
 template <typename T>
 int64_t search_large(fpemu_value *w, power_ring *ring) {
@@ -86,26 +108,38 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
   out->negative = T::sign(v);
   int64_t X = 0;
   power_ring ring;
+  power_view powers = {nullptr, &ring};
   bool zero = T::is_zero(&w);
-  if (!zero) X = T::exp(&w) >= 16383 ? search_large<T>(&w, &ring) : scale_small<T>(&w);
+  if (!zero && T::exp(&w) >= 16383) {
+    powers.table = T::chain(T::exp(&w));
+    X = powers.table ? search_table<T>(&w, powers.table) : search_large<T>(&w, &ring);
+  } else if (!zero) {
+    X = scale_small<T>(&w);
+  }
   // The digit count; X - count cannot overflow in 64 bits.
   int64_t c = count <= 0 && X >= 1 ? X - (int64_t)count : count < 0 ? -(int64_t)count : count;
   if (c > T::kMaxDigits) c = T::kMaxDigits;
   int n = 0;
   if (!zero) {
     for (int64_t k = X; k >= 1 && n <= c; k--, n++) {
+      const fpemu_value &p = powers.at(k);
+      int64_t i = T::digit_by_power(&w, &p);
+      if (i >= 0) {
+        d[n] = (int)i;
+        continue;
+      }
       fpemu_value q;
-      T::div(&w, &ring.at(k), &q);
+      T::div(&w, &p, &q);
       if (T::compare(&q, &T::one()) >= 0) {
-        uint32_t i = T::to_u32(&q);
+        i = T::to_u32(&q);
         fpemu_value iv, prod;
-        T::from_u32(&iv, i);
-        T::mul(&iv, &ring.at(k), &prod);
+        T::from_u32(&iv, (uint32_t)i);
+        T::mul(&iv, &p, &prod);
         T::sub(&w, &prod, &w);
         d[n] = (int)i;
       }
     }
-    for (; n <= c; n++) d[n] = (int)T::digit_step(&w);
+    if (n <= c) T::digit_steps(&w, d + n, (int)(c - n + 1));
   }
   for (int64_t k = c; k >= 1; k--) {
     while (d[k] > 9) {
@@ -131,8 +165,11 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
     }
   }
   int significant = 1;
-  for (int64_t k = 1; k < c; k++)
-    if (d[k]) significant = (int)k + 1;
+  for (int64_t k = c - 1; k >= 1; k--)
+    if (d[k]) {
+      significant = (int)k + 1;
+      break;
+    }
   for (int k = 0; k <= T::kMaxDigits; k++) out->digits[k] = (uint8_t)(d[k] < 0 || d[k] > 9 ? 0 : d[k]);
   out->exponent = (int32_t)X;
   out->significant = significant;

@@ -45,7 +45,12 @@ struct wide_traits {
   static void div(const fpemu_value *a, const fpemu_value *b, fpemu_value *o) { fpwide_div(a, b, o); }
   static void from_u32(fpemu_value *o, uint32_t n) { fpwide_from_u32(o, n); }
   static uint32_t to_u32(const fpemu_value *v) { return fpwide_to_u32(v); }
-  static uint32_t digit_step(fpemu_value *v) { return (uint32_t)fpwide_digit_step(v); }
+  static void digit_steps(fpemu_value *v, int *d, int count) {
+    for (int k = 0; k < count; k++) d[k] = (int)fpwide_digit_step(v);
+  }
+  static const int kChainSize = 0;
+  static const fpemu_value *chain(int) { return nullptr; }
+  static int64_t digit_by_power(fpemu_value *, const fpemu_value *) { return -1; }
 };
 
 fpemu_value scaled(const fpemu_value *v, int k) {

@@ -2,6 +2,7 @@
 // strtold on random and near-halfway numerals, printing read back, and random texts and sizes
 // under the sanitizers.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -124,6 +125,96 @@ TEST(Fp80Text, DigitStepEqualsItsDefinition) {
     ASSERT_TRUE(same_bits(got, want)) << i;
     ASSERT_EQ(got.x.round_state, want.x.round_state) << i;
   }
+}
+
+// Digit generation for values in [1, 2^102) by its definition: the powers formed one by one
+// from 1 (ten times the one before, 10^10 times the one ten below at each tenth), each digit
+// taken by a rounded quotient, its multiple and a subtraction, then the digit steps.
+fpemu_digits digits_by_definition(const fpemu_value &v, int count) {
+  fpemu_value ten, e10, one, w = v;
+  fp80_from_u32(&one, 1);
+  fp80_from_u32(&ten, 10);
+  fp80_from_u32(&e10, 1000000000);
+  fp80_mul(&e10, &ten, &e10);
+  fp80_abs(&w);
+  std::vector<fpemu_value> ring(1, one);
+  fpemu_value acc = one;
+  while (fp80_compare(&w, &ring.back()) >= 0) {
+    size_t j = ring.size();
+    fpemu_value next;
+    if (j % 10 == 0) {
+      fp80_mul(&acc, &e10, &next);
+      acc = next;
+    } else {
+      fp80_mul(&ring[j - 1], &ten, &next);
+    }
+    ring.push_back(next);
+  }
+  int64_t X = (int64_t)ring.size() - 2, c = count > 20 ? 20 : count;
+  int d[21] = {};
+  int n = 0;
+  for (int64_t k = X; k >= 1 && n <= c; k--, n++) {
+    fpemu_value q, iv, prod;
+    fp80_div(&w, &ring[k], &q);
+    if (fp80_compare(&q, &one) < 0) continue;
+    d[n] = (int)fp80_to_u32(&q);
+    fp80_from_u32(&iv, (uint32_t)d[n]);
+    fp80_mul(&iv, &ring[k], &prod);
+    fp80_sub(&w, &prod, &w);
+  }
+  for (; n <= c; n++) d[n] = (int)fp80_digit_step(&w);
+  for (int64_t k = c; k >= 1; k--)
+    for (; d[k] > 9; d[k] -= 10) d[k - 1]++;
+  if (d[0] >= 10) {
+    X++;
+    for (int64_t k = c; k >= 1; k--) d[k] = d[k - 1];
+    d[1] -= 10;
+    d[0] = 1;
+  }
+  if (c >= 1 && d[c] >= 5) {
+    int64_t k = c - 1;
+    for (; k >= 0 && ++d[k] == 10; k--) d[k] = 0;
+    if (k < 0) {
+      d[0] = 1;
+      X++;
+    }
+  }
+  fpemu_digits r{};
+  r.negative = v.x.sign_exp >> 15;
+  r.exponent = (int32_t)X;
+  r.count = (int)c;
+  r.significant = 1;
+  for (int64_t k = 1; k < c; k++)
+    if (d[k]) r.significant = (int)k + 1;
+  for (int k = 0; k <= 20; k++) r.digits[k] = (uint8_t)(d[k] < 0 || d[k] > 9 ? 0 : d[k]);
+  return r;
+}
+
+// The generation's integer shortcuts (the table of formed powers, the digit found without the
+// quotient) give its definition's digits: on random values, and on values one unit either side
+// of n * 10^k, where the rounded quotient reaches n from below.
+TEST(Fp80Text, DigitsEqualTheirDefinition) {
+  std::mt19937_64 rng(0xd1917);
+  std::vector<fpemu_value> values;
+  for (int i = 0; i < 20000; i++) values.push_back(x80((int)(rng() & 1), 16383 + (int)(rng() % 102), rng() | one_m));
+  for (int k = 1; k <= 30; k++)
+    for (long double n : {1.0L, 2.0L, 3.0L, 7.0L, 9.0L, 10.0L}) {
+      fpemu_value p = from_ld(n * powl(10.0L, (long double)k)), below = p, above = p;
+      below.x.mant_lo--;
+      above.x.mant_lo++;
+      if (mant_of(p) == one_m) below = x80(0, p.x.sign_exp - 1, ~0ull);
+      values.insert(values.end(), {p, below, above});
+    }
+  for (const fpemu_value &v : values)
+    for (int count : {1, 7, 19, 20}) {
+      fpemu_digits got, want = digits_by_definition(v, count);
+      fp80_digits(&got, &v, count);
+      ASSERT_EQ(got.exponent, want.exponent) << to_ld(v) << " " << count;
+      ASSERT_EQ(got.negative, want.negative);
+      ASSERT_EQ(got.count, want.count);
+      ASSERT_EQ(got.significant, want.significant);
+      ASSERT_EQ(memcmp(got.digits, want.digits, sizeof got.digits), 0) << to_ld(v) << " " << count;
+    }
 }
 
 TEST(Fp80Text, ParsingTable) {
