@@ -197,6 +197,9 @@ TEST_F(CallStatsTest, ReportTimerOnlyWhenTheSwitchIsOn) {
   ZSwitch_ProcessArgs(&argc, argv);
   ZSwitch *report = ZSwitch_Find("ReportZEBLogStats");
   ASSERT_NE(report, nullptr);
+  // The process-wide listener is made while the switch is on, as at load, so that the records
+  // this test makes with the switch off cannot make it without its timer.
+  ASSERT_NE(ZEBLogStatsTimerListener::process(), nullptr);
   IdleNotifier *global = IdleNotifier::getGlobalNotifier();
   int32_t timers = global->timers().count();
   {
