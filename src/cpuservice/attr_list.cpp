@@ -9,9 +9,10 @@
 #include "general/gen_string.h"
 
 bool AttrList::add(const char *key, const char *value) {
-  if (numItems >= PTRDIFF_MAX / sizeof(AttrItem) - 1)
+  uint64_t count = static_cast<uint64_t>(numItems) + 1;
+  if (count >= static_cast<uint64_t>(PTRDIFF_MAX) / sizeof(AttrItem) || count > UINT32_MAX)
     return false;
-  ptrdiff_t bytes = static_cast<ptrdiff_t>((numItems + 1) * sizeof(AttrItem));
+  ptrdiff_t bytes = static_cast<ptrdiff_t>(count * sizeof(AttrItem));
   AttrItem *grown = static_cast<AttrItem *>(gen_realloc_fn(items, bytes));
   if (!grown)
     return false;  // the old array is still ours and unchanged

@@ -16,16 +16,17 @@ fpemu_value make(int exp, uint64_t hi, uint64_t lo) {
   return v;
 }
 
-constexpr fpemu_value constant(int exp, uint64_t hi, uint64_t lo) {
+// Not constexpr: C++17 allows no change of a union's active member in a constant expression.
+fpemu_value constant(int exp, uint64_t hi, uint64_t lo) {
   fpemu_value v{};
   v.w = fpwide_fields{{(uint32_t)lo, (uint32_t)(lo >> 32), (uint32_t)hi, (uint32_t)(hi >> 32)}, (uint16_t)exp, {}};
   return v;
 }
 
-constexpr fpemu_value kOne = constant(16383, 1ull << 63, 0), kTen = constant(16386, 0xA000000000000000ull, 0);
-constexpr fpemu_value kE10 = constant(16416, 0x9502F90000000000ull, 0);
-constexpr fpemu_value kE100 = constant(16715, 0x924D692CA61BE758ull, 0x593C2626705F9C56ull);
-constexpr fpemu_value kE1000 = constant(19704, 0xF38DB1F9DD3DAC05ull, 0x78D2969539BCB6D3ull);
+const fpemu_value kOne = constant(16383, 1ull << 63, 0), kTen = constant(16386, 0xA000000000000000ull, 0);
+const fpemu_value kE10 = constant(16416, 0x9502F90000000000ull, 0);
+const fpemu_value kE100 = constant(16715, 0x924D692CA61BE758ull, 0x593C2626705F9C56ull);
+const fpemu_value kE1000 = constant(19704, 0xF38DB1F9DD3DAC05ull, 0x78D2969539BCB6D3ull);
 
 struct wide_traits {
   static const int kMaxDigits = 39;
