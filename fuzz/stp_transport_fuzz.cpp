@@ -8,37 +8,13 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "general/gen_core.h"
 #include "stp/stp_ascii.h"
 #include "stp/stp_message.h"
 #include "stp/stp_specclass.h"
 #include "stp/stp_transport.h"
+#include "stp_test_group.h"
 
 namespace {
-
-const char *const kTags[] = {"alpha", "beta", "gamma", "zeta"};
-const STPMessageDesc kReceive[] = {
-    {"Add", "alpha:u4 zeta:u4 -> zeta:u4", 0, STP_ROW_REQUEST},
-    {"Echo", "beta:str -> beta:str", 1, STP_ROW_REQUEST},
-    {"Ping", "", 2, STP_ROW_ONE_WAY | STP_ROW_CAUSAL_ONLY},
-};
-const STPMessageDesc kSend[] = {{"Notify", nullptr, -1, 0}};
-
-// A server group that reads the fields of what it is given.
-class Group : public STPSpecClass {
-public:
-  Group() { describeGroup("Test", "server", "1", 0, kTags, 4, kReceive, 3, kSend, 1); }
-  int defaultLocalRN() override { return 2; }
-  int defaultRemoteRN() override { return 1; }
-  void dispatch(STPMessage *message, STPMessage *reply, int) override {
-    for (int32_t i = 0; i < tagCount; ++i)
-      message->getU4(tagMap[i]);
-    if (char *text = message->getStringCopy(tagMap[1]))
-      gen_free_fn(text);
-    if (reply)
-      reply->putU4(3, 1);
-  }
-};
 
 // The peer end: a write buffer the transport reads from.
 struct Peer {
@@ -73,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Peer peer;
   LoopbackPairWords words = {&peer.start, &peer.used, &peer.capacity, &peer.data, nullptr, 0};
   t->pairWithPeer(0, words);
-  Group *group = new Group();
+  fuzz_group::Group *group = new fuzz_group::Group();
   group->attach(t, 0, 0, 0);
 
   for (int step = 0; step < 64 && in.remaining_bytes() && t->isConnected(); ++step) {
