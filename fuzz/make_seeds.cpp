@@ -17,8 +17,10 @@
 #include "cpuservice/elf/elf_records.h"
 #include "general/gen_core.h"
 #include "general/gen_escape.h"
+#include "general/gen_msg.h"
 #include "general/gen_process.h"
 #include "general/gen_string.h"
+#include "protocols/proto_codec.h"
 #include "stp/stp_ascii.h"
 #include "stp/stp_message.h"
 #include "stp/stp_transport.h"
@@ -411,8 +413,13 @@ void elf_seeds() {
   write_seed("elf_reader_fuzz", n++, "!<arch>\n");
 }
 
-// Configuration text as the writer gives it back, nested and flat.
+int no_messages(int, const char *, va_list) { return 0; }
+
+// Configuration text as the writer gives it back, nested and flat; the reader's complaints about
+// the sample (an unset macro, the missing include) are not shown.
 void config_seeds() {
+  gen_message_fn = no_messages;
+  gen_raw_message_fn = no_messages;
   const char *text = "# settings\nname = \"a value\"\nsize = 0x40\nlist = { 1, 2, 3 }\n"
                      "block {\n  inner = \"word\"\n  deeper { x = \"${DIR}/x\" }\n}\n%if defined(NAME)\n"
                      "cond = 1\n%else\ncond = 2\n%endif\n%define V 3\nv = ${V}\n%include \"other.cfg\"\n";
@@ -460,6 +467,37 @@ void fp_seeds() {
     write_seed("fp_parse_fuzz", n++, text);
 }
 
+// Request bodies for the dispatcher, written by the record codecs (choices: id, same tags and logs).
+void dispatch_seeds() {
+  int n = 0;
+  auto seed = [&](int32_t id, const std::function<void(STPMessage &)> &fill) {
+    STPMessage m(1, 2, STP_KIND_BINARY, id, 0, STP_FLAG_REPLY_WANTED, 0x10001, 1);
+    fill(m);
+    m.setSequence(2);
+    uint32_t header = 0, body = 0;
+    const uint8_t *p = m.getPacket(&header, &body);
+    for (uint8_t mode : {0, 1})
+      write_seed("cpuservice_dispatch_fuzz", n++, std::string(1, static_cast<char>(id)) +
+                                                      std::string(1, static_cast<char>(mode)) +
+                                                      std::string(reinterpret_cast<const char *>(p + header), body));
+  };
+  seed(CPUService_REQ_FAtCall, [](STPMessage &m) { proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0}); });
+  seed(CPUService_REQ_PrintInstruction, [](STPMessage &m) {
+    proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0});
+    m.putU4(CPUService_TAG_inst, 0xE3A00001);
+    m.putU4(CPUService_TAG_opcode, 1);
+  });
+  seed(CPUService_REQ_CpuName, [](STPMessage &m) {
+    m.putString(CPUService_TAG_name, "arm");
+    m.putU4(CPUService_TAG_caseMod, 1);
+  });
+  seed(CPUService_REQ_Initialize, [](STPMessage &m) { proto_write_struct(m, CPUService_TAG_cpu, CpuRecord()); });
+  seed(CPUService_REQ_NextFrame, [](STPMessage &m) {
+    proto_write_struct(m, CPUService_TAG_cntx, CntxRecord());
+    proto_write_struct(m, CPUService_TAG_regcntx, CntxRecord());
+  });
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -480,5 +518,6 @@ int main(int argc, char **argv) {
   elf_seeds();
   config_seeds();
   fp_seeds();
+  dispatch_seeds();
   return 0;
 }
