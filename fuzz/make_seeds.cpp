@@ -24,7 +24,7 @@
 #include "stp/stp_ascii.h"
 #include "stp/stp_message.h"
 #include "stp/stp_transport.h"
-#include "stp_test_group.h"
+#include "stp_fuzz_group.h"
 #include "target/fp80.h"
 #include "target/fpwide.h"
 #include "target/gadr.h"

@@ -4,6 +4,7 @@
 // it never reads outside its buffers or stops the process.
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "stp/stp_message.h"
 #include "stp/stp_specclass.h"
 #include "stp/stp_transport.h"
-#include "stp_test_group.h"
+#include "stp_fuzz_group.h"
 
 namespace {
 
