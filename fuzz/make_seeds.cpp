@@ -5,18 +5,32 @@
 // choice bytes from the back, the last byte first.
 #include <sys/stat.h>
 
+#include <functional>
 #include <random>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "cpuservice/cpusvc_records.h"
+#include "cpuservice/elf/elf_records.h"
 #include "general/gen_core.h"
 #include "general/gen_escape.h"
+#include "general/gen_msg.h"
 #include "general/gen_process.h"
+#include "general/gen_string.h"
+#include "protocols/proto_codec.h"
 #include "stp/stp_ascii.h"
 #include "stp/stp_message.h"
+#include "stp/stp_transport.h"
+#include "stp_fuzz_group.h"
+#include "target/fp80.h"
+#include "target/fpwide.h"
 #include "target/gadr.h"
 #include "util/ut_bytebuffer.h"
+#include "util/ut_configfile.h"
+#include "util/ut_pp_lex.h"
 
 namespace {
 
@@ -239,6 +253,251 @@ void argument_file_seeds() {
   write_seed("argument_files_fuzz", 2, std::string("\x01", 1) + "-x\r\n-y\r\n@@nested\n");
 }
 
+
+// The bytes a stream holds after the writer ran.
+std::string stream_bytes(const std::function<void(FILE *)> &write) {
+  FILE *f = tmpfile();
+  if (!f) {
+    perror("tmpfile");
+    exit(1);
+  }
+  write(f);
+  std::string bytes(static_cast<size_t>(ftell(f)), '\0');
+  rewind(f);
+  if (!bytes.empty() && fread(&bytes[0], 1, bytes.size(), f) != bytes.size())
+    exit(1);
+  fclose(f);
+  return bytes;
+}
+
+// What a transport has queued for its peer: the group's NEGOTIATE, then a request and an ascii
+// message of the transport's own framing.
+void transport_seeds() {
+  STPTransport *t = new STPTransport();
+  uint32_t start = 0, used = 0, capacity = 0;
+  uint8_t *data = nullptr;
+  LoopbackPairWords words = {&start, &used, &capacity, &data, nullptr, 0};
+  t->pairWithPeer(0, words);
+  fuzz_group::Group *group = new fuzz_group::Group();
+  group->attach(t, 0, 0, 0);
+  STPError error;
+  group->sendNegotiate(false, nullptr, &error);
+  STPMessage *add = STPTransport::newRequestMessage(1, 2, STP_KIND_BINARY, 0, STP_FLAG_REPLY_WANTED);
+  add->putU4(0, 1);
+  add->putU4(3, 2);
+  t->enqueueMessage(add);
+  delete add;
+  STPMessage *ascii = ascii_message();
+  t->enqueueMessage(ascii);
+  delete ascii;
+  const STPPairBuffer &out = t->writeBufferState();
+  std::string queued(reinterpret_cast<const char *>(out.data + out.start), out.used);
+  group->release();
+  t->close(nullptr);
+  t->release();
+  // Raw streams: in one piece and in small ones (choices: buffer size, raw, piece size).
+  write_seed("stp_transport_fuzz", 0, front_text(queued) + back_bytes({0, 0, 0xff, 0xff}));
+  write_seed("stp_transport_fuzz", 1, front_text(queued) + back_bytes({1, 0, 0, 7}));
+  // The NEGOTIATE body alone, for the control packets the target frames (after the header).
+  STPMessage *negotiate = nullptr;
+  size_t consumed = 0;
+  std::string body;
+  if (stp_cut_packet(reinterpret_cast<const uint8_t *>(queued.data()), queued.size(), &negotiate, &consumed) ==
+      STP_CUT_PACKET) {
+    uint32_t header = 0, length = 0;
+    const uint8_t *packet = negotiate->getPacket(&header, &length);
+    body.assign(reinterpret_cast<const char *>(packet + header), length);
+    body = body.substr(0, body.find('\0'));
+    delete negotiate;
+  }
+  for (uint8_t id = 0; id < 3; ++id)
+    write_seed("stp_transport_fuzz", 2 + id, front_text(body) + back_bytes({0, 1, id, 1, 0, 1, 0xff, 0xff}));
+}
+
+template <typename R> std::string record_body(const R &record) {
+  STPMessage m(1, 2, STP_KIND_BINARY, 3, 0, STP_FLAG_REPLY_WANTED, 0x10001, 1);
+  proto_write(record, m);
+  m.setSequence(2);
+  uint32_t header = 0, body = 0;
+  const uint8_t *p = m.getPacket(&header, &body);
+  return std::string(reinterpret_cast<const char *>(p + header), body);
+}
+
+// Record bodies by their index in the target's table, read with the same tags or shifted ones.
+void record_seeds() {
+  std::vector<std::pair<uint8_t, std::string>> bodies;
+  {
+    ProcInfoRecord proc;
+    proc.procMangledName = gen_strdup("name");
+    proc.numStackOffsets = 2;
+    proc.stackOffsets = new StackOffsetEntry[2];
+    bodies.emplace_back(10, record_body(proc));
+    SectionInfoList sections;
+    sections.numRecords = 2;
+    sections.records = new SectionInfoRecord[2];
+    sections.records[1].execName = gen_strdup("exe");
+    bodies.emplace_back(12, record_body(sections));
+    CallProcInput call;
+    call.numArgs = 1;
+    call.args = new ArgTypeInfo[1];
+    call.args[0].extraTypeInfo = gen_strdup("{}");
+    bodies.emplace_back(16, record_body(call));
+    GenericRegList regs;
+    regs.numRegs = 2;
+    regs.regs = gen_new_array<GenericRegValue>(2);
+    regs.regs[1].regValue.numBytes = 5;
+    regs.regs[1].regValue.block = static_cast<uint8_t *>(gen_memdup("abcde", 5));
+    bodies.emplace_back(30, record_body(regs));
+    proto_free(regs);
+    AttrList attrs;
+    attrs.add("a", "1");
+    attrs.add("b", nullptr);
+    bodies.emplace_back(50, record_body(attrs));
+    CntxRecord cntx;
+    bodies.emplace_back(0, record_body(cntx));
+  }
+  int n = 0;
+  for (const auto &b : bodies)
+    for (uint8_t mode : {0, 2})
+      write_seed("cpuservice_records_fuzz", n++, std::string(1, static_cast<char>(b.first)) +
+                                                     std::string(1, static_cast<char>(mode)) + b.second);
+}
+
+// A small object of each class and byte order: header, name and string tables, code, a symbol
+// table and the section headers, written by the library's writers.
+std::string object_file(int elf_class, bool big) {
+  const bool wide = elf_class == 64;
+  const uint64_t header = wide ? 64 : 52, sym = wide ? 24 : 16, shdr = wide ? 64 : 40;
+  const std::string shstr("\0.text\0.symtab\0.strtab\0.shstrtab\0", 34), str("\0main\0data\0", 11);
+  const std::string code(16, '\x11');
+  const uint64_t shstr_at = header, str_at = shstr_at + shstr.size(), code_at = str_at + str.size();
+  const uint64_t sym_at = (code_at + code.size() + 7) & ~7ull, shdr_at = sym_at + 3 * sym;
+  elf64_ehdr h = {};
+  memcpy(h.e_ident, "\x7f" "ELF", 4);
+  h.e_ident[ELF_EI_CLASS] = wide ? 2 : 1;
+  h.e_ident[ELF_EI_DATA] = big ? ELF_DATA_MSB : 1;
+  h.e_ident[6] = 1;
+  h.e_type = 1;
+  h.e_machine = 40;
+  h.e_version = 1;
+  h.e_shoff = shdr_at;
+  h.e_ehsize = static_cast<uint16_t>(header);
+  h.e_shentsize = static_cast<uint16_t>(shdr);
+  h.e_shnum = 5;
+  h.e_shstrndx = 4;
+  elf64_sym syms[3] = {};
+  syms[1] = {1, ELF_STB_GLOBAL << 4 | 2, 0, 1, 0, 16};
+  syms[2] = {6, ELF_STB_WEAK << 4 | 1, 0, 1, 8, 4};
+  elf64_shdr sections[5] = {};
+  sections[1] = {1, ELF_SHT_PROGBITS, 6, 0, code_at, code.size(), 0, 0, 4, 0};
+  sections[2] = {7, ELF_SHT_SYMTAB, 0, 0, sym_at, 3 * sym, 3, 1, 8, sym};
+  sections[3] = {15, ELF_SHT_STRTAB, 0, 0, str_at, str.size(), 0, 0, 1, 0};
+  sections[4] = {23, ELF_SHT_STRTAB, 0, 0, shstr_at, shstr.size(), 0, 0, 1, 0};
+  return stream_bytes([&](FILE *f) {
+    elf_write_any_header(f, &h, elf_class);
+    elf_write_bytes(f, shstr.data(), shstr.size());
+    elf_write_bytes(f, str.data(), str.size());
+    elf_write_bytes(f, code.data(), code.size());
+    static const char zeros[8] = {};
+    elf_write_bytes(f, zeros, sym_at - (code_at + code.size()));
+    genelf_writeXsymbols(f, syms, 3, elf_class);
+    genelf_writeXsections(f, sections, 5, elf_class);
+  });
+}
+
+void elf_seeds() {
+  int n = 0;
+  for (int elf_class : {32, 64})
+    for (bool big : {false, true})
+      write_seed("elf_reader_fuzz", n++, object_file(elf_class, big) + std::string("\x00\x01\x40", 3));
+  write_seed("elf_reader_fuzz", n++, "!<arch>\n");
+}
+
+int no_messages(int, const char *, va_list) { return 0; }
+
+// Configuration text as the writer gives it back, nested and flat; the reader's complaints about
+// the sample (an unset macro, the missing include) are not shown.
+void config_seeds() {
+  gen_message_fn = no_messages;
+  gen_raw_message_fn = no_messages;
+  const char *text = "# settings\nname = \"a value\"\nsize = 0x40\nlist = { 1, 2, 3 }\n"
+                     "block {\n  inner = \"word\"\n  deeper { x = \"${DIR}/x\" }\n}\n%if defined(NAME)\n"
+                     "cond = 1\n%else\ncond = 2\n%endif\n%define V 3\nv = ${V}\n%include \"other.cfg\"\n";
+  char path[] = "/tmp/seedXXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0)
+    exit(1);
+  if (write(fd, text, strlen(text)) < 0)
+    exit(1);
+  close(fd);
+  int n = 0;
+  write_seed("configfile_fuzz", n++, std::string(1, 20) + text);
+  for (bool raw : {false, true}) {
+    ConfigFile file("seed", nullptr, false);
+    file.setRawMode(raw);
+    file.setIntLists(true);
+    file.parseFile(path);
+    std::string written = stream_bytes([&](FILE *f) { file.write(f); });
+    write_seed("configfile_fuzz", n++, std::string(1, raw ? 25 : 20) + written);  // int lists, raw
+  }
+  unlink(path);
+  write_seed("configfile_fuzz", n++, std::string(1, 1) + "(1 + 2) * 3 << 4 == 0x90 && defined(X) ? f(a, \"b\") : -7 % 3");
+  write_seed("configfile_fuzz", n++, std::string(1, 2) + "${DIR}/${A}/${C}/${UNSET}");
+  char *quoted = ut_quote_c_string("tab\there \"quote\" back\\slash \x01\x7f");
+  write_seed("configfile_fuzz", n++, std::string(1, 3) + quoted);
+  gen_free_fn(quoted);
+}
+
+// Texts of a few values as the printers give them, and the special forms.
+void fp_seeds() {
+  int n = 0;
+  for (double d : {0.1, -2.5e-300, 1e308, 123456789.0, 4.9e-324}) {
+    uint64_t bits;
+    memcpy(&bits, &d, 8);
+    fpemu_value v{};
+    char text[128];
+    fp80_from_double(&v, bits);
+    fp80_to_text(&v, text, text + sizeof text - 1, 20);
+    write_seed("fp_parse_fuzz", n++, text);
+    fpwide_from_double(&v, bits);
+    fpwide_to_text(&v, text, text + sizeof text - 1, 39);
+    write_seed("fp_parse_fuzz", n++, text);
+  }
+  for (const char *text : {"inf", "-nan", "1.e-4951", "0x1p-16445", "  +12345678901234567890123456789e-40"})
+    write_seed("fp_parse_fuzz", n++, text);
+}
+
+// Request bodies for the dispatcher, written by the record codecs (choices: id, same tags and logs).
+void dispatch_seeds() {
+  int n = 0;
+  auto seed = [&](int32_t id, const std::function<void(STPMessage &)> &fill) {
+    STPMessage m(1, 2, STP_KIND_BINARY, id, 0, STP_FLAG_REPLY_WANTED, 0x10001, 1);
+    fill(m);
+    m.setSequence(2);
+    uint32_t header = 0, body = 0;
+    const uint8_t *p = m.getPacket(&header, &body);
+    for (uint8_t mode : {0, 1})
+      write_seed("cpuservice_dispatch_fuzz", n++, std::string(1, static_cast<char>(id)) +
+                                                      std::string(1, static_cast<char>(mode)) +
+                                                      std::string(reinterpret_cast<const char *>(p + header), body));
+  };
+  seed(CPUService_REQ_FAtCall, [](STPMessage &m) { proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0}); });
+  seed(CPUService_REQ_PrintInstruction, [](STPMessage &m) {
+    proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0});
+    m.putU4(CPUService_TAG_inst, 0xE3A00001);
+    m.putU4(CPUService_TAG_opcode, 1);
+  });
+  seed(CPUService_REQ_CpuName, [](STPMessage &m) {
+    m.putString(CPUService_TAG_name, "arm");
+    m.putU4(CPUService_TAG_caseMod, 1);
+  });
+  seed(CPUService_REQ_Initialize, [](STPMessage &m) { proto_write_struct(m, CPUService_TAG_cpu, CpuRecord()); });
+  seed(CPUService_REQ_NextFrame, [](STPMessage &m) {
+    proto_write_struct(m, CPUService_TAG_cntx, CntxRecord());
+    proto_write_struct(m, CPUService_TAG_regcntx, CntxRecord());
+  });
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -254,5 +513,11 @@ int main(int argc, char **argv) {
   path_seeds();
   gadr_seeds();
   argument_file_seeds();
+  transport_seeds();
+  record_seeds();
+  elf_seeds();
+  config_seeds();
+  fp_seeds();
+  dispatch_seeds();
   return 0;
 }
