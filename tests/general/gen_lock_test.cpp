@@ -143,18 +143,24 @@ TEST_F(LockFiles, HeldByAnotherProgramIsNeverBroken) {
   pid_t holder = fork();
   if (holder == 0) {
     setpgid(0, 0);
-    execlp("flock", "flock", port_lock().c_str(), "sleep", "5", static_cast<char *>(nullptr));
+    execlp("flock", "flock", port_lock().c_str(), "sleep", "60", static_cast<char *>(nullptr));
     _exit(127);
   }
-  // Until the holder has its flock, a probe of ours succeeds.
-  for (int i = 0; i < 500; ++i) {
+  // Until the holder has its flock, a probe of ours succeeds (a loaded machine may take a while;
+  // the holder is killed when the test ends).
+  bool held = false;
+  for (int i = 0; i < 3000 && !held; ++i) {
     int fd = open(port_lock().c_str(), O_RDONLY);
-    bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (fd >= 0)
       close(fd);
-    if (held)
-      break;
-    usleep(10000);
+    if (!held)
+      usleep(10000);
+  }
+  if (!held) {
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    FAIL() << "flock did not take the lock";
   }
   make_old(port_lock(), 3600);
   gen_lock *lock = nullptr;
