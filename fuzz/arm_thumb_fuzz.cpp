@@ -2,7 +2,8 @@
 // line stays inside an exact-size heap buffer and is terminated, in fetch, print and decode-only
 // modes, for any core number, address, opcode column, text source and buffer size.
 //   bytes 0-3: the pair (first halfword low); 4-7: the address; then the mode, print flag, core,
-//   opcode column, library switch, which fetches the debugger refuses, and the buffer size.
+//   opcode column, library switch, which fetches the debugger refuses, the buffer size, and the
+//   rest as the library's text (none when empty).
 // In fetch mode the pair is target memory, read through a fake debugger that may refuse the first
 // or the second read; its symbol and register names are long so annotations reach their limits.
 #include <string.h>
@@ -66,6 +67,13 @@ void set_library_switch(bool on) {
   ZSwitch_Set(record, on ? 1 : 0);
 }
 
+// The library's text for any instruction: the rest of the input, or none.
+std::string libraryText;
+bool libraryHasText = false;
+const char *fake_library_text(uint32_t, const uint8_t *, uint32_t) {
+  return libraryHasText ? libraryText.c_str() : nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -86,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   debugger.refuse = in.ConsumeIntegralInRange<uint32_t>(0, 3);
   debugger.reads = 0;
   size_t room = in.ConsumeIntegralInRange<size_t>(1, 256);
+  libraryText = in.ConsumeRemainingBytesAsString();
+  libraryText = libraryText.substr(0, libraryText.find('\0'));
+  libraryHasText = !libraryText.empty();
+  armCpuInfoTextFn = fake_library_text;
 
   // An exact-size heap buffer, so that a write or read past it is a finding.
   std::unique_ptr<char[]> buffer(new char[room]);
