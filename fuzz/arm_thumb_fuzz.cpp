@@ -124,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(r.address == address && r.thumb == 1, "address or thumb bit of %08x", pair);
   FUZZ_CHECK(r.instClass <= ARM_CLASS_UNKNOWN && r.format <= ARM_FMT_NONE, "class %u format %u of %08x",
              r.instClass, r.format, pair);
-  FUZZ_CHECK(r.cond <= 15 && (r.op5 >> 4) <= 15, "cond %u op5 %u of %08x", r.cond, r.op5, pair);
+  FUZZ_CHECK(r.cond <= 15, "cond %u of %08x", r.cond, pair);
   return 0;
 }
