@@ -414,7 +414,23 @@ uint8_t UTByteBuffer::getU8() { UT_AT_CURSOR(readU8(pos)); }
 uint16_t UTByteBuffer::getU16Short() { UT_AT_CURSOR(readU16(pos)); }
 uint32_t UTByteBuffer::getU32Short() { UT_AT_CURSOR(readU32(pos)); }
 uint64_t UTByteBuffer::getU64Short() { UT_AT_CURSOR(readU64(pos)); }
+// The common case first: elements of 1, 2 or 4 bytes stored at their own size, all present.
+// They follow the count word without filler, so one copy takes them all.
 void *UTByteBuffer::getCountedArray(uint32_t *count, uint32_t elementSize) {
+  size_t at = align_to(readPos(), 4);
+  if (base && !lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4) && at + 4 <= used()) {
+    uint32_t wanted = load32(base + at);
+    uint64_t total = static_cast<uint64_t>(wanted) * elementSize;
+    if (wanted && total <= used() - (at + 4)) {
+      void *array = gen_calloc_fn(wanted, elementSize);
+      if (array)
+        memcpy(array, base + at + 4, static_cast<size_t>(total));
+      cursor = base + at + 4 + total;
+      if (count)
+        *count = wanted;
+      return array;
+    }
+  }
   UT_AT_CURSOR(readCountedArray(pos, count, elementSize));
 }
 
