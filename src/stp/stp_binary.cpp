@@ -221,7 +221,8 @@ const char *STPMessage::getStringRef(int32_t fieldId) {
   }
   const char *text = reinterpret_cast<const char *>(buffer.readPtr());
   buffer.setCursor(buffer.readPos() + length);
-  return memchr(text, 0, length) ? text : nullptr;
+  // A well-formed string ends in its NUL, which spares the scan.
+  return text[length - 1] == '\0' || memchr(text, 0, length) ? text : nullptr;
 }
 
 char *STPMessage::getStringCopy(int32_t fieldId) { return gen_strdup(getStringRef(fieldId)); }

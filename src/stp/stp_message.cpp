@@ -107,7 +107,7 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
   }
   memset(buffer.data() + packet, 0, STP_GUARD_BYTES);
   buffer.pendingCR = 0;
-  buffer.setWritePos(static_cast<uint32_t>(packet));
+  buffer.setReadableEnd(packet);  // within the block: the write end set without growing
   decodeHeader(headerLength, bodyLength);
   return true;
 }

@@ -214,13 +214,7 @@ private:
   void decodeHeader(uint32_t headerLength, uint32_t bodyLength);
   void writeHeader();
   // An aligned word; the filler before it is zeroed even where the write end was moved back.
-  void putWord(uint32_t value) {
-    uint32_t start = buffer.writePos();
-    buffer.putU32(value);
-    uint8_t *d = buffer.data();
-    for (uint32_t i = start, filled = buffer.writePos() - 4; i < filled; ++i)  // at most 3
-      d[i] = 0;
-  }
+  void putWord(uint32_t value) { buffer.putU32ZeroFilled(value); }
   bool takeWord(uint32_t *value);
   void setReadableEnd(uint64_t offset);
   void endArrayRead();

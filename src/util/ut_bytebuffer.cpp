@@ -151,42 +151,6 @@ void UTByteBuffer::storeAt(size_t position, const void *bytes, size_t n) {
   writeEnd = base + position + n;
 }
 
-void UTByteBuffer::putU8(uint8_t value) {
-  ensure(1);
-  storeAt(used(), &value, 1);
-}
-
-void UTByteBuffer::putU16(uint16_t value) {
-  ensure(3);
-  storeAt(align_to(used(), 2), &value, 2);
-}
-
-void UTByteBuffer::putU64(uint32_t low, uint32_t high) {
-  if (lowWordFirst) {
-    putU32(low);
-    putU32(high);
-  } else {
-    putU32(high);
-    putU32(low);
-  }
-}
-
-void UTByteBuffer::putU64Value(uint64_t value) {
-  putU64(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32));
-}
-
-void UTByteBuffer::putFloat(float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, 4);
-  putU32(bits);
-}
-
-void UTByteBuffer::putDouble(double value) {
-  uint64_t bits;
-  memcpy(&bits, &value, 8);
-  putU64Value(bits);
-}
-
 // Offset of a source that lies inside this buffer's block (growing moves it), else SIZE_MAX.
 size_t UTByteBuffer::insideOffset(const void *source) const {
   uintptr_t at = reinterpret_cast<uintptr_t>(source), start = reinterpret_cast<uintptr_t>(base);
@@ -227,6 +191,17 @@ void UTByteBuffer::putString(const char *text) {
 }
 
 void UTByteBuffer::putArray(const void *data, uint32_t count, uint32_t elementSize) {
+  // The common case first: 1, 2 or 4-byte elements that fit in the block as it is, so a source
+  // inside the block stays where it is.
+  if (data && count && !lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4)) {
+    uint64_t total = static_cast<uint64_t>(count) * elementSize;
+    if (base && elementSize - 1 + total <= static_cast<size_t>(capacityEnd - writeEnd)) {
+      size_t pos = align_to(used(), elementSize);
+      memmove(base + pos, data, static_cast<size_t>(total));
+      writeEnd = base + pos + total;
+      return;
+    }
+  }
   size_t inside = insideOffset(data);
   if (lowWordFirst)
     putU8(static_cast<uint8_t>(elementSize));
@@ -414,7 +389,23 @@ uint8_t UTByteBuffer::getU8() { UT_AT_CURSOR(readU8(pos)); }
 uint16_t UTByteBuffer::getU16Short() { UT_AT_CURSOR(readU16(pos)); }
 uint32_t UTByteBuffer::getU32Short() { UT_AT_CURSOR(readU32(pos)); }
 uint64_t UTByteBuffer::getU64Short() { UT_AT_CURSOR(readU64(pos)); }
+// The common case first: elements of 1, 2 or 4 bytes stored at their own size, all present.
+// They follow the count word without filler, so one copy takes them all.
 void *UTByteBuffer::getCountedArray(uint32_t *count, uint32_t elementSize) {
+  size_t at = align_to(readPos(), 4);
+  if (base && !lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4) && at + 4 <= used()) {
+    uint32_t wanted = load32(base + at);
+    uint64_t total = static_cast<uint64_t>(wanted) * elementSize;
+    if (wanted && total <= used() - (at + 4)) {
+      void *array = gen_calloc_fn(wanted, elementSize);
+      if (array)
+        memcpy(array, base + at + 4, static_cast<size_t>(total));
+      cursor = base + at + 4 + total;
+      if (count)
+        *count = wanted;
+      return array;
+    }
+  }
   UT_AT_CURSOR(readCountedArray(pos, count, elementSize));
 }
 

@@ -69,9 +69,20 @@ public:
   uint32_t compact();
 
   // Writers.
-  void putU8(uint8_t value);
-  void putU16(uint16_t value);
-  void putU32(uint32_t value) {  // inline: every STP tag and length word comes here
+  // Inline: every STP tag, length word and scalar value comes here.
+  void putU8(uint8_t value) {
+    if (capacityEnd == writeEnd)
+      grow(1);
+    *writeEnd++ = value;
+  }
+  void putU16(uint16_t value) {
+    if (static_cast<size_t>(capacityEnd - writeEnd) < 3)
+      grow(3);
+    size_t pos = (used() + 1) & ~static_cast<size_t>(1);
+    __builtin_memcpy(base + pos, &value, 2);
+    writeEnd = base + pos + 2;
+  }
+  void putU32(uint32_t value) {
     if (static_cast<size_t>(capacityEnd - writeEnd) < 7)
       grow(7);
     size_t pos = (used() + 3) & ~static_cast<size_t>(3);
@@ -79,10 +90,31 @@ public:
     writeEnd = base + pos + 4;
   }
   void putU32Value(uint32_t value) { putU32(value); }
-  void putU64(uint32_t low, uint32_t high);
-  void putU64Value(uint64_t value);
-  void putFloat(float value);
-  void putDouble(double value);
+  // As putU32, with the filler before the word zeroed: four zero bytes at the write end first.
+  void putU32ZeroFilled(uint32_t value) {
+    if (static_cast<size_t>(capacityEnd - writeEnd) < 7)
+      grow(7);
+    const uint32_t zero = 0;
+    __builtin_memcpy(writeEnd, &zero, 4);
+    size_t pos = (used() + 3) & ~static_cast<size_t>(3);
+    __builtin_memcpy(base + pos, &value, 4);
+    writeEnd = base + pos + 4;
+  }
+  void putU64(uint32_t low, uint32_t high) {
+    putU32(lowWordFirst ? low : high);
+    putU32(lowWordFirst ? high : low);
+  }
+  void putU64Value(uint64_t value) { putU64(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)); }
+  void putFloat(float value) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &value, 4);
+    putU32(bits);
+  }
+  void putDouble(double value) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &value, 8);
+    putU64Value(bits);
+  }
   void putBytes(const char *text);
   void putBytes(const void *bytes, size_t n);  // n bytes as they are, unaligned
   void putString(const char *text);
