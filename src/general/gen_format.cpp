@@ -209,6 +209,19 @@ int fail(int *error_word, int word) {
   return -1;
 }
 
+// The next %s argument: a null one is "(null)", or the null-string error when the caller takes
+// errors (then null is returned).
+const char *string_arg(va_list *args, int *error_word) {
+  const char *text = va_arg(*args, const char *);
+  if (text)
+    return text;
+  if (error_word) {
+    fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+    return nullptr;
+  }
+  return "(null)";
+}
+
 // One parsed conversion: its spec, its argument's length form and its letter as written.
 struct Conversion {
   gen_format_spec spec;
@@ -332,11 +345,9 @@ int convert_string(gen_format_out *out, const Conversion &conversion, va_list *a
       return fail(error_word, GEN_FORMAT_ERR_WIDE);
     return 0;
   }
-  const char *text = va_arg(*args, const char *);
-  if (!text && error_word)
-    return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+  const char *text = string_arg(args, error_word);
   if (!text)
-    text = "(null)";
+    return -1;
   size_t n = spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision)) : strlen(text);
   put_text(out, &spec, text, n, false);
   return 0;
@@ -457,11 +468,9 @@ int plain_string(const char **cursor, gen_format_out *out, va_list *args, int *e
   if (*p != 's')
     return 0;
   *cursor = p + 1;
-  const char *text = va_arg(*args, const char *);
-  if (!text && error_word)
-    return fail(error_word, GEN_FORMAT_ERR_NULL_STRING);
+  const char *text = string_arg(args, error_word);
   if (!text)
-    text = "(null)";
+    return -1;
   size_t n = strlen(text);
   long long fill = width > static_cast<long long>(n) ? width - static_cast<long long>(n) : 0;
   if (!left)
