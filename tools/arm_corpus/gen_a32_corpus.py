@@ -45,6 +45,18 @@ def disassemble(obj, extra=()):
         yield address, word, mnemonic, ops
 
 
+def registers_and_immediate(base, ops):
+    """The registers an instruction names (the stack pointer first for push and pop) and its
+    immediate, from llvm-objdump's operand text."""
+    reg_text = re.sub(r'<[^>]*>', '', ops)
+    regs = [ALIASES.get(r, r) for r in REG.findall(reg_text)]
+    if base in ('push', 'pop', 'vpush', 'vpop'):
+        regs = ['r13'] + regs
+    im = re.search(r'#(-?(?:0x[0-9a-f]+|[0-9]+))(?![.\w])', ops)
+    imm = int(im.group(1), 0) & 0xffffffff if im else None
+    return regs, imm
+
+
 def facts(address, word, mnemonic, ops):
     base = mnemonic.split('.')[0]
     c = word >> 28
@@ -59,14 +71,7 @@ def facts(address, word, mnemonic, ops):
     tm = re.match(r'^(0x[0-9a-f]+|[0-9]+)\s*<', ops)
     if base in ('b', 'bl', 'blx') and tm:
         target = int(tm.group(1), 0)
-    reg_text = re.sub(r'<[^>]*>', '', ops)
-    regs = [ALIASES.get(r, r) for r in REG.findall(reg_text)]
-    if base in ('push', 'pop', 'vpush', 'vpop'):
-        regs = ['r13'] + regs
-    imm = None
-    im = re.search(r'#(-?(?:0x[0-9a-f]+|[0-9]+))(?![.\w])', ops)
-    if im:
-        imm = int(im.group(1), 0) & 0xffffffff
+    regs, imm = registers_and_immediate(base, ops)
     suffix = mnemonic[len(mnemonic.split('.')[0]):]
     return base + suffix, cond, sflag, writeback, target, regs, imm
 

@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_a32_corpus import ALIASES, CONDS, REG  # noqa: E402
+from gen_a32_corpus import ALIASES, CONDS, REG, registers_and_immediate  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, '..', '..', 'tests', 'arm', 'thumb_corpus.inc')
@@ -77,14 +77,7 @@ def facts(mnemonic, ops, in_it):
     tm = re.search(r'(0x[0-9a-f]+|\b[0-9]+)\s*<', ops)
     if base in ('b', 'bl', 'blx', 'cbz', 'cbnz') and tm:
         target = int(tm.group(1), 0)
-    reg_text = re.sub(r'<[^>]*>', '', ops)
-    regs = [ALIASES.get(r, r) for r in REG.findall(reg_text)]
-    if base in ('push', 'pop', 'vpush', 'vpop'):
-        regs = ['r13'] + regs
-    imm = None
-    im = re.search(r'#(-?(?:0x[0-9a-f]+|[0-9]+))(?![.\w])', ops)
-    if im:
-        imm = int(im.group(1), 0) & 0xffffffff
+    regs, imm = registers_and_immediate(base, ops)
     return base + suffix, cond, sflag, writeback, target, regs, imm
 
 
