@@ -38,6 +38,14 @@ void put_name(FILE *stream, const char *name) {
     put_with_dollars_escaped(stream, gen_escape_string(name, '"', true));
 }
 
+// Both layouts write integers alike: 32-bit ones in decimal, 64-bit ones in hexadecimal.
+void put_integer(FILE *stream, const ConfigAttr *attr) {
+  if (attr->type == CONFIG_ATTR_INT32)
+    fprintf(stream, "%d\n", attr->value.i32);
+  else
+    fprintf(stream, "0x%llx\n", static_cast<unsigned long long>(attr->value.i64));
+}
+
 void put_nested_value(FILE *stream, const ConfigAttr *attr) {
   switch (attr->type) {
   case CONFIG_ATTR_STR:
@@ -48,10 +56,8 @@ void put_nested_value(FILE *stream, const ConfigAttr *attr) {
     fputc('\n', stream);
     break;
   case CONFIG_ATTR_INT32:
-    fprintf(stream, "%d\n", attr->value.i32);
-    break;
   case CONFIG_ATTR_INT64:
-    fprintf(stream, "0x%llx\n", static_cast<unsigned long long>(attr->value.i64));
+    put_integer(stream, attr);
     break;
   case CONFIG_ATTR_STR_LIST:
     fputs("{ ", stream);
@@ -88,10 +94,8 @@ void put_flat_value(FILE *stream, const ConfigAttr *attr) {
     break;
   }
   case CONFIG_ATTR_INT32:
-    fprintf(stream, "%d\n", attr->value.i32);
-    break;
   case CONFIG_ATTR_INT64:
-    fprintf(stream, "0x%llx\n", static_cast<unsigned long long>(attr->value.i64));
+    put_integer(stream, attr);
     break;
   default:
     fputs("...\n", stream);
