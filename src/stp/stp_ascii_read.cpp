@@ -13,7 +13,34 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Character classes of the scanners, one table lookup per character.
+enum : uint8_t {
+  kBlank = 1,      // blank, tab, newline, carriage return
+  kTokenStop = 2,  // what ends a plain value: the blanks, "}", "]" and NUL
+  kOpener = 4,     // what starts a value that is not plain: "(", double quote, "{", "[" and NUL
+  kGroupStop = 8,  // what a group's scan stops at: double quote, "{", "[", "}" and NUL
+  kListStop = 16,  // what a list's scan stops at: "(", double quote, "{", "[", "]" and NUL
+};
+
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (unsigned char c : {' ', '\t', '\n', '\r'})
+      of[c] = kBlank | kTokenStop;
+    for (unsigned char c : {'}', ']', '\0'})
+      of[c] |= kTokenStop;
+    for (unsigned char c : {'(', '"', '{', '[', '\0'})
+      of[c] |= kOpener;
+    for (unsigned char c : {'"', '{', '[', '}', '\0'})
+      of[c] |= kGroupStop;
+    for (unsigned char c : {'(', '"', '{', '[', ']', '\0'})
+      of[c] |= kListStop;
+  }
+};
+constexpr CharClasses kClasses;
+
+inline uint8_t class_of(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+inline bool is_blank(char c) { return class_of(c) & kBlank; }
 
 // The open brackets of a value being skipped: on the stack up to a depth that real bodies do
 // not reach, on the heap beyond.
@@ -78,6 +105,32 @@ struct Text {
     return p;
   }
 
+  // The end of the plain value whose characters run from p on (p may be its first character,
+  // which is taken whatever it is, or any later one).
+  const char *token_end(const char *p) const {
+    while (p < end && !(class_of(*p) & kTokenStop))
+      ++p;
+    return p;
+  }
+
+  // The first character at or after p of a class in `mask`, or the end.
+  const char *scan(const char *p, uint8_t mask) const {
+    while (p < end && !(class_of(*p) & mask))
+      ++p;
+    return p;
+  }
+
+  // skip() of a value whose first character is at p, when that value is plain.
+  bool plain_at(const char *p) const { return !(class_of(at(p)) & kOpener); }
+
+  // The colon after `name` when the text at p is the name and a colon; null otherwise.
+  const char *after_name(const char *p, const char *name) const {
+    for (; *name; ++p, ++name)
+      if (p >= end || *p != *name)
+        return nullptr;
+    return p < end && *p == ':' ? p : nullptr;
+  }
+
   // The first colon at or after p before the end of the text; null when there is none.
   const char *colon(const char *p) const {
     for (; p < end && *p; ++p)
@@ -100,6 +153,20 @@ struct Text {
   // The position after the value at p and its blanks. Nesting is kept on an explicit stack, so
   // deeply nested input cannot exhaust the call stack.
   const char *skip(const char *p) const {
+    if (plain_at(p))
+      return blanks(token_end(p + 1));
+    return skip_nested(p);
+  }
+
+  // skip() after a reader has read the plain value at v up to `read` (at or after v, within
+  // the value): the scan resumes there instead of at v.
+  const char *skip_read(const char *v, const char *read) const {
+    if (!plain_at(v))
+      return skip_nested(v);
+    return blanks(token_end(read > v ? read : v + 1));
+  }
+
+  const char *skip_nested(const char *p) const {
     OpenStack open;
     for (;;) {
       // One value.
@@ -120,35 +187,41 @@ struct Text {
         open.push_back(c);
         p = blanks(p + 1);
       } else {
-        ++p;
-        while ((c = at(p)) != 0 && c != '}' && c != ']' && !is_blank(c))
-          ++p;
-        p = blanks(p);
+        p = blanks(token_end(p + 1));
       }
       // Continue the enclosing groups and lists until one wants another value.
       for (;;) {
         if (open.empty())
           return p;
-        c = at(p);
-        if (c == 0)
-          return p;
         if (open.back() == '{') {
-          if (c == '}') {
-            open.pop_back();
-            p = blanks(p + 1);
-            continue;
-          }
-          if (c == '"' || c == '{' || c == '[')
+          // A group passes every character up to a value that is not plain or its brace.
+          p = scan(p, kGroupStop);
+          c = at(p);
+          if (c == 0)
+            return p;
+          if (c != '}')
             break;
-          ++p;
-        } else {
-          if (c == ']') {
-            open.pop_back();
-            p = blanks(p + 1);
-            continue;
-          }
+          open.pop_back();
+          p = blanks(p + 1);
+          continue;
+        }
+        // A list: p starts a value or is its bracket. A run of plain values is passed in one
+        // scan; a stop character after a blank (or at p) starts a value, one inside a plain
+        // value is part of it.
+        const char *q = scan(p, kListStop);
+        c = at(q);
+        if (c == ']') {
+          open.pop_back();
+          p = blanks(q + 1);
+          continue;
+        }
+        if (c == 0)
+          return q;
+        if (q == p || is_blank(q[-1])) {
+          p = q;
           break;
         }
+        p = blanks(token_end(q + 1));
       }
     }
   }
@@ -199,8 +272,23 @@ void format_error(STPMessage *message, const Text &t) {
 
 const char *empty_text() { return ""; }
 
-template <typename T> T parse_number(STPMessage *message) {
-  Text t(message);
+// Hex digit values; 16 for anything else.
+struct HexDigits {
+  uint8_t of[256] = {};
+  constexpr HexDigits() {
+    for (int c = 0; c < 256; ++c)
+      of[c] = static_cast<uint8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                          : 16);
+  }
+};
+constexpr HexDigits kHex;
+
+inline unsigned hex_of(char c) { return kHex.of[static_cast<unsigned char>(c)]; }
+
+// The number at the cursor; the cursor and *stop (when not null) end where the number does.
+template <typename T> T parse_number(STPMessage *message, const Text &t, const char **stop) {
   const char *p = t.blanks(cursor_of(message, t));
   if (!p)
     return 0;
@@ -209,17 +297,19 @@ template <typename T> T parse_number(STPMessage *message) {
     negative = *p++ == '-';
   T value = 0;
   if (t.at(p) == '0' && t.at(p + 1) == 'x') {
-    for (p += 2;; ++p) {
-      int digit = gen_hex_digit_value(static_cast<unsigned char>(t.at(p)));
-      if (digit < 0)
+    for (p += 2; p < t.end; ++p) {
+      unsigned digit = hex_of(*p);
+      if (digit > 15)
         break;
-      value = static_cast<T>(value * 16 + static_cast<unsigned>(digit));
+      value = static_cast<T>(value * 16 + digit);
     }
   } else {
     for (char c; (c = t.at(p)) >= '0' && c <= '9'; ++p)
       value = static_cast<T>(value * 10 + static_cast<unsigned>(c - '0'));
   }
   set_cursor(message, p);
+  if (stop)
+    *stop = p;
   return negative ? static_cast<T>(0 - value) : value;
 }
 
@@ -270,6 +360,31 @@ const char *word_at_cursor(STPMessage *message, uint32_t *length, bool consume) 
   return e > p ? p : empty_text();
 }
 
+// The count of a list that starts at p (after its parenthesis), read with base 0 as
+// gen_strtoul_checked reads it; returns where the number ends. The usual form "0x" and up to
+// eight hex digits is read in place; any other from a bounded copy, so that the parser cannot
+// run past the text.
+const char *count_end(const Text &t, const char *p, int32_t *count) {
+  if (t.at(p) == '0' && t.at(p + 1) == 'x') {
+    const char *q = p + 2;
+    uint32_t value = 0;
+    for (; q < t.end && q - p < 10 && hex_of(*q) <= 15; ++q)
+      value = value * 16 + hex_of(*q);
+    if (q > p + 2 && hex_of(t.at(q)) > 15) {
+      *count = static_cast<int32_t>(value);
+      return q;
+    }
+  }
+  char digits[64];
+  size_t n = 0;
+  for (const char *q = p; n + 1 < sizeof digits && t.at(q); ++q)
+    digits[n++] = *q;
+  digits[n] = 0;
+  char *stop = nullptr;
+  *count = static_cast<int32_t>(gen_strtoul_checked(digits, &stop, 0));
+  return p + (stop - digits);
+}
+
 // Examines the value at v for asciiEnterArray and asciiEnterArrayHere.
 int32_t enter_array_at(STPMessage *message, const Text &t, const char *v) {
   if (!v) {
@@ -279,15 +394,7 @@ int32_t enter_array_at(STPMessage *message, const Text &t, const char *v) {
   const char *p;
   int32_t count = 0;
   if (t.at(v) == '(') {
-    // The count is read from a bounded copy, so the parser cannot run past the text.
-    char digits[64];
-    size_t n = 0;
-    for (const char *q = v + 1; n + 1 < sizeof digits && t.at(q); ++q)
-      digits[n++] = *q;
-    digits[n] = 0;
-    char *stop = nullptr;
-    count = static_cast<int32_t>(gen_strtoul_checked(digits, &stop, 0));
-    p = t.blanks(v + 1 + (stop - digits));
+    p = t.blanks(count_end(t, v + 1, &count));
     if (t.at(p))
       ++p;  // the closing parenthesis
     p = t.blanks(p);
@@ -341,26 +448,28 @@ void leave_level(STPMessage *message, const char *saved, char close) {
   }
 }
 
-}  // namespace
-
-const char *asciiFindField(STPMessage *message, const char *name) {
-  Text t(message);
+// The value position of the item `name` at or after asciiCursor, the cursor set to it; null when
+// absent. *sequential tells whether the item was the next in order, in which case the caller
+// consumes it: asciiCursor goes past the value (the caller may have read it already).
+const char *find_field(STPMessage *message, const Text &t, const char *name, bool *sequential) {
+  *sequential = false;
   if (!t.begin || !name)
     return nullptr;
   const char *p = t.blanks(ascii_cursor_of(message, t));
-  bool sequential = t.blanks(cursor_of(message, t)) == p;
-  if (!sequential)
+  bool in_order = t.blanks(cursor_of(message, t)) == p;
+  if (!in_order)
     set_cursor(message, p);
   if (t.at(p) == ']')
     return nullptr;
-  size_t n = strlen(name);
   for (;;) {
     char c = t.at(p);
     if (c == '}' || c == 0)
       return nullptr;
-    if (static_cast<size_t>(t.end - p) > n && memcmp(p, name, n) == 0 && p[n] == ':')
+    if (const char *colon = t.after_name(p, name)) {
+      p = colon;
       break;
-    sequential = false;
+    }
+    in_order = false;
     const char *colon = t.colon(p);
     if (!colon)
       return nullptr;
@@ -368,9 +477,67 @@ const char *asciiFindField(STPMessage *message, const char *name) {
     if (t.at(p) == ']')
       return nullptr;
   }
-  const char *v = t.blanks(p + n + 1);
+  const char *v = t.blanks(p + 1);
   set_cursor(message, v);
+  *sequential = in_order;
+  return v;
+}
+
+
+// The string at the cursor, as asciiParseString; *after (when not null) is set past the closing
+// quote of a quoted value and left alone otherwise.
+char *parse_string(STPMessage *message, const Text &t, const char **after) {
+  if (!t.begin)
+    return nullptr;
+  const char *q = t.blanks(cursor_of(message, t));
+  if (t.at(q) != '"') {
+    if (t.end - q >= 5 && memcmp(q, "null ", 5) == 0)
+      set_cursor(message, q + 5);
+    return nullptr;
+  }
+  const char *start, *end;
+  size_t n = quoted_span(t, q, &start, &end);
+  char *text = gen_new_array<char>(n + 1);
+  if (!memchr(start, '\\', n)) {
+    memcpy(text, start, n);
+  } else {
+    char *out = text;
+    for (const char *p = start, *e = start + n; p < e; ++p) {
+      if (*p != '\\') {
+        *out++ = *p;
+      } else if (++p < e) {
+        *out++ = *p == 'n' ? '\n' : *p;
+      }
+    }
+  }
+  set_cursor(message, end);
+  if (after)
+    *after = end;
+  return text;
+}
+
+// asciiGetU4 and asciiGetU8: the value is scanned once, by the number reader, and the skip past
+// it resumes where that reader stopped.
+template <typename T> T get_number(STPMessage *message, const char *name) {
+  Text t(message);
+  bool sequential;
+  const char *v = find_field(message, t, name, &sequential);
+  if (!v)
+    return 0;
+  const char *stop = v;
+  T value = parse_number<T>(message, t, &stop);
   if (sequential)
+    message->asciiCursor = t.skip_read(v, stop);
+  return value;
+}
+
+}  // namespace
+
+const char *asciiFindField(STPMessage *message, const char *name) {
+  Text t(message);
+  bool sequential;
+  const char *v = find_field(message, t, name, &sequential);
+  if (v && sequential)
     message->asciiCursor = t.skip(v);
   return v;
 }
@@ -386,58 +553,37 @@ const char *asciiPeekWord(STPMessage *message, uint32_t *length) { return word_a
 
 const char *asciiNextWord(STPMessage *message, uint32_t *length) { return word_at_cursor(message, length, true); }
 
-uint32_t asciiParseU4(STPMessage *message) { return parse_number<uint32_t>(message); }
+uint32_t asciiParseU4(STPMessage *message) { return parse_number<uint32_t>(message, Text(message), nullptr); }
 
-uint64_t asciiParseU8(STPMessage *message) { return parse_number<uint64_t>(message); }
+uint64_t asciiParseU8(STPMessage *message) { return parse_number<uint64_t>(message, Text(message), nullptr); }
 
-char *asciiParseString(STPMessage *message) {
-  Text t(message);
-  if (!t.begin)
-    return nullptr;
-  const char *q = t.blanks(cursor_of(message, t));
-  if (t.at(q) != '"') {
-    if (t.end - q >= 5 && memcmp(q, "null ", 5) == 0)
-      set_cursor(message, q + 5);
-    return nullptr;
-  }
-  const char *start, *after;
-  size_t n = quoted_span(t, q, &start, &after);
-  char *text = gen_new_array<char>(n + 1);
-  if (!memchr(start, '\\', n)) {
-    memcpy(text, start, n);
-  } else {
-    char *out = text;
-    for (const char *p = start, *e = start + n; p < e; ++p) {
-      if (*p != '\\') {
-        *out++ = *p;
-      } else if (++p < e) {
-        *out++ = *p == 'n' ? '\n' : *p;
-      }
-    }
-  }
-  set_cursor(message, after);
-  return text;
-}
+char *asciiParseString(STPMessage *message) { return parse_string(message, Text(message), nullptr); }
 
-uint32_t asciiGetU4(STPMessage *message, const char *name) {
-  return asciiFindField(message, name) ? asciiParseU4(message) : 0;
-}
+uint32_t asciiGetU4(STPMessage *message, const char *name) { return get_number<uint32_t>(message, name); }
 
-uint64_t asciiGetU8(STPMessage *message, const char *name) {
-  return asciiFindField(message, name) ? asciiParseU8(message) : 0;
-}
+uint64_t asciiGetU8(STPMessage *message, const char *name) { return get_number<uint64_t>(message, name); }
 
 char *asciiGetString(STPMessage *message, const char *name) {
-  return asciiFindField(message, name) ? asciiParseString(message) : nullptr;
+  Text t(message);
+  bool sequential;
+  const char *v = find_field(message, t, name, &sequential);
+  if (!v)
+    return nullptr;
+  const char *after = nullptr;
+  char *text = parse_string(message, t, &after);
+  if (sequential)
+    message->asciiCursor = after ? t.blanks(after) : t.skip(v);
+  return text;
 }
 
 const char *asciiGetToken(STPMessage *message, const char *name, uint32_t *length) {
   if (length)
     *length = 0;
-  const char *v = asciiFindField(message, name);
+  Text t(message);
+  bool sequential;
+  const char *v = find_field(message, t, name, &sequential);
   if (!v)
     return empty_text();
-  Text t(message);
   const char *e = t.word_end(v);
   const char *after = t.blanks(e);
   set_cursor(message, after);
@@ -448,8 +594,11 @@ const char *asciiGetToken(STPMessage *message, const char *name, uint32_t *lengt
 }
 
 const char *asciiGetQuoted(STPMessage *message, const char *name, uint32_t *length) {
-  const char *v = asciiFindField(message, name);
   Text t(message);
+  bool sequential;
+  const char *v = find_field(message, t, name, &sequential);
+  if (v && sequential && t.at(v) != '"')
+    message->asciiCursor = t.skip(v);
   return next_quoted(message, t, v, length);
 }
 
