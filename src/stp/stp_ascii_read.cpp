@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "general/gen_core.h"
 #include "general/gen_escape.h"
 #include "general/gen_msg.h"
@@ -20,6 +24,7 @@ enum : uint8_t {
   kOpener = 4,     // what starts a value that is not plain: "(", double quote, "{", "[" and NUL
   kGroupStop = 8,  // what a group's scan stops at: double quote, "{", "[", "}" and NUL
   kListStop = 16,  // what a list's scan stops at: "(", double quote, "{", "[", "]" and NUL
+  kQuoteStop = 32, // what a quoted text's scan stops at: double quote, backslash and NUL
 };
 
 struct CharClasses {
@@ -35,6 +40,8 @@ struct CharClasses {
       of[c] |= kGroupStop;
     for (unsigned char c : {'(', '"', '{', '[', ']', '\0'})
       of[c] |= kListStop;
+    for (unsigned char c : {'"', '\\', '\0'})
+      of[c] |= kQuoteStop;
   }
 };
 constexpr CharClasses kClasses;
@@ -105,20 +112,45 @@ struct Text {
     return p;
   }
 
-  // The end of the plain value whose characters run from p on (p may be its first character,
-  // which is taken whatever it is, or any later one).
-  const char *token_end(const char *p) const {
-    while (p < end && !(class_of(*p) & kTokenStop))
-      ++p;
-    return p;
-  }
-
   // The first character at or after p of a class in `mask`, or the end.
   const char *scan(const char *p, uint8_t mask) const {
     while (p < end && !(class_of(*p) & mask))
       ++p;
     return p;
   }
+
+  // The same for the long runs of lists, groups and quoted texts: `Set` holds the characters of
+  // the class, which are looked for 16 at a time while 16 remain before the end.
+  template <char... Set> const char *scan_wide(const char *p, uint8_t mask) const {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      __m128i hits = _mm_setzero_si128();
+      ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Set)))), ...);
+      if (int bits = _mm_movemask_epi8(hits))
+        return p + __builtin_ctz(static_cast<unsigned>(bits));
+      p += 16;
+    }
+#endif
+    return scan(p, mask);
+  }
+
+  // The closing quote of a quoted text whose characters start at p, or the NUL or end that cuts
+  // it; a backslash takes the character after it along. *escaped tells whether it had a
+  // backslash.
+  const char *closing_quote(const char *p, bool *escaped) const {
+    for (;;) {
+      p = scan_wide<'"', '\\', 0>(p, kQuoteStop);
+      if (at(p) != '\\')
+        return p;
+      *escaped = true;
+      p += at(p + 1) ? 2 : 1;
+    }
+  }
+
+  // The end of the plain value whose characters run from p on (p may be its first character,
+  // which is taken whatever it is, or any later one).
+  const char *token_end(const char *p) const { return scan(p, kTokenStop); }
 
   // skip() of a value whose first character is at p, when that value is plain.
   bool plain_at(const char *p) const { return !(class_of(at(p)) & kOpener); }
@@ -139,14 +171,10 @@ struct Text {
     return nullptr;
   }
 
-  // Past a quoted value starting at p (a double quote); a backslash takes a following
-  // backslash, double quote or "n" with it.
+  // Past a quoted value starting at p (a double quote).
   const char *quoted(const char *p) const {
-    ++p;
-    for (char c; (c = at(p)) != 0 && c != '"';) {
-      char next = at(p + 1);
-      p += c == '\\' && (next == '\\' || next == '"' || next == 'n') ? 2 : 1;
-    }
+    bool escaped = false;
+    p = closing_quote(p + 1, &escaped);
     return at(p) == '"' ? p + 1 : p;
   }
 
@@ -195,7 +223,7 @@ struct Text {
           return p;
         if (open.back() == '{') {
           // A group passes every character up to a value that is not plain or its brace.
-          p = scan(p, kGroupStop);
+          p = scan_wide<'"', '{', '[', '}', 0>(p, kGroupStop);
           c = at(p);
           if (c == 0)
             return p;
@@ -208,7 +236,7 @@ struct Text {
         // A list: p starts a value or is its bracket. A run of plain values is passed in one
         // scan; a stop character after a blank (or at p) starts a value, one inside a plain
         // value is part of it.
-        const char *q = scan(p, kListStop);
+        const char *q = scan_wide<'(', '"', '{', '[', ']', 0>(p, kListStop);
         c = at(q);
         if (c == ']') {
           open.pop_back();
@@ -314,15 +342,14 @@ template <typename T> T parse_number(STPMessage *message, const Text &t, const c
 }
 
 // The characters between the double quote at q and its closing quote (or the end of the text):
-// start in *start, length returned; *after is past the closing quote.
-size_t quoted_span(const Text &t, const char *q, const char **start, const char **after) {
-  const char *p = q + 1;
-  *start = p;
-  for (char c; (c = t.at(p)) != 0 && c != '"';)
-    p += c == '\\' && t.at(p + 1) ? 2 : 1;
-  size_t n = static_cast<size_t>(p - *start);
+// start in *start, length returned; *after is past the closing quote; *escaped tells whether
+// they hold a backslash.
+size_t quoted_span(const Text &t, const char *q, const char **start, const char **after, bool *escaped) {
+  *start = q + 1;
+  *escaped = false;
+  const char *p = t.closing_quote(q + 1, escaped);
   *after = t.at(p) == '"' ? p + 1 : p;
-  return n;
+  return static_cast<size_t>(p - *start);
 }
 
 // Quoted value at the cursor (after blanks) without name: the raw characters, both cursors past
@@ -333,7 +360,8 @@ const char *next_quoted(STPMessage *message, const Text &t, const char *q, uint3
   if (!q || t.at(q) != '"')
     return empty_text();
   const char *start, *after;
-  size_t n = quoted_span(t, q, &start, &after);
+  bool escaped;
+  size_t n = quoted_span(t, q, &start, &after, &escaped);
   after = t.blanks(after);
   set_cursor(message, after);
   message->asciiCursor = after;
@@ -496,9 +524,10 @@ char *parse_string(STPMessage *message, const Text &t, const char **after) {
     return nullptr;
   }
   const char *start, *end;
-  size_t n = quoted_span(t, q, &start, &end);
+  bool escaped;
+  size_t n = quoted_span(t, q, &start, &end, &escaped);
   char *text = gen_new_array<char>(n + 1);
-  if (!memchr(start, '\\', n)) {
+  if (!escaped) {
     memcpy(text, start, n);
   } else {
     char *out = text;
