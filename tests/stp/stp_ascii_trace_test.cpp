@@ -45,13 +45,15 @@ std::string body(Lcg &g) {
   return s;
 }
 
-// A message whose block holds exactly the text, nothing after it.
-Msg exact(const std::string &text) {
+// A message whose block holds the text and, when `terminated`, one NUL after it (as received
+// packets and built messages have), else nothing after it.
+Msg body_message(const std::string &text, bool terminated) {
   Msg m(new STPMessage());
-  if (!text.empty()) {
-    uint8_t *block = gen_new_array<uint8_t>(text.size());
+  const size_t capacity = text.size() + (terminated ? 1 : 0);
+  if (capacity) {
+    uint8_t *block = gen_new_array<uint8_t>(capacity);
     memcpy(block, text.data(), text.size());
-    m->buffer.adopt(block, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size()));
+    m->buffer.adopt(block, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(capacity));
   }
   m->asciiCursor = reinterpret_cast<const char *>(m->buffer.data());
   return m;
@@ -86,13 +88,13 @@ struct Trace {
   }
 };
 
-uint64_t fingerprint(int bodies) {
+uint64_t fingerprint(int bodies, bool terminated) {
   static const char *const names[] = {"a", "b", "ab", "", "x"};
   Lcg g{12345};
   Trace tr;
   for (int i = 0; i < bodies; ++i) {
     const std::string s = body(g);
-    Msg m = exact(s);
+    Msg m = body_message(s, terminated);
     STPMessage *msg = m.get();
     tr.base = reinterpret_cast<const char *>(msg->buffer.data());
     const char *end = tr.base ? tr.base + s.size() : nullptr;
@@ -138,7 +140,8 @@ int quiet(int, const char *, va_list) { return 0; }
 
 TEST(StpAsciiTrace, ReadersSeeGeneratedBodiesAsFirstWritten) {
   ScopedHook<gen_message_fn_t> silence{gen_message_fn, quiet};  // the list-size warnings
-  EXPECT_EQ(fingerprint(100000), 0xeb7216f92a6279fbull);
+  EXPECT_EQ(fingerprint(100000, false), 0xeb7216f92a6279fbull);
+  EXPECT_EQ(fingerprint(100000, true), 0x277d5ff1da7e0ffbull);
 }
 
 }  // namespace
