@@ -12,15 +12,20 @@ using namespace stp_ascii;
 
 namespace {
 
-template <class T> [[gnu::always_inline]] inline const char *cursor_of(const STPMessage *message, const T &t) {
+template <class T>
+[[gnu::always_inline]] inline const char *cursor_of(const STPMessage *message, const T &t) {
   return t.clamp(reinterpret_cast<const char *>(message->buffer.readPtr()), t.begin);
 }
 
-template <class T> [[gnu::always_inline]] inline const char *ascii_cursor_of(const STPMessage *message, const T &t) { return t.clamp(message->asciiCursor, t.begin); }
+template <class T>
+[[gnu::always_inline]] inline const char *ascii_cursor_of(const STPMessage *message, const T &t) {
+  return t.clamp(message->asciiCursor, t.begin);
+}
 
 // Where the next item (or value) of the current level begins: asciiCursor after blanks; null at
 // "]", "}" or the end of the text.
-template <class T> [[gnu::always_inline]] inline const char *next_at_level(const STPMessage *message, const T &t) {
+template <class T>
+[[gnu::always_inline]] inline const char *next_at_level(const STPMessage *message, const T &t) {
   if (!t.begin)
     return nullptr;
   const char *p = t.blanks(ascii_cursor_of(message, t));
@@ -49,23 +54,9 @@ template <class T> void format_error(STPMessage *message, const T &t) {
 
 const char *empty_text() { return ""; }
 
-// Hex digit values; 16 for anything else.
-struct HexDigits {
-  uint8_t of[256] = {};
-  constexpr HexDigits() {
-    for (int c = 0; c < 256; ++c)
-      of[c] = static_cast<uint8_t>(c >= '0' && c <= '9'   ? c - '0'
-                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                          : 16);
-  }
-};
-constexpr HexDigits kHex;
-
-inline unsigned hex_of(char c) { return kHex.of[static_cast<unsigned char>(c)]; }
-
 // The number at the cursor; the cursor and *stop (when not null) end where the number does.
-template <typename N, class T> [[gnu::always_inline]] inline N parse_number(STPMessage *message, const T &t, const char **stop) {
+template <typename N, class T>
+[[gnu::always_inline]] inline N parse_number(STPMessage *message, const T &t, const char **stop) {
   const char *p = t.blanks(cursor_of(message, t));
   if (!p)
     return 0;
@@ -93,7 +84,8 @@ template <typename N, class T> [[gnu::always_inline]] inline N parse_number(STPM
 // The characters between the double quote at q and its closing quote (or the end of the text):
 // start in *start, length returned; *after is past the closing quote; *escaped tells whether
 // they hold a backslash.
-template <class T> size_t quoted_span(const T &t, const char *q, const char **start, const char **after, bool *escaped) {
+template <class T>
+size_t quoted_span(const T &t, const char *q, const char **start, const char **after, bool *escaped) {
   *start = q + 1;
   *escaped = false;
   const char *p = t.closing_quote(q + 1, escaped);
@@ -120,7 +112,8 @@ template <class T> const char *next_quoted(STPMessage *message, const T &t, cons
 }
 
 // A blank-delimited word at the cursor; `consume` moves the cursor too.
-template <class T> const char *word_at_cursor(STPMessage *message, const T &t, uint32_t *length, bool consume) {
+template <class T>
+const char *word_at_cursor(STPMessage *message, const T &t, uint32_t *length, bool consume) {
   if (length)
     *length = 0;
   if (!t.begin)
@@ -226,7 +219,8 @@ template <class T> void leave_level(STPMessage *message, const T &t, const char 
 // The value position of the item `name` at or after asciiCursor, the cursor set to it; null when
 // absent. *sequential tells whether the item was the next in order, in which case the caller
 // consumes it: asciiCursor goes past the value (the caller may have read it already).
-template <class T> [[gnu::always_inline]] inline const char *find_field(STPMessage *message, const T &t, const char *name, bool *sequential) {
+template <class T> [[gnu::always_inline]] inline const char *find_field(STPMessage *message, const T &t,
+                                                                        const char *name, bool *sequential) {
   *sequential = false;
   if (!t.begin || !name)
     return nullptr;
@@ -257,7 +251,6 @@ template <class T> [[gnu::always_inline]] inline const char *find_field(STPMessa
   *sequential = in_order;
   return v;
 }
-
 
 // The string at the cursor, as asciiParseString; *after (when not null) is set past the closing
 // quote of a quoted value and left alone otherwise.
@@ -319,7 +312,8 @@ const char *asciiFindField(STPMessage *message, const char *name) {
 }
 
 const char *asciiSkipValue(STPMessage *message, const char *position) {
-  return with_text(message, [&](const auto &t) { return t.begin ? t.skip(t.clamp(position, t.begin)) : position; });
+  return with_text(message,
+                   [&](const auto &t) { return t.begin ? t.skip(t.clamp(position, t.begin)) : position; });
 }
 
 const char *asciiPeekWord(STPMessage *message, uint32_t *length) {

@@ -111,7 +111,8 @@ template <bool Terminated> struct AsciiText {
       terminated = b.capacity() > b.writePos() && *end == 0;
   }
   // The same text read the other way.
-  template <bool Other> explicit AsciiText(const AsciiText<Other> &t) : begin(t.begin), end(t.end), terminated(t.terminated) {}
+  template <bool Other> explicit AsciiText(const AsciiText<Other> &t)
+      : begin(t.begin), end(t.end), terminated(t.terminated) {}
 
   bool inside(const char *p) const { return Terminated || p < end; }
   char at(const char *p) const { return inside(p) ? *p : 0; }
