@@ -30,17 +30,30 @@ public:
     m_used += n;
     return *this;
   }
-  Piece &add(const char *text) { return text ? add(text, strlen(text)) : *this; }
-  Piece &add(char c) { return add(&c, 1); }
-  // Lower-case hex digits of v, at least `minimum` of them.
+  // Names and tokens are short: copied a byte at a time rather than measured and then copied.
+  Piece &add(const char *text) {
+    if (text)
+      for (; *text; ++text)
+        add(*text);
+    return *this;
+  }
+  Piece &add(char c) {
+    if (m_used == sizeof m_text)
+      flush();
+    m_text[m_used++] = c;
+    return *this;
+  }
+  // Lower-case hex digits of v, at least `minimum` (1 to 8) of them, written in place.
   Piece &hex(uint32_t v, int minimum) {
-    char digits[8];
-    int n = 0;
-    do {
-      digits[7 - n++] = "0123456789abcdef"[v & 15];
-      v >>= 4;
-    } while (v || n < minimum);
-    return add(digits + 8 - n, static_cast<size_t>(n));
+    int n = v ? (35 - __builtin_clz(v)) / 4 : 1;
+    if (n < minimum)
+      n = minimum;
+    if (static_cast<size_t>(n) > sizeof m_text - m_used)
+      flush();
+    for (int i = n - 1; i >= 0; --i, v >>= 4)
+      m_text[m_used + static_cast<size_t>(i)] = "0123456789abcdef"[v & 15];
+    m_used += static_cast<size_t>(n);
+    return *this;
   }
   void flush() {
     if (m_used)
