@@ -14,37 +14,9 @@ namespace {
 
 inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
 
-// The word at the next aligned offset before `end`; false (pos at end) when no whole word is left.
-inline bool next_word(const uint8_t *p, size_t &pos, size_t end, uint32_t *value) {
-  size_t at = align4(pos);
-  if (at > end || end - at < 4) {
-    pos = end;
-    *value = 0;
-    return false;
-  }
-  *value = stp_load_le32(p + at);
-  pos = at + 4;
-  return true;
-}
-
 }  // namespace
 
 // ---- primitives ----
-
-// The next word at an aligned read position; false (the cursor at the readable end) when the
-// readable data cannot supply a whole word.
-bool STPMessage::takeWord(uint32_t *value) {
-  size_t at = align4(buffer.readPos());
-  size_t end = buffer.writePos();
-  if (!buffer.data() || at > end || end - at < 4) {
-    buffer.setCursor(end);
-    *value = 0;
-    return false;
-  }
-  *value = stp_load_le32(buffer.data() + at);
-  buffer.setCursor(at + 4);
-  return true;
-}
 
 void STPMessage::setReadableEnd(uint64_t offset) {
   uint64_t limit = buffer.capacity();
@@ -133,55 +105,115 @@ void STPMessage::putCountedArray(int32_t fieldId, const void *elements, uint32_t
 
 // ---- lookup ----
 
-// Works on local offsets and sets the buffer's cursor and readable end once, at the end.
-uint32_t STPMessage::findField(int32_t fieldId) {
-  // A message being built has no search range; its body is left alone.
-  const uint8_t *p = buffer.data();
-  if (!p || readEnd == 0)
-    return 0;
-  size_t pos = buffer.readPos();
-  bool inOrder = pos == readStart;
-  size_t end = readEnd < buffer.capacity() ? readEnd : buffer.capacity();
-  if (!inOrder)
-    pos = readStart;
+namespace {
+
+// Where a lookup leaves the reader, as offsets into the packet: the tag found (0 when absent),
+// the read position and the readable end (pos <= end <= the block's size).
+struct FieldSpot {
+  uint32_t tag;
+  size_t pos;
+  size_t end;
+};
+
+// The search on local offsets, inlined into each reader so that the position stays in registers
+// and the buffer is set once. Moves readStart past a field found at the start of the range.
+// False, the spot unset, when the message has no search range (a message being built).
+__attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId, FieldSpot *spot) {
+  const uint8_t *p = m.buffer.data();
+  if (!p || m.readEnd == 0)
+    return false;
+  size_t capacity = m.buffer.capacity();
+  size_t end = m.readEnd < capacity ? m.readEnd : capacity;
+  // The search starts at the start of the range wherever the cursor is; a cursor still there
+  // means the lookups go in order.
+  size_t pos = m.readStart;
+  bool inOrder = m.buffer.readPos() == pos;
   if (pos > end)
     pos = end;
-  uint32_t tag = 0;
-  size_t fieldEnd = pos;
-  while (fieldId != -1) {
-    if (!next_word(p, pos, end, &tag) || tag == 0) {
-      tag = 0;
-      fieldEnd = pos;
-      break;
-    }
-    uint64_t size = tag & 0xF;
-    if (size == 0) {
-      uint32_t word;
-      if (!next_word(p, pos, end, &word)) {
-        tag = 0;
-        fieldEnd = pos;
-        break;
-      }
-      size = word;
-    }
-    if (stp_tag_field(tag) != fieldId) {
-      inOrder = false;
-      pos = pos + size < end ? static_cast<size_t>(pos + size) : end;
-      continue;
-    }
-    if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
-      // The counted-string reader starts at the length word.
-      pos -= 4;
-      size += 4;
-    }
-    fieldEnd = pos + size < end ? static_cast<size_t>(pos + size) : end;
-    if (inOrder)
-      readStart = static_cast<uint32_t>(fieldEnd);
-    break;
+  spot->tag = 0;
+  spot->end = end;
+  if (fieldId == -1) {
+    spot->pos = spot->end = pos;
+    return true;
   }
-  buffer.setReadableEnd(fieldEnd);
+  for (;;) {
+    size_t at = align4(pos);
+    // Offsets stay below 2^32 + 4, so the sums cannot wrap.
+    if (at + 4 > end) {
+      spot->pos = end;
+      return true;
+    }
+    uint32_t tag = stp_load_le32(p + at);
+    pos = at + 4;
+    if (tag == 0) {
+      spot->pos = spot->end = pos;
+      return true;
+    }
+    size_t size = tag & 0xF;
+    if (size == 0) {
+      if (pos + 4 > end) {
+        spot->pos = end;
+        return true;
+      }
+      size = stp_load_le32(p + pos);
+      pos += 4;
+    }
+    if (stp_tag_field(tag) == fieldId) {
+      if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
+        // The counted-string reader starts at the length word.
+        pos -= 4;
+        size += 4;
+      }
+      size_t fieldEnd = pos + size < end ? pos + size : end;
+      if (inOrder)
+        m.readStart = static_cast<uint32_t>(fieldEnd);
+      *spot = {tag, pos, fieldEnd};
+      return true;
+    }
+    inOrder = false;
+    pos = pos + size < end ? pos + size : end;
+  }
+}
+
+// The buffer's cursor and readable end at the spot.
+inline void place(UTByteBuffer &buffer, size_t end, size_t pos) {
+  buffer.setReadableEnd(end);
   buffer.setCursor(pos);
-  return tag;
+}
+
+// Looks the field up and returns the bytes of its value when the field holds them whole at
+// their alignment, the cursor after them. Otherwise null, the reader left where findField
+// leaves it and *tag what findField returns, for the buffer's own reader to finish.
+template <size_t Size, size_t Alignment>
+__attribute__((always_inline)) inline const uint8_t *whole_value(STPMessage &m, int32_t fieldId, uint32_t *tag) {
+  FieldSpot spot;
+  if (!locate(m, fieldId, &spot)) {
+    *tag = 0;
+    return nullptr;
+  }
+  *tag = spot.tag;
+  size_t at = (spot.pos + Alignment - 1) & ~(Alignment - 1);
+  if (spot.tag && at + Size <= spot.end) {
+    place(m.buffer, spot.end, at + Size);
+    return m.buffer.data() + at;
+  }
+  place(m.buffer, spot.end, spot.pos);
+  return nullptr;
+}
+
+inline uint64_t load_u64(const uint8_t *p, bool lowWordFirst) {
+  uint64_t first = stp_load_le32(p), second = stp_load_le32(p + 4);
+  return lowWordFirst ? second << 32 | first : first << 32 | second;
+}
+
+}  // namespace
+
+uint32_t STPMessage::findField(int32_t fieldId) {
+  FieldSpot spot;
+  if (!locate(*this, fieldId, &spot))
+    return 0;
+  place(buffer, spot.end, spot.pos);
+  return spot.tag;
 }
 
 uint32_t STPMessage::seekField(int32_t fieldId) {
@@ -190,7 +222,12 @@ uint32_t STPMessage::seekField(int32_t fieldId) {
 }
 
 void STPMessage::enterStruct(STPReadRange *saved, int32_t fieldId) {
-  bool found = findField(fieldId) != 0;
+  FieldSpot spot;
+  bool found = false;
+  if (locate(*this, fieldId, &spot)) {
+    place(buffer, spot.end, spot.pos);
+    found = spot.tag != 0;
+  }
   saved->readStart = readStart;
   saved->readEnd = readEnd;
   // Found: the payload; absent: the empty range at the read position.
@@ -210,34 +247,73 @@ void STPMessage::leaveStruct(const STPReadRange *saved) {
 // ---- getters ----
 
 const char *STPMessage::getStringRef(int32_t fieldId) {
-  if (!findField(fieldId))
+  FieldSpot spot;
+  if (!locate(*this, fieldId, &spot))
     return nullptr;
-  uint32_t length;
-  if (!takeWord(&length) || length == 0)
-    return nullptr;
-  if (length > buffer.readable()) {
-    buffer.setCursor(buffer.writePos());
-    return nullptr;
+  const char *text = nullptr;
+  size_t cursor = spot.end;  // a length word or counted bytes cut short
+  size_t at = align4(spot.pos);
+  if (spot.tag == 0) {
+    cursor = spot.pos;
+  } else if (at + 4 <= spot.end) {
+    uint32_t length = stp_load_le32(buffer.data() + at);
+    at += 4;
+    if (length == 0) {
+      cursor = at;
+    } else if (length <= spot.end - at) {
+      text = reinterpret_cast<const char *>(buffer.data() + at);
+      cursor = at + length;
+      // A well-formed string ends in its NUL, which spares the scan.
+      if (text[length - 1] != '\0' && !memchr(text, 0, length))
+        text = nullptr;
+    }
   }
-  const char *text = reinterpret_cast<const char *>(buffer.readPtr());
-  buffer.setCursor(buffer.readPos() + length);
-  // A well-formed string ends in its NUL, which spares the scan.
-  return text[length - 1] == '\0' || memchr(text, 0, length) ? text : nullptr;
+  place(buffer, spot.end, cursor);
+  return text;
 }
 
 char *STPMessage::getStringCopy(int32_t fieldId) { return gen_strdup(getStringRef(fieldId)); }
 
-uint8_t STPMessage::getU1(int32_t fieldId) { return findField(fieldId) ? buffer.getU8() : 0; }
+uint8_t STPMessage::getU1(int32_t fieldId) {
+  uint32_t tag;
+  const uint8_t *v = whole_value<1, 1>(*this, fieldId, &tag);
+  return v ? *v : 0;  // a byte not there is not there
+}
 
-uint16_t STPMessage::getU2(int32_t fieldId) { return findField(fieldId) ? buffer.getU16() : 0; }
+uint16_t STPMessage::getU2(int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<2, 2>(*this, fieldId, &tag))
+    return static_cast<uint16_t>(v[0] | v[1] << 8);
+  return tag ? buffer.getU16() : 0;
+}
 
-uint32_t STPMessage::getU4(int32_t fieldId) { return findField(fieldId) ? buffer.getU32() : 0; }
+uint32_t STPMessage::getU4(int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<4, 4>(*this, fieldId, &tag))
+    return stp_load_le32(v);
+  return tag ? buffer.getU32() : 0;
+}
 
-uint64_t STPMessage::getU8(int32_t fieldId) { return findField(fieldId) ? buffer.getU64() : 0; }
+uint64_t STPMessage::getU8(int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<8, 4>(*this, fieldId, &tag))
+    return load_u64(v, buffer.lowWordFirst);
+  return tag ? buffer.getU64() : 0;
+}
 
-float STPMessage::getF4(int32_t fieldId) { return findField(fieldId) ? buffer.getFloat() : 0.0f; }
+float STPMessage::getF4(int32_t fieldId) {
+  uint32_t bits = getU4(fieldId);
+  float value;
+  memcpy(&value, &bits, 4);
+  return value;
+}
 
-double STPMessage::getF8(int32_t fieldId) { return findField(fieldId) ? buffer.getDouble() : 0.0; }
+double STPMessage::getF8(int32_t fieldId) {
+  uint64_t bits = getU8(fieldId);
+  double value;
+  memcpy(&value, &bits, 8);
+  return value;
+}
 
 // The array readers leave the read position at the end of the array's payload.
 void STPMessage::endArrayRead() { buffer.setCursor(buffer.writePos()); }
