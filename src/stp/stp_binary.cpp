@@ -118,7 +118,12 @@ struct FieldSpot {
 // The search on local offsets, inlined into each reader so that the position stays in registers
 // and the buffer is set once. Moves readStart past a field found at the start of the range.
 // False, the spot unset, when the message has no search range (a message being built).
-__attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId, FieldSpot *spot) {
+//
+// `type` is the type the reader expects (0: any). When the first field of the range has it,
+// the field's extent follows from the type without waiting for the tag word to be loaded: the
+// tag only has to compare equal, which the processor predicts, so in-order reads of expected
+// types do not queue behind each other's loads.
+__attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId, uint8_t type, FieldSpot *spot) {
   const uint8_t *p = m.buffer.data();
   if (!p || m.readEnd == 0)
     return false;
@@ -130,6 +135,26 @@ __attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId
   bool inOrder = m.buffer.readPos() == pos;
   if (pos > end)
     pos = end;
+  if (type && fieldId != -1) {
+    size_t at = align4(pos);
+    size_t fixed = type & 0xF;
+    if (at + 8 <= end && stp_load_le32(p + at) == stp_tag(fieldId, type)) {
+      size_t payload = at + 4, fieldEnd = at + 4 + fixed;
+      if (fixed == 0) {
+        fieldEnd = at + 8 + stp_load_le32(p + at + 4);
+        if (fieldEnd > end)
+          fieldEnd = end;
+        if ((type & 0xF0) != (STP_TYPE_STRING & 0xF0))
+          payload = at + 8;  // a string is read from its length word
+      }
+      if (fieldEnd <= end) {
+        if (inOrder)
+          m.readStart = static_cast<uint32_t>(fieldEnd);
+        *spot = {stp_tag(fieldId, type), payload, fieldEnd};
+        return true;
+      }
+    }
+  }
   spot->tag = 0;
   spot->end = end;
   if (fieldId == -1) {
@@ -181,13 +206,22 @@ inline void place(UTByteBuffer &buffer, size_t end, size_t pos) {
   buffer.setCursor(pos);
 }
 
+// findField with the reader's expected type.
+__attribute__((always_inline)) inline uint32_t find_typed(STPMessage &m, int32_t fieldId, uint8_t type) {
+  FieldSpot spot;
+  if (!locate(m, fieldId, type, &spot))
+    return 0;
+  place(m.buffer, spot.end, spot.pos);
+  return spot.tag;
+}
+
 // Looks the field up and returns the bytes of its value when the field holds them whole at
 // their alignment, the cursor after them. Otherwise null, the reader left where findField
 // leaves it and *tag what findField returns, for the buffer's own reader to finish.
-template <size_t Size, size_t Alignment>
+template <size_t Size, size_t Alignment, uint8_t Type>
 __attribute__((always_inline)) inline const uint8_t *whole_value(STPMessage &m, int32_t fieldId, uint32_t *tag) {
   FieldSpot spot;
-  if (!locate(m, fieldId, &spot)) {
+  if (!locate(m, fieldId, Type, &spot)) {
     *tag = 0;
     return nullptr;
   }
@@ -201,20 +235,26 @@ __attribute__((always_inline)) inline const uint8_t *whole_value(STPMessage &m, 
   return nullptr;
 }
 
-inline uint64_t load_u64(const uint8_t *p, bool lowWordFirst) {
-  uint64_t first = stp_load_le32(p), second = stp_load_le32(p + 4);
-  return lowWordFirst ? second << 32 | first : first << 32 | second;
+// A 32-bit or 64-bit value as the buffer's getU32 and getU64 read it after findField.
+template <uint8_t Type> inline uint32_t word_value(STPMessage &m, int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<4, 4, Type>(m, fieldId, &tag))
+    return stp_load_le32(v);
+  return tag ? m.buffer.getU32() : 0;
+}
+
+template <uint8_t Type> inline uint64_t double_word_value(STPMessage &m, int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<8, 4, Type>(m, fieldId, &tag)) {
+    uint64_t first = stp_load_le32(v), second = stp_load_le32(v + 4);
+    return m.buffer.lowWordFirst ? second << 32 | first : first << 32 | second;
+  }
+  return tag ? m.buffer.getU64() : 0;
 }
 
 }  // namespace
 
-uint32_t STPMessage::findField(int32_t fieldId) {
-  FieldSpot spot;
-  if (!locate(*this, fieldId, &spot))
-    return 0;
-  place(buffer, spot.end, spot.pos);
-  return spot.tag;
-}
+uint32_t STPMessage::findField(int32_t fieldId) { return find_typed(*this, fieldId, 0); }
 
 uint32_t STPMessage::seekField(int32_t fieldId) {
   findField(fieldId);
@@ -224,7 +264,7 @@ uint32_t STPMessage::seekField(int32_t fieldId) {
 void STPMessage::enterStruct(STPReadRange *saved, int32_t fieldId) {
   FieldSpot spot;
   bool found = false;
-  if (locate(*this, fieldId, &spot)) {
+  if (locate(*this, fieldId, STP_TYPE_STRUCT, &spot)) {
     place(buffer, spot.end, spot.pos);
     found = spot.tag != 0;
   }
@@ -248,7 +288,7 @@ void STPMessage::leaveStruct(const STPReadRange *saved) {
 
 const char *STPMessage::getStringRef(int32_t fieldId) {
   FieldSpot spot;
-  if (!locate(*this, fieldId, &spot))
+  if (!locate(*this, fieldId, STP_TYPE_STRING, &spot))
     return nullptr;
   const char *text = nullptr;
   size_t cursor = spot.end;  // a length word or counted bytes cut short
@@ -276,40 +316,30 @@ char *STPMessage::getStringCopy(int32_t fieldId) { return gen_strdup(getStringRe
 
 uint8_t STPMessage::getU1(int32_t fieldId) {
   uint32_t tag;
-  const uint8_t *v = whole_value<1, 1>(*this, fieldId, &tag);
+  const uint8_t *v = whole_value<1, 1, STP_TYPE_U1>(*this, fieldId, &tag);
   return v ? *v : 0;  // a byte not there is not there
 }
 
 uint16_t STPMessage::getU2(int32_t fieldId) {
   uint32_t tag;
-  if (const uint8_t *v = whole_value<2, 2>(*this, fieldId, &tag))
+  if (const uint8_t *v = whole_value<2, 2, STP_TYPE_U2>(*this, fieldId, &tag))
     return static_cast<uint16_t>(v[0] | v[1] << 8);
   return tag ? buffer.getU16() : 0;
 }
 
-uint32_t STPMessage::getU4(int32_t fieldId) {
-  uint32_t tag;
-  if (const uint8_t *v = whole_value<4, 4>(*this, fieldId, &tag))
-    return stp_load_le32(v);
-  return tag ? buffer.getU32() : 0;
-}
+uint32_t STPMessage::getU4(int32_t fieldId) { return word_value<STP_TYPE_U4>(*this, fieldId); }
 
-uint64_t STPMessage::getU8(int32_t fieldId) {
-  uint32_t tag;
-  if (const uint8_t *v = whole_value<8, 4>(*this, fieldId, &tag))
-    return load_u64(v, buffer.lowWordFirst);
-  return tag ? buffer.getU64() : 0;
-}
+uint64_t STPMessage::getU8(int32_t fieldId) { return double_word_value<STP_TYPE_U8>(*this, fieldId); }
 
 float STPMessage::getF4(int32_t fieldId) {
-  uint32_t bits = getU4(fieldId);
+  uint32_t bits = word_value<STP_TYPE_F4>(*this, fieldId);
   float value;
   memcpy(&value, &bits, 4);
   return value;
 }
 
 double STPMessage::getF8(int32_t fieldId) {
-  uint64_t bits = getU8(fieldId);
+  uint64_t bits = double_word_value<STP_TYPE_F8>(*this, fieldId);
   double value;
   memcpy(&value, &bits, 8);
   return value;
@@ -319,7 +349,7 @@ double STPMessage::getF8(int32_t fieldId) {
 void STPMessage::endArrayRead() { buffer.setCursor(buffer.writePos()); }
 
 void STPMessage::getArray(int32_t fieldId, void *destination, uint32_t count, uint32_t elementSize) {
-  if (!findField(fieldId)) {
+  if (!find_typed(*this, fieldId, STP_TYPE_ARRAY)) {
     if (destination)
       memset(destination, 0, gen_checked_product(count, elementSize));
     return;
@@ -331,7 +361,7 @@ void STPMessage::getArray(int32_t fieldId, void *destination, uint32_t count, ui
 void *STPMessage::getCountedArray(int32_t fieldId, uint32_t elementSize, uint32_t *count) {
   uint32_t n = 0;
   void *array = nullptr;
-  if (findField(fieldId)) {
+  if (find_typed(*this, fieldId, STP_TYPE_ARRAY)) {
     array = buffer.getCountedArray(&n, elementSize);
     endArrayRead();
   }

@@ -436,23 +436,24 @@ TEST(STPBinaryHostile, GettersReadAsTheFieldFinderAndTheBufferReader) {
   using Value = uint64_t;
   struct Reader {
     const char *name;
+    uint8_t type;  // of the fields it reads
     Value (*getter)(STPMessage &, int32_t);
     Value (*buffer)(UTByteBuffer &);
   };
   static const Reader readers[] = {
-      {"U1", [](STPMessage &m, int32_t id) -> Value { return m.getU1(id); },
+      {"U1", STP_TYPE_U1, [](STPMessage &m, int32_t id) -> Value { return m.getU1(id); },
        [](UTByteBuffer &b) -> Value { return b.getU8(); }},
-      {"U2", [](STPMessage &m, int32_t id) -> Value { return m.getU2(id); },
+      {"U2", STP_TYPE_U2, [](STPMessage &m, int32_t id) -> Value { return m.getU2(id); },
        [](UTByteBuffer &b) -> Value { return b.getU16(); }},
-      {"U4", [](STPMessage &m, int32_t id) -> Value { return m.getU4(id); },
+      {"U4", STP_TYPE_U4, [](STPMessage &m, int32_t id) -> Value { return m.getU4(id); },
        [](UTByteBuffer &b) -> Value { return b.getU32(); }},
-      {"U8", [](STPMessage &m, int32_t id) -> Value { return m.getU8(id); },
+      {"U8", STP_TYPE_U8, [](STPMessage &m, int32_t id) -> Value { return m.getU8(id); },
        [](UTByteBuffer &b) -> Value { return b.getU64(); }},
-      {"F4", [](STPMessage &m, int32_t id) { return float_bits(m.getF4(id)); },
+      {"F4", STP_TYPE_F4, [](STPMessage &m, int32_t id) { return float_bits(m.getF4(id)); },
        [](UTByteBuffer &b) { return float_bits(b.getFloat()); }},
-      {"F8", [](STPMessage &m, int32_t id) { return double_bits(m.getF8(id)); },
+      {"F8", STP_TYPE_F8, [](STPMessage &m, int32_t id) { return double_bits(m.getF8(id)); },
        [](UTByteBuffer &b) { return double_bits(b.getDouble()); }},
-      {"string", [](STPMessage &m, int32_t id) -> Value { return reinterpret_cast<uintptr_t>(m.getStringRef(id)); },
+      {"string", STP_TYPE_STRING, [](STPMessage &m, int32_t id) -> Value { return reinterpret_cast<uintptr_t>(m.getStringRef(id)); },
        [](UTByteBuffer &b) -> Value { return reinterpret_cast<uintptr_t>(b.getStringInPlace()); }},
   };
   struct State {
@@ -475,14 +476,23 @@ TEST(STPBinaryHostile, GettersReadAsTheFieldFinderAndTheBufferReader) {
     auto m = receive(hand_packet(rng() % 2 ? STP_FLAG_LOW_WORD_FIRST : 0, random_body(rng)));
     ASSERT_TRUE(m);
     for (int step = 0; step < 12; ++step) {
-      const Reader &r = readers[rng() % (sizeof readers / sizeof readers[0])];
+      const Reader *r = &readers[rng() % (sizeof readers / sizeof readers[0])];
       int32_t id = static_cast<int32_t>(rng() % 6) - 1;
+      // Every other step reads the field that comes next, with the reader of its type.
+      size_t next = (m->readStart + 3) & ~3u;
+      if (rng() % 2 && next + 4 <= m->headerLength + m->bodyLength) {
+        uint32_t tag = stp_load_le32(m->buffer.data() + next);
+        for (const Reader &candidate : readers)
+          if (candidate.type == stp_tag_type(tag))
+            r = &candidate;
+        id = stp_tag_field(tag);
+      }
       State before = state(*m);
-      Value expected = m->findField(id) ? r.buffer(m->buffer) : 0;
+      Value expected = m->findField(id) ? r->buffer(m->buffer) : 0;
       State after = state(*m);
       restore(*m, before);
-      ASSERT_EQ(r.getter(*m, id), expected) << r.name << " round " << round;
-      ASSERT_TRUE(state(*m) == after) << r.name << " round " << round;
+      ASSERT_EQ(r->getter(*m, id), expected) << r->name << " round " << round;
+      ASSERT_TRUE(state(*m) == after) << r->name << " round " << round;
       if (rng() % 4 == 0) {  // now and then inside a structure or further on
         STPReadRange saved;
         m->enterStruct(&saved, static_cast<int32_t>(rng() % 5));
