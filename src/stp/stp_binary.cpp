@@ -361,9 +361,29 @@ void STPMessage::getArray(int32_t fieldId, void *destination, uint32_t count, ui
 void *STPMessage::getCountedArray(int32_t fieldId, uint32_t elementSize, uint32_t *count) {
   uint32_t n = 0;
   void *array = nullptr;
-  if (find_typed(*this, fieldId, STP_TYPE_ARRAY)) {
-    array = buffer.getCountedArray(&n, elementSize);
-    endArrayRead();
+  FieldSpot spot;
+  bool located = locate(*this, fieldId, STP_TYPE_ARRAY, &spot);
+  if (located && spot.tag) {
+    // The buffer reader's common case, on the spot's offsets rather than through the cursor:
+    // elements of 1, 2 or 4 bytes at their own size, all present after the count word.
+    const uint8_t *p = buffer.data();
+    size_t at = align4(spot.pos);
+    uint32_t wanted = at + 4 <= spot.end ? stp_load_le32(p + at) : 0;
+    uint64_t total = static_cast<uint64_t>(wanted) * elementSize;
+    if (wanted && !buffer.lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4) &&
+        total <= spot.end - (at + 4)) {
+      array = gen_calloc_fn(wanted, elementSize);
+      if (array)
+        memcpy(array, p + at + 4, static_cast<size_t>(total));
+      n = wanted;
+      place(buffer, spot.end, spot.end);
+    } else {
+      place(buffer, spot.end, spot.pos);
+      array = buffer.getCountedArray(&n, elementSize);
+      endArrayRead();
+    }
+  } else if (located) {
+    place(buffer, spot.end, spot.pos);  // absent
   }
   if (count)
     *count = n;

@@ -431,7 +431,8 @@ TEST(STPBinaryHostile, RandomBodies) {
 }
 
 // Each typed getter reads what findField followed by the byte buffer's reader of that type
-// reads, and leaves the cursor, the readable end and the search range as they leave them.
+// reads, and leaves the cursor, the readable end and the search range as they leave them; the
+// counted-array reader too, which then moves to the end of the field.
 TEST(STPBinaryHostile, GettersReadAsTheFieldFinderAndTheBufferReader) {
   using Value = uint64_t;
   struct Reader {
@@ -488,6 +489,26 @@ TEST(STPBinaryHostile, GettersReadAsTheFieldFinderAndTheBufferReader) {
         id = stp_tag_field(tag);
       }
       State before = state(*m);
+      if (rng() % 4 == 0) {  // a counted array instead, with its elements
+        uint32_t size = 1u << (rng() % 4), n = 0, expectedCount = 0;
+        void *expectedArray = nullptr;
+        if (m->findField(id)) {
+          expectedArray = m->buffer.getCountedArray(&expectedCount, size);
+          m->buffer.setCursor(m->buffer.writePos());
+        }
+        State after = state(*m);
+        restore(*m, before);
+        void *array = m->getCountedArray(id, size, &n);
+        ASSERT_EQ(n, expectedCount) << "counted array round " << round;
+        ASSERT_EQ(array == nullptr, expectedArray == nullptr) << "counted array round " << round;
+        if (array) {
+          EXPECT_EQ(memcmp(array, expectedArray, static_cast<size_t>(n) * size), 0) << "counted array round " << round;
+        }
+        gen_free_fn(array);
+        gen_free_fn(expectedArray);
+        ASSERT_TRUE(state(*m) == after) << "counted array round " << round;
+        continue;
+      }
       Value expected = m->findField(id) ? r->buffer(m->buffer) : 0;
       State after = state(*m);
       restore(*m, before);
