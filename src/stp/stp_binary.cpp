@@ -144,8 +144,9 @@ __attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId
         fieldEnd = at + 8 + stp_load_le32(p + at + 4);
         if (fieldEnd > end)
           fieldEnd = end;
+        // The payload follows the length word; the counted-string reader starts at it.
         if ((type & 0xF0) != (STP_TYPE_STRING & 0xF0))
-          payload = at + 8;  // a string is read from its length word
+          payload = at + 8;
       }
       if (fieldEnd <= end) {
         if (inOrder)
