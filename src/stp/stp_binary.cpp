@@ -14,37 +14,9 @@ namespace {
 
 inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
 
-// The word at the next aligned offset before `end`; false (pos at end) when no whole word is left.
-inline bool next_word(const uint8_t *p, size_t &pos, size_t end, uint32_t *value) {
-  size_t at = align4(pos);
-  if (at > end || end - at < 4) {
-    pos = end;
-    *value = 0;
-    return false;
-  }
-  *value = stp_load_le32(p + at);
-  pos = at + 4;
-  return true;
-}
-
 }  // namespace
 
 // ---- primitives ----
-
-// The next word at an aligned read position; false (the cursor at the readable end) when the
-// readable data cannot supply a whole word.
-bool STPMessage::takeWord(uint32_t *value) {
-  size_t at = align4(buffer.readPos());
-  size_t end = buffer.writePos();
-  if (!buffer.data() || at > end || end - at < 4) {
-    buffer.setCursor(end);
-    *value = 0;
-    return false;
-  }
-  *value = stp_load_le32(buffer.data() + at);
-  buffer.setCursor(at + 4);
-  return true;
-}
 
 void STPMessage::setReadableEnd(uint64_t offset) {
   uint64_t limit = buffer.capacity();
@@ -133,56 +105,157 @@ void STPMessage::putCountedArray(int32_t fieldId, const void *elements, uint32_t
 
 // ---- lookup ----
 
-// Works on local offsets and sets the buffer's cursor and readable end once, at the end.
-uint32_t STPMessage::findField(int32_t fieldId) {
-  // A message being built has no search range; its body is left alone.
-  const uint8_t *p = buffer.data();
-  if (!p || readEnd == 0)
-    return 0;
-  size_t pos = buffer.readPos();
-  bool inOrder = pos == readStart;
-  size_t end = readEnd < buffer.capacity() ? readEnd : buffer.capacity();
-  if (!inOrder)
-    pos = readStart;
+namespace {
+
+// Where a lookup leaves the reader, as offsets into the packet: the tag found (0 when absent),
+// the read position and the readable end (pos <= end <= the block's size).
+struct FieldSpot {
+  uint32_t tag;
+  size_t pos;
+  size_t end;
+};
+
+// The search on local offsets, inlined into each reader so that the position stays in registers
+// and the buffer is set once. Moves readStart past a field found at the start of the range.
+// False, the spot unset, when the message has no search range (a message being built).
+//
+// `type` is the type the reader expects (0: any). When the first field of the range has it,
+// the field's extent follows from the type without waiting for the tag word to be loaded: the
+// tag only has to compare equal, which the processor predicts, so in-order reads of expected
+// types do not queue behind each other's loads.
+__attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId, uint8_t type, FieldSpot *spot) {
+  const uint8_t *p = m.buffer.data();
+  if (!p || m.readEnd == 0)
+    return false;
+  size_t capacity = m.buffer.capacity();
+  size_t end = m.readEnd < capacity ? m.readEnd : capacity;
+  // The search starts at the start of the range wherever the cursor is; a cursor still there
+  // means the lookups go in order.
+  size_t pos = m.readStart;
+  bool inOrder = m.buffer.readPos() == pos;
   if (pos > end)
     pos = end;
-  uint32_t tag = 0;
-  size_t fieldEnd = pos;
-  while (fieldId != -1) {
-    if (!next_word(p, pos, end, &tag) || tag == 0) {
-      tag = 0;
-      fieldEnd = pos;
-      break;
-    }
-    uint64_t size = tag & 0xF;
-    if (size == 0) {
-      uint32_t word;
-      if (!next_word(p, pos, end, &word)) {
-        tag = 0;
-        fieldEnd = pos;
-        break;
+  if (type && fieldId != -1) {
+    size_t at = align4(pos);
+    size_t fixed = type & 0xF;
+    if (at + 8 <= end && stp_load_le32(p + at) == stp_tag(fieldId, type)) {
+      size_t payload = at + 4, fieldEnd = at + 4 + fixed;
+      if (fixed == 0) {
+        fieldEnd = at + 8 + stp_load_le32(p + at + 4);
+        if (fieldEnd > end)
+          fieldEnd = end;
+        // The payload follows the length word; the counted-string reader starts at it.
+        if ((type & 0xF0) != (STP_TYPE_STRING & 0xF0))
+          payload = at + 8;
       }
-      size = word;
+      if (fieldEnd <= end) {
+        if (inOrder)
+          m.readStart = static_cast<uint32_t>(fieldEnd);
+        *spot = {stp_tag(fieldId, type), payload, fieldEnd};
+        return true;
+      }
     }
-    if (stp_tag_field(tag) != fieldId) {
-      inOrder = false;
-      pos = pos + size < end ? static_cast<size_t>(pos + size) : end;
-      continue;
-    }
-    if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
-      // The counted-string reader starts at the length word.
-      pos -= 4;
-      size += 4;
-    }
-    fieldEnd = pos + size < end ? static_cast<size_t>(pos + size) : end;
-    if (inOrder)
-      readStart = static_cast<uint32_t>(fieldEnd);
-    break;
   }
-  buffer.setReadableEnd(fieldEnd);
-  buffer.setCursor(pos);
-  return tag;
+  spot->tag = 0;
+  spot->end = end;
+  if (fieldId == -1) {
+    spot->pos = spot->end = pos;
+    return true;
+  }
+  for (;;) {
+    size_t at = align4(pos);
+    // Offsets stay below 2^32 + 4, so the sums cannot wrap.
+    if (at + 4 > end) {
+      spot->pos = end;
+      return true;
+    }
+    uint32_t tag = stp_load_le32(p + at);
+    pos = at + 4;
+    if (tag == 0) {
+      spot->pos = spot->end = pos;
+      return true;
+    }
+    size_t size = tag & 0xF;
+    if (size == 0) {
+      if (pos + 4 > end) {
+        spot->pos = end;
+        return true;
+      }
+      size = stp_load_le32(p + pos);
+      pos += 4;
+    }
+    if (stp_tag_field(tag) == fieldId) {
+      if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
+        // The counted-string reader starts at the length word.
+        pos -= 4;
+        size += 4;
+      }
+      size_t fieldEnd = pos + size < end ? pos + size : end;
+      if (inOrder)
+        m.readStart = static_cast<uint32_t>(fieldEnd);
+      *spot = {tag, pos, fieldEnd};
+      return true;
+    }
+    inOrder = false;
+    pos = pos + size < end ? pos + size : end;
+  }
 }
+
+// The buffer's cursor and readable end at the spot.
+inline void place(UTByteBuffer &buffer, size_t end, size_t pos) {
+  buffer.setReadableEnd(end);
+  buffer.setCursor(pos);
+}
+
+// findField with the reader's expected type.
+__attribute__((always_inline)) inline uint32_t find_typed(STPMessage &m, int32_t fieldId, uint8_t type) {
+  FieldSpot spot;
+  if (!locate(m, fieldId, type, &spot))
+    return 0;
+  place(m.buffer, spot.end, spot.pos);
+  return spot.tag;
+}
+
+// Looks the field up and returns the bytes of its value when the field holds them whole at
+// their alignment, the cursor after them. Otherwise null, the reader left where findField
+// leaves it and *tag what findField returns, for the buffer's own reader to finish.
+template <size_t Size, size_t Alignment, uint8_t Type>
+__attribute__((always_inline)) inline const uint8_t *whole_value(STPMessage &m, int32_t fieldId, uint32_t *tag) {
+  FieldSpot spot;
+  if (!locate(m, fieldId, Type, &spot)) {
+    *tag = 0;
+    return nullptr;
+  }
+  *tag = spot.tag;
+  size_t at = (spot.pos + Alignment - 1) & ~(Alignment - 1);
+  if (spot.tag && at + Size <= spot.end) {
+    place(m.buffer, spot.end, at + Size);
+    return m.buffer.data() + at;
+  }
+  place(m.buffer, spot.end, spot.pos);
+  return nullptr;
+}
+
+// A 32-bit or 64-bit value as the buffer's getU32 and getU64 read it after findField.
+template <uint8_t Type> inline uint32_t word_value(STPMessage &m, int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<4, 4, Type>(m, fieldId, &tag))
+    return stp_load_le32(v);
+  return tag ? m.buffer.getU32() : 0;
+}
+
+template <uint8_t Type> inline uint64_t double_word_value(STPMessage &m, int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<8, 4, Type>(m, fieldId, &tag)) {
+    uint64_t first = stp_load_le32(v), second = stp_load_le32(v + 4);
+    return m.buffer.lowWordFirst ? second << 32 | first : first << 32 | second;
+  }
+  return tag ? m.buffer.getU64() : 0;
+}
+
+}  // namespace
+
+uint32_t STPMessage::findField(int32_t fieldId) { return find_typed(*this, fieldId, 0); }
 
 uint32_t STPMessage::seekField(int32_t fieldId) {
   findField(fieldId);
@@ -190,7 +263,12 @@ uint32_t STPMessage::seekField(int32_t fieldId) {
 }
 
 void STPMessage::enterStruct(STPReadRange *saved, int32_t fieldId) {
-  bool found = findField(fieldId) != 0;
+  FieldSpot spot;
+  bool found = false;
+  if (locate(*this, fieldId, STP_TYPE_STRUCT, &spot)) {
+    place(buffer, spot.end, spot.pos);
+    found = spot.tag != 0;
+  }
   saved->readStart = readStart;
   saved->readEnd = readEnd;
   // Found: the payload; absent: the empty range at the read position.
@@ -210,40 +288,69 @@ void STPMessage::leaveStruct(const STPReadRange *saved) {
 // ---- getters ----
 
 const char *STPMessage::getStringRef(int32_t fieldId) {
-  if (!findField(fieldId))
+  FieldSpot spot;
+  if (!locate(*this, fieldId, STP_TYPE_STRING, &spot))
     return nullptr;
-  uint32_t length;
-  if (!takeWord(&length) || length == 0)
-    return nullptr;
-  if (length > buffer.readable()) {
-    buffer.setCursor(buffer.writePos());
-    return nullptr;
+  const char *text = nullptr;
+  size_t cursor = spot.end;  // a length word or counted bytes cut short
+  size_t at = align4(spot.pos);
+  if (spot.tag == 0) {
+    cursor = spot.pos;
+  } else if (at + 4 <= spot.end) {
+    uint32_t length = stp_load_le32(buffer.data() + at);
+    at += 4;
+    if (length == 0) {
+      cursor = at;
+    } else if (length <= spot.end - at) {
+      text = reinterpret_cast<const char *>(buffer.data() + at);
+      cursor = at + length;
+      // A well-formed string ends in its NUL, which spares the scan.
+      if (text[length - 1] != '\0' && !memchr(text, 0, length))
+        text = nullptr;
+    }
   }
-  const char *text = reinterpret_cast<const char *>(buffer.readPtr());
-  buffer.setCursor(buffer.readPos() + length);
-  // A well-formed string ends in its NUL, which spares the scan.
-  return text[length - 1] == '\0' || memchr(text, 0, length) ? text : nullptr;
+  place(buffer, spot.end, cursor);
+  return text;
 }
 
 char *STPMessage::getStringCopy(int32_t fieldId) { return gen_strdup(getStringRef(fieldId)); }
 
-uint8_t STPMessage::getU1(int32_t fieldId) { return findField(fieldId) ? buffer.getU8() : 0; }
+uint8_t STPMessage::getU1(int32_t fieldId) {
+  uint32_t tag;
+  const uint8_t *v = whole_value<1, 1, STP_TYPE_U1>(*this, fieldId, &tag);
+  return v ? *v : 0;  // a byte not there is not there
+}
 
-uint16_t STPMessage::getU2(int32_t fieldId) { return findField(fieldId) ? buffer.getU16() : 0; }
+uint16_t STPMessage::getU2(int32_t fieldId) {
+  uint32_t tag;
+  if (const uint8_t *v = whole_value<2, 2, STP_TYPE_U2>(*this, fieldId, &tag))
+    return static_cast<uint16_t>(v[0] | v[1] << 8);
+  return tag ? buffer.getU16() : 0;
+}
 
-uint32_t STPMessage::getU4(int32_t fieldId) { return findField(fieldId) ? buffer.getU32() : 0; }
+uint32_t STPMessage::getU4(int32_t fieldId) { return word_value<STP_TYPE_U4>(*this, fieldId); }
 
-uint64_t STPMessage::getU8(int32_t fieldId) { return findField(fieldId) ? buffer.getU64() : 0; }
+uint64_t STPMessage::getU8(int32_t fieldId) { return double_word_value<STP_TYPE_U8>(*this, fieldId); }
 
-float STPMessage::getF4(int32_t fieldId) { return findField(fieldId) ? buffer.getFloat() : 0.0f; }
+float STPMessage::getF4(int32_t fieldId) {
+  uint32_t bits = word_value<STP_TYPE_F4>(*this, fieldId);
+  float value;
+  memcpy(&value, &bits, 4);
+  return value;
+}
 
-double STPMessage::getF8(int32_t fieldId) { return findField(fieldId) ? buffer.getDouble() : 0.0; }
+double STPMessage::getF8(int32_t fieldId) {
+  uint64_t bits = double_word_value<STP_TYPE_F8>(*this, fieldId);
+  double value;
+  memcpy(&value, &bits, 8);
+  return value;
+}
 
 // The array readers leave the read position at the end of the array's payload.
 void STPMessage::endArrayRead() { buffer.setCursor(buffer.writePos()); }
 
 void STPMessage::getArray(int32_t fieldId, void *destination, uint32_t count, uint32_t elementSize) {
-  if (!findField(fieldId)) {
+  if (!find_typed(*this, fieldId, STP_TYPE_ARRAY)) {
     if (destination)
       memset(destination, 0, gen_checked_product(count, elementSize));
     return;
@@ -255,9 +362,29 @@ void STPMessage::getArray(int32_t fieldId, void *destination, uint32_t count, ui
 void *STPMessage::getCountedArray(int32_t fieldId, uint32_t elementSize, uint32_t *count) {
   uint32_t n = 0;
   void *array = nullptr;
-  if (findField(fieldId)) {
-    array = buffer.getCountedArray(&n, elementSize);
-    endArrayRead();
+  FieldSpot spot;
+  bool located = locate(*this, fieldId, STP_TYPE_ARRAY, &spot);
+  if (located && spot.tag) {
+    // The buffer reader's common case, on the spot's offsets rather than through the cursor:
+    // elements of 1, 2 or 4 bytes at their own size, all present after the count word.
+    const uint8_t *p = buffer.data();
+    size_t at = align4(spot.pos);
+    uint32_t wanted = at + 4 <= spot.end ? stp_load_le32(p + at) : 0;
+    uint64_t total = static_cast<uint64_t>(wanted) * elementSize;
+    if (wanted && !buffer.lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4) &&
+        total <= spot.end - (at + 4)) {
+      array = gen_calloc_fn(wanted, elementSize);
+      if (array)
+        memcpy(array, p + at + 4, static_cast<size_t>(total));
+      n = wanted;
+      place(buffer, spot.end, spot.end);
+    } else {
+      place(buffer, spot.end, spot.pos);
+      array = buffer.getCountedArray(&n, elementSize);
+      endArrayRead();
+    }
+  } else if (located) {
+    place(buffer, spot.end, spot.pos);  // absent
   }
   if (count)
     *count = n;

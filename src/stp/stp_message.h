@@ -215,7 +215,6 @@ private:
   void writeHeader();
   // An aligned word; the filler before it is zeroed even where the write end was moved back.
   void putWord(uint32_t value) { buffer.putU32ZeroFilled(value); }
-  bool takeWord(uint32_t *value);
   void setReadableEnd(uint64_t offset);
   void endArrayRead();
 };

@@ -391,25 +391,134 @@ void random_reads(STPMessage &m, std::mt19937 &rng, int steps) {
   }
 }
 
-TEST(STPBinaryHostile, RandomBodies) {
+uint64_t float_bits(float f) {
+  uint32_t v;
+  memcpy(&v, &f, 4);
+  return v;
+}
+
+uint64_t double_bits(double d) {
+  uint64_t v;
+  memcpy(&v, &d, 8);
+  return v;
+}
+
+// A body of random words, tags of every type among them, its last word possibly cut.
+Bytes random_body(std::mt19937 &rng) {
   static const uint8_t types[] = {0x10, 0x21, 0x22, 0x24, 0x28, 0x34, 0x38, 0x40, 0x50, 0x00, 0x13, 0x4F};
+  Bytes body;
+  size_t words = rng() % 24;
+  for (size_t w = 0; w < words; ++w) {
+    uint32_t word;
+    switch (rng() % 4) {
+    case 0: word = stp_tag(static_cast<int32_t>(rng() % 5), types[rng() % sizeof types]); break;
+    case 1: word = rng() % 40; break;
+    default: word = rng(); break;
+    }
+    body = body + le_words({word});
+  }
+  body.resize(body.size() - (body.empty() ? 0 : rng() % 4));
+  return body;
+}
+
+TEST(STPBinaryHostile, RandomBodies) {
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
-    Bytes body;
-    size_t words = rng() % 24;
-    for (size_t w = 0; w < words; ++w) {
-      uint32_t word;
-      switch (rng() % 4) {
-      case 0: word = stp_tag(static_cast<int32_t>(rng() % 5), types[rng() % sizeof types]); break;
-      case 1: word = rng() % 40; break;
-      default: word = rng(); break;
-      }
-      body = body + le_words({word});
-    }
-    body.resize(body.size() - (body.empty() ? 0 : rng() % 4));
-    auto m = receive(hand_packet(rng() % 2 ? STP_FLAG_LOW_WORD_FIRST : 0, body));
+    auto m = receive(hand_packet(rng() % 2 ? STP_FLAG_LOW_WORD_FIRST : 0, random_body(rng)));
     ASSERT_TRUE(m);
     random_reads(*m, rng, 40);
+  }
+}
+
+// Each typed getter reads what findField followed by the byte buffer's reader of that type
+// reads, and leaves the cursor, the readable end and the search range as they leave them; the
+// counted-array reader too, which then moves to the end of the field.
+TEST(STPBinaryHostile, GettersReadAsTheFieldFinderAndTheBufferReader) {
+  using Value = uint64_t;
+  struct Reader {
+    const char *name;
+    uint8_t type;  // of the fields it reads
+    Value (*getter)(STPMessage &, int32_t);
+    Value (*buffer)(UTByteBuffer &);
+  };
+  static const Reader readers[] = {
+      {"U1", STP_TYPE_U1, [](STPMessage &m, int32_t id) -> Value { return m.getU1(id); },
+       [](UTByteBuffer &b) -> Value { return b.getU8(); }},
+      {"U2", STP_TYPE_U2, [](STPMessage &m, int32_t id) -> Value { return m.getU2(id); },
+       [](UTByteBuffer &b) -> Value { return b.getU16(); }},
+      {"U4", STP_TYPE_U4, [](STPMessage &m, int32_t id) -> Value { return m.getU4(id); },
+       [](UTByteBuffer &b) -> Value { return b.getU32(); }},
+      {"U8", STP_TYPE_U8, [](STPMessage &m, int32_t id) -> Value { return m.getU8(id); },
+       [](UTByteBuffer &b) -> Value { return b.getU64(); }},
+      {"F4", STP_TYPE_F4, [](STPMessage &m, int32_t id) { return float_bits(m.getF4(id)); },
+       [](UTByteBuffer &b) { return float_bits(b.getFloat()); }},
+      {"F8", STP_TYPE_F8, [](STPMessage &m, int32_t id) { return double_bits(m.getF8(id)); },
+       [](UTByteBuffer &b) { return double_bits(b.getDouble()); }},
+      {"string", STP_TYPE_STRING, [](STPMessage &m, int32_t id) -> Value { return reinterpret_cast<uintptr_t>(m.getStringRef(id)); },
+       [](UTByteBuffer &b) -> Value { return reinterpret_cast<uintptr_t>(b.getStringInPlace()); }},
+  };
+  struct State {
+    uint32_t cursor, end, readStart, readEnd;
+    bool operator==(const State &o) const {
+      return cursor == o.cursor && end == o.end && readStart == o.readStart && readEnd == o.readEnd;
+    }
+  };
+  auto state = [](const STPMessage &m) {
+    return State{m.buffer.readPos(), m.buffer.writePos(), m.readStart, m.readEnd};
+  };
+  auto restore = [](STPMessage &m, const State &s) {
+    m.buffer.setReadableEnd(s.end);
+    m.buffer.setCursor(s.cursor);
+    m.readStart = s.readStart;
+    m.readEnd = s.readEnd;
+  };
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    auto m = receive(hand_packet(rng() % 2 ? STP_FLAG_LOW_WORD_FIRST : 0, random_body(rng)));
+    ASSERT_TRUE(m);
+    for (int step = 0; step < 12; ++step) {
+      const Reader *r = &readers[rng() % (sizeof readers / sizeof readers[0])];
+      int32_t id = static_cast<int32_t>(rng() % 6) - 1;
+      // Every other step reads the field that comes next, with the reader of its type.
+      size_t next = (m->readStart + 3) & ~3u;
+      if (rng() % 2 && next + 4 <= m->headerLength + m->bodyLength) {
+        uint32_t tag = stp_load_le32(m->buffer.data() + next);
+        for (const Reader &candidate : readers)
+          if (candidate.type == stp_tag_type(tag))
+            r = &candidate;
+        id = stp_tag_field(tag);
+      }
+      State before = state(*m);
+      if (rng() % 4 == 0) {  // a counted array instead, with its elements
+        uint32_t size = 1u << (rng() % 4), n = 0, expectedCount = 0;
+        void *expectedArray = nullptr;
+        if (m->findField(id)) {
+          expectedArray = m->buffer.getCountedArray(&expectedCount, size);
+          m->buffer.setCursor(m->buffer.writePos());
+        }
+        State after = state(*m);
+        restore(*m, before);
+        void *array = m->getCountedArray(id, size, &n);
+        ASSERT_EQ(n, expectedCount) << "counted array round " << round;
+        ASSERT_EQ(array == nullptr, expectedArray == nullptr) << "counted array round " << round;
+        if (array) {
+          EXPECT_EQ(memcmp(array, expectedArray, static_cast<size_t>(n) * size), 0) << "counted array round " << round;
+        }
+        gen_free_fn(array);
+        gen_free_fn(expectedArray);
+        ASSERT_TRUE(state(*m) == after) << "counted array round " << round;
+        continue;
+      }
+      Value expected = m->findField(id) ? r->buffer(m->buffer) : 0;
+      State after = state(*m);
+      restore(*m, before);
+      ASSERT_EQ(r->getter(*m, id), expected) << r->name << " round " << round;
+      ASSERT_TRUE(state(*m) == after) << r->name << " round " << round;
+      if (rng() % 4 == 0) {  // now and then inside a structure or further on
+        STPReadRange saved;
+        m->enterStruct(&saved, static_cast<int32_t>(rng() % 5));
+      }
+    }
   }
 }
 
