@@ -12,6 +12,8 @@ using namespace stp_ascii;
 
 namespace {
 
+// The small steps are forced inline, so that each public reader is one function that keeps its
+// positions in registers.
 template <class T>
 [[gnu::always_inline]] inline const char *cursor_of(const STPMessage *message, const T &t) {
   return t.clamp(reinterpret_cast<const char *>(message->buffer.readPtr()), t.begin);
