@@ -112,25 +112,17 @@ int fpemu_double_to_single(uint64_t d, uint32_t *out, int half_code, int keep_su
 }
 
 double fp80_to_native_double(fpemu_value *v, int *flag) {
-  fpemu_value in = *v;
+  bool nonzero = finite_nonzero(v);
   uint64_t bits;
   fp80_to_double_state(v, &bits);
-  fpemu_native_flag(finite_nonzero(&in), &bits, 52, 11, flag);
-  double r;
-  memcpy(&r, &bits, 8);
-  return r;
+  return fpemu_native_double(bits, nonzero, flag);
 }
 
 float fp80_to_native_single(fpemu_value *v, int *flag) {
-  fpemu_value in = *v;
-  uint32_t s;
-  fp80_to_single_state(v, &s);
-  uint64_t bits = s;
-  fpemu_native_flag(finite_nonzero(&in), &bits, 23, 8, flag);
-  s = (uint32_t)bits;
-  float r;
-  memcpy(&r, &s, 4);
-  return r;
+  bool nonzero = finite_nonzero(v);
+  uint32_t bits;
+  fp80_to_single_state(v, &bits);
+  return fpemu_native_single(bits, nonzero, flag);
 }
 
 float fp80_double_to_native_single(double d, int *flag) {

@@ -1,4 +1,6 @@
 // The two process-wide settings, the rounding decisions, relations and the format parameters.
+#include <string.h>
+
 #include "target/fpemu.h"
 #include "target/fpemu_shared.h"
 #include "target/fpemu_testing.h"
@@ -93,4 +95,20 @@ void fpemu_native_flag(bool finite_nonzero, uint64_t *bits, int frac_bits, int e
   bool zero = exp_field == 0 && (*bits & frac_mask) == 0;
   bool inf = exp_field == (1ull << exp_bits) - 1 && (*bits & frac_mask) == 0;
   if (finite_nonzero && (zero || inf)) *flag = 1;
+}
+
+double fpemu_native_double(uint64_t bits, bool finite_nonzero, int *flag) {
+  fpemu_native_flag(finite_nonzero, &bits, 52, 11, flag);
+  double r;
+  memcpy(&r, &bits, 8);
+  return r;
+}
+
+float fpemu_native_single(uint32_t bits, bool finite_nonzero, int *flag) {
+  uint64_t wide = bits;
+  fpemu_native_flag(finite_nonzero, &wide, 23, 8, flag);
+  uint32_t narrow = (uint32_t)wide;
+  float r;
+  memcpy(&r, &narrow, 4);
+  return r;
 }

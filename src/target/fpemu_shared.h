@@ -16,6 +16,9 @@ int fpemu_relation_of(int compared, int relation);
 // its fraction and the flag becomes 1, otherwise 0); then a finite nonzero value whose result
 // is a zero or an infinity sets the flag to 1. A null flag does nothing.
 void fpemu_native_flag(bool finite_nonzero, uint64_t *bits, int frac_bits, int exp_bits, int *flag);
+// The native double and float of a stored double or single pattern, the flag rules applied.
+double fpemu_native_double(uint64_t bits, bool finite_nonzero, int *flag);
+float fpemu_native_single(uint32_t bits, bool finite_nonzero, int *flag);
 
 // An IEEE pattern from its sign, biased exponent and fraction; a fraction of 2^frac_bits
 // carries into the exponent.

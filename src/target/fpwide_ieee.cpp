@@ -119,21 +119,13 @@ void fpwide_from_double_double(fpemu_value *out, const uint64_t pair[2]) {
 double fpwide_to_native_double(const fpemu_value *v, int *flag) {
   uint64_t bits;
   fpwide_to_double_nearest(v, &bits);
-  fpemu_native_flag(finite_nonzero(v), &bits, 52, 11, flag);
-  double r;
-  memcpy(&r, &bits, 8);
-  return r;
+  return fpemu_native_double(bits, finite_nonzero(v), flag);
 }
 
 float fpwide_to_native_single(const fpemu_value *v, int *flag) {
-  uint32_t s;
-  fpwide_to_single_nearest(v, &s);
-  uint64_t bits = s;
-  fpemu_native_flag(finite_nonzero(v), &bits, 23, 8, flag);
-  s = (uint32_t)bits;
-  float r;
-  memcpy(&r, &s, 4);
-  return r;
+  uint32_t bits;
+  fpwide_to_single_nearest(v, &bits);
+  return fpemu_native_single(bits, finite_nonzero(v), flag);
 }
 
 float fpwide_double_to_native_single(double d, int *flag) {
