@@ -401,18 +401,27 @@ int convert_one(gen_format_out *out, Conversion &conversion, va_list *args, int 
   }
 }
 
+// The width of the fast paths: up to three digits without a leading zero, *p moved past them.
+// False for a longer width or one with a leading zero.
+bool short_width(const char **p, int *width) {
+  *width = 0;
+  for (int digits = 0; **p >= '0' && **p <= '9'; ++*p, ++digits) {
+    if (digits == 3 || (digits == 0 && **p == '0'))
+      return false;
+    *width = *width * 10 + (**p - '0');
+  }
+  return true;
+}
+
 // "%d", "%i", "%u" or "%x", with at most a '0' flag and a width of up to three digits: what the
 // general path prints for them, without parsing a spec. False (nothing read) for any other form.
 bool plain_integer(const char **cursor, gen_format_out *out, va_list *args) {
   const char *p = *cursor;
   bool zero = *p == '0';
   p += zero;
-  int width = 0;
-  for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
-    if (digits == 3 || (digits == 0 && *p == '0'))
-      return false;
-    width = width * 10 + (*p - '0');
-  }
+  int width;
+  if (!short_width(&p, &width))
+    return false;
   char conversion = *p;
   if (conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x')
     return false;
@@ -459,12 +468,9 @@ int plain_string(const char **cursor, gen_format_out *out, va_list *args, int *e
   const char *p = *cursor;
   bool left = *p == '-';
   p += left;
-  int width = 0;
-  for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits) {
-    if (digits == 3 || (digits == 0 && *p == '0'))
-      return 0;
-    width = width * 10 + (*p - '0');
-  }
+  int width;
+  if (!short_width(&p, &width))
+    return 0;
   if (*p != 's')
     return 0;
   *cursor = p + 1;
