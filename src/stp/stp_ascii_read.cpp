@@ -254,6 +254,15 @@ template <class T> [[gnu::always_inline]] inline const char *find_field(STPMessa
   return v;
 }
 
+// asciiFindField: the lookup, and asciiCursor past the value when it was the next in order.
+template <class T> const char *find_and_consume(STPMessage *message, const T &t, const char *name) {
+  bool sequential;
+  const char *v = find_field(message, t, name, &sequential);
+  if (v && sequential)
+    message->asciiCursor = t.skip(v);
+  return v;
+}
+
 // The string at the cursor, as asciiParseString; *after (when not null) is set past the closing
 // quote of a quoted value and left alone otherwise.
 template <class T> char *parse_string(STPMessage *message, const T &t, const char **after) {
@@ -304,13 +313,7 @@ template <typename N, class T> N get_number(STPMessage *message, const T &t, con
 }  // namespace
 
 const char *asciiFindField(STPMessage *message, const char *name) {
-  return with_text(message, [&](const auto &t) {
-    bool sequential;
-    const char *v = find_field(message, t, name, &sequential);
-    if (v && sequential)
-      message->asciiCursor = t.skip(v);
-    return v;
-  });
+  return with_text(message, [&](const auto &t) { return find_and_consume(message, t, name); });
 }
 
 const char *asciiSkipValue(STPMessage *message, const char *position) {
@@ -427,10 +430,7 @@ const char *asciiNextValue(STPMessage *message) {
 
 int32_t asciiEnterArray(STPMessage *message, const char **saved, const char *name) {
   return with_text(message, [&](const auto &t) -> int32_t {
-    bool sequential;
-    const char *v = find_field(message, t, name, &sequential);
-    if (v && sequential)
-      message->asciiCursor = t.skip(v);
+    const char *v = find_and_consume(message, t, name);
     if (saved)
       *saved = message->asciiCursor;
     return t.begin ? enter_array_at(message, t, v) : 0;
@@ -447,10 +447,7 @@ int32_t asciiEnterArrayHere(STPMessage *message, const char **saved) {
 
 void asciiEnterStruct(STPMessage *message, const char **saved, const char *name) {
   with_text(message, [&](const auto &t) {
-    bool sequential;
-    const char *v = find_field(message, t, name, &sequential);
-    if (v && sequential)
-      message->asciiCursor = t.skip(v);
+    const char *v = find_and_consume(message, t, name);
     if (saved)
       *saved = message->asciiCursor;
     if (t.begin)
