@@ -84,10 +84,6 @@ int ARMService_Server::GetRegularReturnReg(uint8_t isPointer, char *&name) {
   return Generic::GetRegularReturnReg(isPointer, name);
 }
 
-int ARMService_Server::PutReg(uint16_t reg, uint32_t val) { return Generic::PutReg(reg, val); }
-
-int ARMService_Server::GetReg(uint16_t reg, uint32_t &val) { return Generic::GetReg(reg, val); }
-
 int ARMService_Server::GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt,
                                        FPReturnInfoOutput &output) {
   return Generic::GetFPReturnInfo(procInfo, fputype, bt, output);

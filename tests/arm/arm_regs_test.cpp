@@ -50,3 +50,152 @@ TEST(ArmRegQuiet, FailsWithoutACurrentServer) {
   EXPECT_FALSE(arm_get_reg_quiet(13, &value));
   EXPECT_EQ(value, 3u);
 }
+
+namespace {
+
+using Regs = std::map<uint16_t, uint32_t>;
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+// The M-profile program status register exists as a whole, as its three parts, or both; a read
+// of one form falls back to the other, and only the first try is quiet.
+TEST(ArmRegAccess, GetRegJoinsAndSplitsTheXpsr) {
+  struct Case {
+    const char *what;
+    Regs regs;
+    uint16_t number;
+    bool ok;
+    uint32_t value;
+    Log log;
+  } cases[] = {
+      {"whole xPSR", {{528, 0x8100000b}}, 528, true, 0x8100000b, {"get 528 quiet"}},
+      // N in APSR, T in EPSR, exception 11 in IPSR; each part's other bits are dropped.
+      {"joined from the parts",
+       {{530, 0x8000ffff}, {529, 0x01000003}, {531, 0xfffffe0b}},
+       528,
+       true,
+       0x8100000b,
+       {"get 528 quiet", "get 531 loud", "get 530 loud", "get 529 loud"}},
+      {"a part missing",
+       {{530, 0x80000000}, {531, 11}},
+       528,
+       false,
+       0,
+       {"get 528 quiet", "get 531 loud", "get 530 loud", "get 529 loud"}},
+      {"APSR itself", {{530, 0x80000001}}, 530, true, 0x80000001, {"get 530 quiet"}},
+      {"APSR from xPSR", {{528, 0xffffffff}}, 530, true, 0xf8000000, {"get 530 quiet", "get 528 loud"}},
+      {"EPSR from xPSR", {{528, 0xffffffff}}, 529, true, 0x0700fc00, {"get 529 quiet", "get 528 loud"}},
+      {"IPSR from xPSR", {{528, 0xffffffff}}, 531, true, 0x1ff, {"get 531 quiet", "get 528 loud"}},
+      {"no form at all", {}, 531, false, 0, {"get 531 quiet", "get 528 loud"}},
+      {"alternative D16", {{481, 5}}, 17093, true, 5, {"get 481 loud"}},
+      {"alternative Q8", {{481, 6}}, 17117, true, 6, {"get 481 loud"}},
+      {"below the alternatives", {{17076, 7}}, 17076, true, 7, {"get 17076 loud"}},
+      {"missing core register", {}, 13, false, 0, {"get 13 loud"}},
+  };
+  ArmRegsPair p;
+  for (const Case &c : cases) {
+    p.file.regs = c.regs;
+    p.file.log.clear();
+    uint32_t value = 0;
+    EXPECT_EQ(p.server.GetReg(c.number, value), c.ok ? 1 : 0) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.what;
+    }
+    EXPECT_EQ(p.file.log, c.log) << c.what;
+    EXPECT_FALSE(p.file.quiet) << c.what;
+  }
+}
+
+TEST(ArmRegAccess, PutRegWritesTheFormTheDebuggerHas) {
+  struct Case {
+    const char *what;
+    Regs regs;
+    uint16_t number;
+    uint32_t value;
+    bool ok;
+    Regs after;
+    Log log;
+  } cases[] = {
+      {"whole xPSR", {{528, 0}}, 528, 0x8100000b, true, {{528, 0x8100000b}}, {"put 528=0x8100000b quiet"}},
+      {"xPSR split into its parts",
+       {{529, 0}, {530, 0}, {531, 0}},
+       528,
+       0xffffffff,
+       true,
+       {{529, 0x0700fc00}, {530, 0xf8000000}, {531, 0x1ff}},
+       {"put 528=0xffffffff quiet", "put 530=0xf8000000 loud", "put 529=0x700fc00 loud",
+        "put 531=0x1ff loud"}},
+      // Only the xPSR: APSR's bits 27-31 are set, all others kept.
+      {"APSR into the xPSR",
+       {{528, 0x0100000b}},
+       530,
+       0xffffffff,
+       true,
+       {{528, 0xf900000b}},
+       {"put 530=0xffffffff quiet", "get 528 loud", "put 528=0xf900000b loud"}},
+      {"IPSR into the xPSR",
+       {{528, 0xf9000000}},
+       531,
+       0x20f,
+       true,
+       {{528, 0xf900000f}},
+       {"put 531=0x20f quiet", "get 528 loud", "put 528=0xf900000f loud"}},
+      {"APSR itself", {{530, 0}}, 530, 0x80000000, true, {{530, 0x80000000}}, {"put 530=0x80000000 quiet"}},
+      {"no xPSR to merge into", {}, 529, 1, false, {}, {"put 529=0x1 quiet", "get 528 loud"}},
+      {"a part refused",
+       {{530, 0}, {531, 0}},
+       528,
+       1,
+       false,
+       {{530, 0}, {531, 0}},
+       {"put 528=0x1 quiet", "put 530=0x0 loud", "put 529=0x0 loud"}},
+      {"alternative Q8", {{481, 0}}, 17117, 9, true, {{481, 9}}, {"put 481=0x9 loud"}},
+      {"core register", {{0, 0}}, 0, 9, true, {{0, 9}}, {"put 0=0x9 loud"}},
+      {"missing core register", {}, 3, 9, false, {}, {"put 3=0x9 loud"}},
+  };
+  ArmRegsPair p;
+  p.server.cpu.FpRegNo = 11;
+  for (const Case &c : cases) {
+    p.file.regs = c.regs;
+    p.file.log.clear();
+    EXPECT_EQ(p.server.PutReg(c.number, c.value), c.ok ? 1 : 0) << c.what;
+    EXPECT_EQ(p.file.regs, c.after) << c.what;
+    EXPECT_EQ(p.file.log, c.log) << c.what;
+    EXPECT_FALSE(p.file.quiet) << c.what;
+  }
+}
+
+// Writing the frame pointer makes the debugger set up its contexts again; other registers and
+// failed writes do not.
+TEST(ArmRegAccess, WritingTheFramePointerRefreshesTheDebuggersContexts) {
+  ArmRegsPair p;
+  p.server.cpu.FpRegNo = 11;
+  p.file.regs = {{11, 0}, {12, 0}};
+  p.file.readOnly[12] = true;
+  EXPECT_TRUE(p.server.PutReg(11, 0x100));
+  EXPECT_FALSE(p.server.PutReg(12, 0x100));
+  p.file.regs.erase(11);
+  EXPECT_FALSE(p.server.PutReg(11, 0x100));
+  EXPECT_EQ(p.file.log, (Log{"put 11=0x100 loud", "MultiSetCntx", "put 12=0x100 loud", "put 11=0x100 loud"}));
+}
+
+// The requests reach the hooks: the debugger asks GetReg and PutReg by message.
+TEST(ArmRegAccess, RequestsAnswerThroughTheHooks) {
+  ArmRegsPair p;
+  p.file.regs = {{528, 0x01000000}};
+  DebuggerSide &d = p.debugger;
+  STPMessage *reply = d.request("GetReg", [&](STPMessage &m) { m.putU2(d.tag("reg"), 530); });
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->getU4(d.peer("ret")), 1u);
+  EXPECT_EQ(reply->getU4(d.peer("val")), 0u);
+  delete reply;
+  reply = d.request("PutReg", [&](STPMessage &m) {
+    m.putU2(d.tag("reg"), 530);
+    m.putU4(d.tag("val"), 0x80000000);
+  });
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->getU4(d.peer("ret")), 1u);
+  delete reply;
+  EXPECT_EQ(p.file.regs[528], 0x81000000u);
+}
