@@ -61,11 +61,6 @@ int ARMService_Server::FUnsafeInstToMakeProcCall(gadr adr, uint32_t inst, uint8_
 
 gadr ARMService_Server::RetFSp(gadr adr) { return Generic::RetFSp(adr); }
 
-int ARMService_Server::ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer,
-                               uint8_t fUser1, const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert) {
-  return Generic::ValFReg(regNum, bt, cb, isVector, isPointer, fUser1, extraTypeInfo, values, doConvert);
-}
-
 gadr ARMService_Server::CallAdrFReturnPc(gadr adr) { return Generic::CallAdrFReturnPc(adr); }
 
 int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE,
@@ -93,11 +88,6 @@ int ARMService_Server::ReadPc(CntxRecord &retcntx) { return Generic::ReadPc(retc
 
 int ARMService_Server::ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer) {
   return Generic::ConvertBeforeStore(bt, cb, isPointer);
-}
-
-int ARMService_Server::StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector,
-                                uint8_t fUser1, CharBuffer &values) {
-  return Generic::StoreReg(regNum, bt, cb, isSigned, isVector, fUser1, values);
 }
 
 int ARMService_Server::SavePcFp() { return Generic::SavePcFp(); }

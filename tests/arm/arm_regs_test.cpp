@@ -2,6 +2,8 @@
 // register file.
 #include "arm/arm_regs.h"
 
+#include <string.h>
+
 #include <gtest/gtest.h>
 
 #include "arm_server_fixture.h"
@@ -155,7 +157,6 @@ TEST(ArmRegAccess, PutRegWritesTheFormTheDebuggerHas) {
       {"missing core register", {}, 3, 9, false, {}, {"put 3=0x9 loud"}},
   };
   ArmRegsPair p;
-  p.server.cpu.FpRegNo = 11;
   for (const Case &c : cases) {
     p.file.regs = c.regs;
     p.file.log.clear();
@@ -170,7 +171,6 @@ TEST(ArmRegAccess, PutRegWritesTheFormTheDebuggerHas) {
 // failed writes do not.
 TEST(ArmRegAccess, WritingTheFramePointerRefreshesTheDebuggersContexts) {
   ArmRegsPair p;
-  p.server.cpu.FpRegNo = 11;
   p.file.regs = {{11, 0}, {12, 0}};
   p.file.readOnly[12] = true;
   EXPECT_TRUE(p.server.PutReg(11, 0x100));
@@ -198,4 +198,131 @@ TEST(ArmRegAccess, RequestsAnswerThroughTheHooks) {
   EXPECT_EQ(reply->getU4(d.peer("ret")), 1u);
   delete reply;
   EXPECT_EQ(p.file.regs[528], 0x81000000u);
+}
+
+namespace {
+
+// Every VFP register holds its own number, so a value's words show where they came from.
+Regs numbered_vfp_registers() {
+  Regs regs;
+  for (uint16_t r = 245; r <= 276; ++r)
+    regs[r] = r;
+  for (uint16_t r = 481; r <= 512; ++r)
+    regs[r] = r;
+  return regs;
+}
+
+std::vector<uint32_t> words_of(const CharBuffer &values, size_t count) {
+  std::vector<uint32_t> words(count);
+  memcpy(words.data(), values.buffer, 4 * count);
+  return words;
+}
+
+}  // namespace
+
+TEST(ArmRegValues, ValFRegReadsAValueFromConsecutiveVfpRegisters) {
+  struct Case {
+    uint16_t regNum;
+    uint32_t cb;
+    int ret;
+    std::vector<uint32_t> words;  // when ret is 1
+  } cases[] = {
+      {247, 8, 1, {247, 248}},               // D1: low word first
+      {17110, 16, 1, {252, 251, 250, 249}},  // Q1: most significant word from the highest
+      {17093, 8, 1, {481, 482}},             // D16
+      {17124, 16, 1, {512, 511, 510, 509}},  // Q15 ends the second bank exactly
+      {245, 64, 1, {260, 259, 258, 257, 256, 255, 254, 253, 252, 251, 250, 249, 248, 247, 246, 245}},
+      {276, 8, 0, {}},  // S31 and the number after the bank
+      {273, 16, 1, {276, 275, 274, 273}},
+      {274, 16, 0, {}},  // runs past S31
+      {511, 16, 0, {}},  // runs past the last half of D31
+      {245, 68, -100, {}},
+      {245, 4, 0, {}},
+      {245, 10, 0, {}},
+      {0, 8, 0, {}},  // core registers are the debugger's business
+      {277, 8, 0, {}},
+      {480, 8, 0, {}},
+  };
+  ArmRegsPair p;
+  p.file.regs = numbered_vfp_registers();
+  for (const Case &c : cases) {
+    CharBuffer values;
+    uint8_t doConvert = 7;
+    p.file.log.clear();
+    EXPECT_EQ(p.server.ValFReg(c.regNum, 11, c.cb, 0, 0, 0, nullptr, values, doConvert), c.ret)
+        << c.regNum << " " << c.cb;
+    if (c.ret == 1) {
+      EXPECT_EQ(words_of(values, c.words.size()), c.words) << c.regNum;
+    } else {
+      EXPECT_TRUE(p.file.log.empty()) << c.regNum << " " << c.cb;  // nothing read
+    }
+    EXPECT_EQ(doConvert, 7) << c.regNum;
+  }
+  // A register the debugger cannot supply.
+  p.file.regs.erase(248);
+  CharBuffer values;
+  uint8_t doConvert = 0;
+  EXPECT_EQ(p.server.ValFReg(247, 11, 8, 0, 0, 0, nullptr, values, doConvert), -100);
+}
+
+// S2 and S3 as the processor holds them after `vldr d1` of 1.5 (recorded under qemu-arm with
+// gdb): the value's image is the host's double.
+TEST(ArmRegValues, ADoubleFromARealRegisterPairIsTheHostsDouble) {
+  ArmRegsPair p;
+  p.file.regs = {{247, 0x00000000}, {248, 0x3ff80000}};
+  CharBuffer values;
+  uint8_t doConvert = 0;
+  ASSERT_EQ(p.server.ValFReg(17078, 11, 8, 0, 0, 0, nullptr, values, doConvert), 1);
+  double d;
+  memcpy(&d, values.buffer, sizeof d);
+  EXPECT_EQ(d, 1.5);
+}
+
+TEST(ArmRegValues, StoreRegWritesVfpRegistersAndCoreRegisterPairs) {
+  struct Case {
+    const char *what;
+    uint16_t regNum;
+    uint32_t bt, cb;
+    bool bigEndian;
+    int ret;
+    Log log;
+  } cases[] = {
+      {"D1", 247, 11, 8, false, 1, {"put 247=0x11111111 loud", "put 248=0x22222222 loud"}},
+      {"Q1",
+       17110,
+       11,
+       16,
+       false,
+       1,
+       {"put 249=0x44444444 loud", "put 250=0x33333333 loud", "put 251=0x22222222 loud",
+        "put 252=0x11111111 loud"}},
+      {"D16", 17093, 11, 8, true, 1, {"put 481=0x11111111 loud", "put 482=0x22222222 loud"}},
+      {"r0 little-endian", 0, 11, 8, false, 1, {"put 0=0x11111111 loud", "put 1=0x22222222 loud"}},
+      {"r0 big-endian", 0, 11, 8, true, 1, {"put 0=0x22222222 loud", "put 1=0x11111111 loud"}},
+      {"r13 and r14", 13, 11, 8, false, 1, {"put 13=0x11111111 loud", "put 14=0x22222222 loud"}},
+      {"r14 would write the PC", 14, 11, 8, false, 0, {}},
+      {"not a double", 0, 10, 8, false, 0, {}},
+      {"S31 runs past the bank", 276, 11, 8, false, 0, {}},
+      {"D31 halves run past the bank", 512, 11, 8, false, 0, {}},
+      {"more than the buffer", 245, 11, 68, false, -100, {}},
+      {"odd size", 245, 11, 6, false, 0, {}},
+  };
+  ArmRegsPair p;
+  CharBuffer values;
+  uint32_t words[] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+  memcpy(values.buffer, words, sizeof words);
+  for (const Case &c : cases) {
+    p.file.regs = numbered_vfp_registers();
+    for (uint16_t r = 0; r <= 15; ++r)
+      p.file.regs[r] = 0;
+    p.server.cpuEndian = c.bigEndian;
+    p.file.log.clear();
+    EXPECT_EQ(p.server.StoreReg(c.regNum, c.bt, c.cb, 0, 0, 0, values), c.ret) << c.what;
+    EXPECT_EQ(p.file.log, c.log) << c.what;
+  }
+  // The first refused write ends the value.
+  p.file.readOnly[249] = true;
+  p.file.log.clear();
+  EXPECT_EQ(p.server.StoreReg(17110, 11, 16, 0, 0, 0, values), -100);
+  EXPECT_EQ(p.file.log, (Log{"put 249=0x44444444 loud"}));
 }

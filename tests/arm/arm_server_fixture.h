@@ -73,7 +73,8 @@ private:
   }
 };
 
-// A negotiated ARM service whose debugger answers from `file`.
+// A negotiated ARM service whose debugger answers from `file`; its cpu record names r11 as the
+// frame pointer, as the debugger's Initialize would.
 struct ArmRegsPair {
   SavedArmDebugger savedDebugger;
   ServicePair<ArmServer> pair;
@@ -83,5 +84,6 @@ struct ArmRegsPair {
   ArmRegsPair() {
     EXPECT_TRUE(pair.negotiate());
     file.install(debugger);
+    server.cpu.FpRegNo = 11;
   }
 };
