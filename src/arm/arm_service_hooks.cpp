@@ -86,10 +86,6 @@ int ARMService_Server::GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fpu
 
 int ARMService_Server::ReadPc(CntxRecord &retcntx) { return Generic::ReadPc(retcntx); }
 
-int ARMService_Server::ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer) {
-  return Generic::ConvertBeforeStore(bt, cb, isPointer);
-}
-
 int ARMService_Server::SavePcFp() { return Generic::SavePcFp(); }
 
 int ARMService_Server::SetCallProc(gadr adr, gadr sp, int16_t cArg) { return Generic::SetCallProc(adr, sp, cArg); }
@@ -109,10 +105,6 @@ int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExi
                                   uint32_t &cpuCoProcType) {
   return Generic::SetCpuInfo(cpu_type, id, rmtExists, isVxWorks, cpuType, cpuMinorType, cpuMinorSeriesType,
                              cpuCoProcType);
-}
-
-int ARMService_Server::ConvertFloat(ConvertFloatInput &input, ConvertFloatOutput &output) {
-  return Generic::ConvertFloat(input, output);
 }
 
 int ARMService_Server::InstSizeFAdr(gadr adr) { return Generic::InstSizeFAdr(adr); }

@@ -75,15 +75,16 @@ private:
 
 // A negotiated ARM service whose debugger answers from `file`; its cpu record names r11 as the
 // frame pointer, as the debugger's Initialize would.
-struct ArmRegsPair {
+template <typename Server = ArmServer> struct ArmRegsPairOf {
   SavedArmDebugger savedDebugger;
-  ServicePair<ArmServer> pair;
+  ServicePair<Server> pair;
   RegisterFile file;
-  ArmServer &server = *pair.server;
+  Server &server = *pair.server;
   DebuggerSide &debugger = *pair.debugger;
-  ArmRegsPair() {
+  ArmRegsPairOf() {
     EXPECT_TRUE(pair.negotiate());
     file.install(debugger);
     server.cpu.FpRegNo = 11;
   }
 };
+using ArmRegsPair = ArmRegsPairOf<>;
