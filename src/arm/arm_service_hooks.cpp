@@ -45,11 +45,7 @@ int ARMService_Server::SubCpuFAdr(gadr adr, gadr ramAdr, uint32_t &subCpu) {
   return Generic::SubCpuFAdr(adr, ramAdr, subCpu);
 }
 
-int ARMService_Server::RegisterPreserved(uint16_t regnum) { return Generic::RegisterPreserved(regnum); }
-
 gadr ARMService_Server::AdrFEpilogue(gadr adr, gadr endAdr) { return Generic::AdrFEpilogue(adr, endAdr); }
-
-int ARMService_Server::RegNotSavedAcrossCLPC(uint16_t regnum) { return Generic::RegNotSavedAcrossCLPC(regnum); }
 
 int ARMService_Server::UsesHardwareFP() { return Generic::UsesHardwareFP(); }
 
@@ -68,8 +64,6 @@ int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, u
   return Generic::RegSaveInfoFAdr(adr, RSM, RSO, FRSM, FRAME_SIZE, info);
 }
 
-int ARMService_Server::SetCntx(CntxRecord &regcntx) { return Generic::SetCntx(regcntx); }
-
 int ARMService_Server::GetStructReturnRegs(ProcInfoRecord &procInfo, const char *extraTypeInfo,
                                            RegisterList &registers, uint32_t &maxSize) {
   return Generic::GetStructReturnRegs(procInfo, extraTypeInfo, registers, maxSize);
@@ -84,10 +78,6 @@ int ARMService_Server::GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fpu
   return Generic::GetFPReturnInfo(procInfo, fputype, bt, output);
 }
 
-int ARMService_Server::ReadPc(CntxRecord &retcntx) { return Generic::ReadPc(retcntx); }
-
-int ARMService_Server::SavePcFp() { return Generic::SavePcFp(); }
-
 int ARMService_Server::SetCallProc(gadr adr, gadr sp, int16_t cArg) { return Generic::SetCallProc(adr, sp, cArg); }
 
 int ARMService_Server::CallProcedure(CallProcInput &input, CallProcOutput &output) {
@@ -97,8 +87,6 @@ int ARMService_Server::CallProcedure(CallProcInput &input, CallProcOutput &outpu
 int ARMService_Server::DisabledInstructions(gadr currentInstAdr, InstList &insts) {
   return Generic::DisabledInstructions(currentInstAdr, insts);
 }
-
-int ARMService_Server::GetCpuMode(uint32_t &mode, uint8_t &is_user) { return Generic::GetCpuMode(mode, is_user); }
 
 int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExists, uint8_t isVxWorks,
                                   uint32_t &cpuType, uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType,
