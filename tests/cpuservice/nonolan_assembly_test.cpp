@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "general/gen_viewpath.h"
 #include "support/scoped_hook.h"
 #include "support/temp_dir.h"
+#include "support/text_match.h"
 
 namespace {
 
@@ -266,7 +266,7 @@ TEST_F(Assembly, CommandLineShown) {
     pattern.replace(pattern.find("@A"), 2, dir);
     pattern.replace(pattern.find("@O"), 2, temp_file(temp, "o"));
     pattern.replace(pattern.find("@S"), 2, temp_file(temp, "arm"));
-    EXPECT_TRUE(std::regex_match(o.report, std::regex(pattern))) << o.report << "\n" << pattern;
+    EXPECT_TRUE(matches_pattern(o.report, pattern)) << o.report << "\n" << pattern;
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(hex(o.bytes), "01 00 a0 e3");
     std::filesystem::remove_all(dir);
@@ -331,7 +331,7 @@ TEST_F(Assembly, EveryFailureIsReported) {
     size_t at = pattern.find("\"O\"");
     if (at != std::string::npos)
       pattern.replace(at, 3, "\"" + temp_file(g_temp, "o") + "\"");
-    EXPECT_TRUE(std::regex_match(o.report, std::regex(pattern))) << o.report;
+    EXPECT_TRUE(matches_pattern(o.report, pattern)) << o.report;
     EXPECT_EQ(o.result, 0);
     EXPECT_TRUE(o.bytes.empty());
   }
@@ -359,8 +359,8 @@ TEST_F(Assembly, FailuresBeforeTheAssemblerRuns) {
   {
     ScopedHook opens(gen_fopen_fn, refuse_objects);
     Outcome o = assemble(Request());
-    EXPECT_TRUE(std::regex_match(
-        o.report, std::regex("Error: Failed to open output file \"" + temp_file(g_temp, "o") + "\"\\.")))
+    EXPECT_TRUE(matches_pattern(o.report,
+                                ("Error: Failed to open output file \"" + temp_file(g_temp, "o") + "\"\\.")))
         << o.report;
     EXPECT_EQ(o.result, 0);
   }
@@ -376,7 +376,7 @@ TEST_F(Assembly, ArgumentsArriveAsWordsWithoutAShell) {
       "Error: \"mov r0,#1\" failed to assemble correctly.\nOutput:\n"
       "\\[\"-b1\", \"-g;\", \"touch\", \"x\", \"\\$\\(id\\)\", \"a b\", \"-Ic d\", \"-o\", \"" +
       temp_file(g_temp, "o") + "\", \"" + temp_file(g_temp, "arm") + "\"\\]";
-  EXPECT_TRUE(std::regex_match(o.report, std::regex(pattern))) << o.report;
+  EXPECT_TRUE(matches_pattern(o.report, pattern)) << o.report;
   EXPECT_TRUE(std::filesystem::exists(root_ + "/ran"));
   EXPECT_FALSE(std::filesystem::exists("x"));
 }
@@ -388,8 +388,7 @@ TEST_F(Assembly, RunawayAssemblers) {
     Request r;
     r.showCmd = 1;
     Outcome o = assemble(r);
-    EXPECT_TRUE(
-        std::regex_match(o.report, std::regex("Command: ([^\n]*)\nError: Shell command \"\\1\" failed\\.")))
+    EXPECT_TRUE(matches_pattern(o.report, ("Command: ([^\n]*)\nError: Shell command \"\\1\" failed\\.")))
         << o.report;
     EXPECT_EQ(o.result, 0);
   }

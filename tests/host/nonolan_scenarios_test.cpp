@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "host/cpuservice_host.h"
 #include "host_group_fixture.h"
 #include "support/temp_dir.h"
+#include "support/text_match.h"
 
 using namespace debughost;
 
@@ -241,8 +241,8 @@ TEST_F(NonOLANHost, CommandWithQuotedTemporaryPaths) {
   initialize(0);
   Reply r = convert("mov r0,#1", "-g", 0xFFFFFFFF, 1);
   std::string temp = places().temp + "/zb\\w+/zb_\\w+\\.";
-  EXPECT_TRUE(std::regex_match(
-      r.report, std::regex("Command: " ASARM_DIR "/asarm -b0 -g -o \"" + temp + "o\" \"" + temp + "arm\"")))
+  EXPECT_TRUE(matches_pattern(
+      r.report, ("Command: " ASARM_DIR "/asarm -b0 -g -o \"" + temp + "o\" \"" + temp + "arm\"")))
       << r.report;
   EXPECT_EQ(r.ret, 1u);
 }
@@ -258,7 +258,6 @@ TEST_F(NonOLANHost, ArgumentsWithoutAShellAndARunawayAssembler) {
   fake("exec sleep 20");
   r = convert("nop", nullptr, 0xFFFFFFFF);
   EXPECT_EQ(r.ret, 0u);
-  EXPECT_TRUE(
-      std::regex_match(r.report, std::regex("Error: Shell command \".*/asarm -b1  -o .*\" failed\\.")))
+  EXPECT_TRUE(matches_pattern(r.report, ("Error: Shell command \".*/asarm -b1  -o .*\" failed\\.")))
       << r.report;
 }
