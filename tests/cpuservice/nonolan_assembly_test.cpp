@@ -222,6 +222,16 @@ TEST_F(Assembly, MachineCodeInTheTargetsByteOrder) {
   EXPECT_TRUE(written_.empty());  // no address, no write
 }
 
+TEST_F(Assembly, TheFirstTextSectionCounts) {
+  fake(std::string(kFindObject) + kRealAssembler +
+       "\narm-none-eabi-objcopy --rename-section .data=.text \"$obj\"");
+  Request r;
+  r.assem = "mov r0,#1\n.data\n.word 0x11223344";
+  Outcome o = assemble(r);
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(hex(o.bytes), "01 00 a0 e3");
+}
+
 TEST_F(Assembly, WithoutAChipNameNothingRuns) {
   fake("touch \"" + root_ + "/ran\"");
   pair_.server->chipName = nullptr;
