@@ -2,9 +2,9 @@
 // service negotiates it, reads the field at its later number and calls the host under its id.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "host/debug_host.h"
 
-using namespace testhost;
+using namespace debughost;
 
 namespace {
 

@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cpusvc_host.h"
+#include "host/cpuservice_host.h"
+#include "host_group_fixture.h"
 
-using namespace testhost;
+using namespace debughost;
 
 namespace {
 
@@ -33,7 +34,7 @@ bool mapped(const std::string &path) {
 
 // One debugger session: the service is created, negotiated, asked once and shut down.
 void useService(ServiceLibrary *library) {
-  HostConnection host(library, cpuServiceHostGroup());
+  HostConnection host(library, skewedHostGroup());
   ASSERT_EQ(host.create("ARMService_so"), 1);
   host.announce();
   ASSERT_TRUE(host.negotiate());
