@@ -1,4 +1,4 @@
-// Shared helpers of the ELF library tests: the scoped error sink, temporary files, the binutils peers
+// Shared helpers of the ELF library tests: a scoped error sink, temporary files, the binutils peers
 // (assemblers, readelf, nm, ar) and parsers of readelf's and nm's listings.
 #pragma once
 #include <gtest/gtest.h>
