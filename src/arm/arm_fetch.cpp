@@ -78,7 +78,10 @@ bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isTh
 }
 
 bool arm_decode_at(ARMService_Server *server, uint32_t address) {
-  bool isThumb = arm_is_thumb_at(address);
+  return arm_decode_as(server, address, arm_is_thumb_at(address));
+}
+
+bool arm_decode_as(ARMService_Server *server, uint32_t address, bool isThumb) {
   uint32_t word = 0;
   if (!arm_fetch_inst_quiet(server, address, isThumb, &word))
     return false;

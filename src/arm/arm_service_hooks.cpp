@@ -5,13 +5,6 @@
 using Base = NonOLANService_Server;
 using Generic = CPUService_Server;
 
-int ARMService_Server::FAtCall(gadr adr) { return Base::FAtCall(adr); }
-
-int ARMService_Server::FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr,
-                                 uint32_t &fJumpIndirect) {
-  return Base::FSafeInst(adr, lowadr, hiadr, inst, dest_adr, fJumpIndirect);
-}
-
 int ARMService_Server::NextFrame(CntxRecord &regcntx) { return Base::NextFrame(regcntx); }
 
 int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output) {
@@ -37,32 +30,16 @@ int ARMService_Server::ConvertAssembly(ConvertAssemblyInput &input, ConvertAssem
   return Base::ConvertAssembly(input, output);
 }
 
-int ARMService_Server::FAtReturn(gadr adr) { return Generic::FAtReturn(adr); }
-
-int ARMService_Server::FAtTailCall(gadr adr) { return Generic::FAtTailCall(adr); }
-
 int ARMService_Server::RegisterPreserved(uint16_t regnum) { return Generic::RegisterPreserved(regnum); }
-
-gadr ARMService_Server::AdrFEpilogue(gadr adr, gadr endAdr) { return Generic::AdrFEpilogue(adr, endAdr); }
 
 int ARMService_Server::RegNotSavedAcrossCLPC(uint16_t regnum) { return Generic::RegNotSavedAcrossCLPC(regnum); }
 
 int ARMService_Server::UsesHardwareFP() { return Generic::UsesHardwareFP(); }
 
-int ARMService_Server::FKeepStepping(gadr adr) { return Generic::FKeepStepping(adr); }
-
-int ARMService_Server::FUnsafeInstToMakeProcCall(gadr adr, uint32_t inst, uint8_t isUnixserv) {
-  return Generic::FUnsafeInstToMakeProcCall(adr, inst, isUnixserv);
-}
-
-gadr ARMService_Server::RetFSp(gadr adr) { return Generic::RetFSp(adr); }
-
 int ARMService_Server::ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer,
                                uint8_t fUser1, const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert) {
   return Generic::ValFReg(regNum, bt, cb, isVector, isPointer, fUser1, extraTypeInfo, values, doConvert);
 }
-
-gadr ARMService_Server::CallAdrFReturnPc(gadr adr) { return Generic::CallAdrFReturnPc(adr); }
 
 int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE,
                                        RegSaveInfo &info) {
@@ -106,10 +83,6 @@ int ARMService_Server::SetCallProc(gadr adr, gadr sp, int16_t cArg) { return Gen
 
 int ARMService_Server::CallProcedure(CallProcInput &input, CallProcOutput &output) {
   return Generic::CallProcedure(input, output);
-}
-
-int ARMService_Server::DisabledInstructions(gadr currentInstAdr, InstList &insts) {
-  return Generic::DisabledInstructions(currentInstAdr, insts);
 }
 
 int ARMService_Server::GetCpuMode(uint32_t &mode, uint8_t &is_user) { return Generic::GetCpuMode(mode, is_user); }
