@@ -7,9 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cpusvc_host.h"
+#include "host/cpuservice_host.h"
+#include "host_group_fixture.h"
 
-using namespace testhost;
+using namespace debughost;
 
 namespace {
 
@@ -38,15 +39,15 @@ class ArmServiceHost : public ::testing::Test {
 
 TEST_F(ArmServiceHost, FoundOnlyUnderTheLibraryName) {
   for (const char *refused : {"ARMService", "armservice_so", "CPUServiceTest_so", ""}) {
-    HostConnection host(&library(), cpuServiceHostGroup());
+    HostConnection host(&library(), skewedHostGroup());
     EXPECT_EQ(host.create(refused), -1) << refused;
   }
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
 }
 
 TEST_F(ArmServiceHost, FunctionTableListsExactlyTheImplementedIds) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   bool answered = false;
   std::vector<uint8_t> table = askService(host, "GetFunctionTable", {}, &answered)
@@ -63,7 +64,7 @@ TEST_F(ArmServiceHost, FunctionTableListsExactlyTheImplementedIds) {
 }
 
 TEST_F(ArmServiceHost, ExchangeAttrsAnnouncesTheServiceCapabilities) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   CpuBodyWriter body;
   body.beginStruct(host.hostField("input"));
@@ -87,7 +88,7 @@ TEST_F(ArmServiceHost, ExchangeAttrsAnnouncesTheServiceCapabilities) {
 // NextFrame tells the two layers apart: the NonOLAN layer answers -100 where the generic
 // service answers 0.
 TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   struct Case {
     const char *request;
