@@ -3,7 +3,7 @@
 
 #include "arm/arm_disasm.h"
 #include "arm/arm_iset.h"
-#include "arm/arm_reg_quiet.h"
+#include "arm/arm_regs.h"
 #include "arm/arm_service.h"
 #include "arm/arm_thumb.h"
 #include "general/gen_msg.h"

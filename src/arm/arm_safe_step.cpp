@@ -1,7 +1,7 @@
 // Stepping decisions: FSafeInst, FUnsafeInstToMakeProcCall and DisabledInstructions (IT blocks).
 #include "arm/arm_fetch.h"
 #include "arm/arm_iset.h"
-#include "arm/arm_reg_quiet.h"
+#include "arm/arm_regs.h"
 #include "arm/arm_service.h"
 #include "arm/arm_step.h"
 #include "arm/arm_veneer.h"
