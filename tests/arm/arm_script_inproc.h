@@ -5,11 +5,11 @@
 #include "arm/arm_debugger.h"
 #include "arm/arm_inst.h"
 #include "arm/arm_service.h"
-#include "arm_script.h"
 #include "cpuservice/debugger_fixture.h"
+#include "host/arm_target_model.h"
 
 // Routes every call the debugger side receives to script.
-void arm_script_install(DebuggerSide &debugger, ArmScript &script);
+void arm_script_install(DebuggerSide &debugger, ArmTargetModel &script);
 
 // An ARM service made the way its factory makes one.
 struct ScriptedArmServer : ARMService_Server {
@@ -21,7 +21,7 @@ struct ScriptedArmServer : ARMService_Server {
 // server replaces, and the process-wide instruction-set state.
 struct ArmScriptPair {
   ArmDebugger *savedDebugger = arm_debugger();
-  ArmScript script;
+  ArmTargetModel script;
   ServicePair<ScriptedArmServer> pair;
   ScriptedArmServer *server = pair.server;
   ArmScriptPair() {

@@ -15,7 +15,7 @@ constexpr uint32_t kF = 0x8000, kFEnd = 0x8100, kG = 0x9000, kGEnd = 0x9100;
 gadr adr(uint32_t a) { return gadr_from_u32(a); }
 
 // f at kF and g at kG, both in the instruction set given; code at kF.
-void twoProcs(ArmScript &s, bool thumb, const std::vector<uint32_t> &code, uint32_t at = kF) {
+void twoProcs(ArmTargetModel &s, bool thumb, const std::vector<uint32_t> &code, uint32_t at = kF) {
   s.proc(kF, kFEnd, std::string("f"), thumb);
   s.proc(kG, kGEnd, std::string("g"), thumb);
   s.code(at, code, thumb);
@@ -281,7 +281,7 @@ TEST(ArmCallsAndReturns, AnswersStayWhenANestedRequestDecodesElsewhereDuringTheW
   ArmScriptPair p;
   twoProcs(p.script, false, {0xea0003fe});  // b g: FAtCall asks GetProcInfo twice
   p.script.code(kF + 0x80, {0xe12fff1e}, false);
-  p.script.onCall = [&](const ScriptCall &call) {
+  p.script.onCall = [&](const ModelCall &call) {
     if (call.name == "GetProcInfo")
       arm_decode_at(p.server, kF + 0x80);  // what a nested request's hook would do
   };
