@@ -62,11 +62,9 @@ const std::map<std::string, Handler> &handlers() {
        }},
       {"SubCpuFAdr_Ind",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         uint32_t adr = in.address("adr");
-         auto at = s.subCpuAt.find(adr);
-         const ModelProc *p = s.procAt(adr);
-         if (at != s.subCpuAt.end() || p) {
-           out.u4("pSubCpu", at != s.subCpuAt.end() ? at->second : p->subCpu);
+         uint32_t subCpu = 0;
+         if (s.subCpuAt(in.address("adr"), &subCpu)) {
+           out.u4("pSubCpu", subCpu);
            out.u4("ret", 1);
          }
        }},
@@ -208,6 +206,23 @@ bool ArmTargetModel::read(uint32_t adr, uint32_t bytes, uint32_t *value) const {
     v |= static_cast<uint32_t>(memory.at(adr + (bigEndian ? bytes - 1 - i : i))) << (8 * i);
   *value = v;
   return true;
+}
+
+bool ArmTargetModel::subCpuAt(uint32_t adr, uint32_t *subCpu) const {
+  auto at = subCpuAtAddress.find(adr);
+  if (at != subCpuAtAddress.end()) {
+    *subCpu = at->second;
+    return true;
+  }
+  for (const SubCpuRange &r : subCpuRanges)
+    if (r.start <= adr && adr < r.end) {
+      *subCpu = r.subCpu;
+      return true;
+    }
+  const ModelProc *p = procAt(adr);
+  if (p)
+    *subCpu = p->subCpu;
+  return p != nullptr;
 }
 
 const ModelProc *ArmTargetModel::procAt(uint32_t adr) const {

@@ -71,9 +71,14 @@ public:
   std::map<uint32_t, uint32_t> epilogues;   // BeginOfEpilogueFromAdr: address -> epilogue start
   std::map<uint32_t, bool> flags;           // GetDebugFlag
   std::map<uint32_t, uint32_t> slopToPrev;  // GetSlopToPrevInst
-  // SubCpuFAdr_Ind: these addresses first, then the containing procedure's procSubCpu; no
-  // procedure answers ret 0.
-  std::map<uint32_t, uint32_t> subCpuAt;
+  // SubCpuFAdr_Ind: these addresses first, then the ranges of code known to be A32 or Thumb (a
+  // program's mapping symbols), then the containing procedure's procSubCpu; nothing known
+  // answers ret 0.
+  std::map<uint32_t, uint32_t> subCpuAtAddress;
+  struct SubCpuRange {
+    uint32_t start, end, subCpu;  // [start, end)
+  };
+  std::vector<SubCpuRange> subCpuRanges;
   // The current context (GetVCntx); unset fields are invalid.
   std::optional<uint32_t> pc, sp;
   // The special addresses (GetSpecialAdrs) in catalogue order, 0 when unset.
@@ -101,6 +106,8 @@ public:
   bool readable(uint32_t adr, uint32_t bytes) const;
   bool read(uint32_t adr, uint32_t bytes, uint32_t *value) const;
   const ModelProc *procAt(uint32_t adr) const;
+  // The SubCpuFAdr_Ind answer for adr; false when nothing is known of it.
+  bool subCpuAt(uint32_t adr, uint32_t *subCpu) const;
   const ModelProc *procNamed(const std::string &name) const;
   // The number of logged calls of that name.
   size_t count(const std::string &name) const;

@@ -170,7 +170,7 @@ TEST(ArmSigreturn, TrampolinesByCodeNameAndSystem) {
     p.server->rmtOsMinorType = 1;
     p.script.code(0x7000, c.code, c.thumb);
     if (c.thumb)
-      p.script.subCpuAt[c.at] = 1;
+      p.script.subCpuAtAddress[c.at] = 1;
     ProcInfoRecord proc;
     if (c.procName) {
       proc.procHandle = 3;
