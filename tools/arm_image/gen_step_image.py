@@ -13,12 +13,22 @@ table.txt  per instruction of the code ranges, from llvm-objdump -d: the address
            Cases that the service decides otherwise than the disassembly suggests are listed in
            OVERRIDES by hand.
 
-Run from anywhere: tools/arm_image/gen_step_image.py"""
+next_pc_image.txt, next_pc.txt
+           the hand-written sequences of next_pc.s (bl, blx immediate and register, bx lr,
+           pop {r4, pc}, ldmdb fp, {fp, sp, pc}, a tail-call b, cbz both ways, tbb, a failing
+           conditional bl, two ITE blocks) as an image, and what they did under qemu-arm, recorded
+           by gdb-multiarch (record_next_pc.gdb.py): at each stop_* label the registers and the
+           stack and frame words, and the registers after one stepi.
+
+Run from anywhere: tools/arm_image/gen_step_image.py (needs clang, ld.lld, llvm-objdump,
+llvm-readelf, llvm-objcopy, qemu-arm and gdb-multiarch; the tests only read what it wrote)."""
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, '..', '..', 'tests', 'arm', 'step_image')
@@ -158,6 +168,59 @@ def disassemble(elf, ranges, funcs):
     return rows
 
 
+def image_lines(elf, tmp, prefix=''):
+    """The image lines of one linked program, and its code ranges and function symbols."""
+    text_start, data = text_section(elf, tmp)
+    funcs, maps = symbols(elf)
+    ranges = code_ranges(maps, text_start, text_start + len(data))
+    lines = []
+    for start, stop, thumb, fname in funcs:
+        lines.append('proc %08x %08x %d %s%s' % (start, stop, thumb, prefix, fname))
+    for start, stop, kind in ranges:
+        lines.append('code %08x %08x %s' % (start, stop, 'thumb' if kind == 't' else 'a32'))
+    for off in range(0, len(data), 32):
+        lines.append('bytes %08x %s' % (text_start + off, data[off:off + 32].hex()))
+    return lines, ranges, funcs
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def record_next_pc(tmp):
+    obj, elf = os.path.join(tmp, 'next_pc.o'), os.path.join(tmp, 'next_pc.elf')
+    run(['clang', '--target=armv7a-linux-gnueabi', '-c', '-o', obj, os.path.join(HERE, 'next_pc.s')])
+    run(['ld.lld', '-static', '-e', '_start', '-o', elf, obj])
+    stops = []
+    for line in run(['llvm-readelf', '-s', '-W', elf]).splitlines():
+        f = line.split()
+        if len(f) >= 8 and f[7].startswith('stop_'):
+            stops.append('%s=%s' % (f[7], f[1]))
+    port = free_port()
+    out = os.path.join(tmp, 'next_pc.txt')
+    qemu = subprocess.Popen(['qemu-arm', '-g', str(port), elf])
+    try:
+        time.sleep(0.5)
+        env = dict(os.environ, NEXT_PC_PORT=str(port), NEXT_PC_OUT=out, NEXT_PC_STOPS=','.join(stops))
+        subprocess.run(['gdb-multiarch', '-batch', '-nx', '-ex', 'file ' + elf, '-x',
+                        os.path.join(HERE, 'record_next_pc.gdb.py')], env=env, check=True, capture_output=True,
+                       timeout=120)
+    finally:
+        qemu.kill()
+        qemu.wait()
+    lines, _, _ = image_lines(elf, tmp)
+    with open(out) as f:
+        recorded = f.read()
+    return lines, recorded
+
+
+def write(name, lines):
+    with open(os.path.join(OUT, name), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
 def main():
     image = ['# The stepping image: code, procedures and code ranges of the builds of',
              '# tools/arm_image/gen_step_image.py (regenerate with it, do not edit).', 'image 1']
@@ -165,15 +228,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for name, base, parts in BUILDS:
             elf = build(name, base, parts, tmp)
-            text_start, data = text_section(elf, tmp)
-            funcs, maps = symbols(elf)
-            ranges = code_ranges(maps, text_start, text_start + len(data))
-            for start, stop, thumb, fname in funcs:
-                image.append('proc %08x %08x %d %s.%s' % (start, stop, thumb, name, fname))
-            for start, stop, kind in ranges:
-                image.append('code %08x %08x %s' % (start, stop, 'thumb' if kind == 't' else 'a32'))
-            for off in range(0, len(data), 32):
-                image.append('bytes %08x %s' % (text_start + off, data[off:off + 32].hex()))
+            lines, ranges, funcs = image_lines(elf, tmp, name + '.')
+            image += lines
             for address, (size, kind, dest) in sorted(disassemble(elf, ranges, funcs).items()):
                 line = '%08x %d' % (address, size)
                 if kind:
@@ -181,12 +237,18 @@ def main():
                 if dest is not None:
                     line += ' -> 0x%08x' % dest
                 table.append(line)
+        next_lines, recorded = record_next_pc(tmp)
     os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, 'image.txt'), 'w') as f:
-        f.write('\n'.join(image) + '\n')
-    with open(os.path.join(OUT, 'table.txt'), 'w') as f:
-        f.write('\n'.join(table) + '\n')
-    print('%d instructions' % len(table))
+    write('image.txt', image)
+    write('table.txt', table)
+    write('next_pc_image.txt', ['# The sequences of tools/arm_image/next_pc.s (regenerate with',
+                                '# tools/arm_image/gen_step_image.py, do not edit).', 'image 1'] + next_lines)
+    with open(os.path.join(OUT, 'next_pc.txt'), 'w') as f:
+        f.write('# What next_pc.s did under qemu-arm, recorded by gdb-multiarch at each stop_* label:\n'
+                '# stop NAME PC; regs r0-r12 sp lr pc cpsr; mem ADDRESS 16 words (the stack, the frame);\n'
+                '# next: the registers after one stepi. Regenerate with tools/arm_image/gen_step_image.py.\n')
+        f.write(recorded)
+    print('%d instructions, %d recorded stops' % (len(table), recorded.count('stop ')))
 
 
 if __name__ == '__main__':
