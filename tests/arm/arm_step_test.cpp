@@ -279,17 +279,17 @@ TEST(ArmSafeInst, AVeneerLeadsToItsTarget) {
 
 TEST(ArmCallsAndReturns, AnswersStayWhenANestedRequestDecodesElsewhereDuringTheWait) {
   ArmScriptPair p;
-  twoProcs(p.script, false, {0xea0003fe});  // b g: FAtCall asks GetProcInfo twice
+  twoProcs(p.script, false, {0xea000002});  // b kF + 0x10: FAtCall asks GetProcInfo twice
   p.script.code(kF + 0x80, {0xe12fff1e}, false);
   p.script.onCall = [&](const ModelCall &call) {
     if (call.name == "GetProcInfo")
       arm_decode_at(p.server, kF + 0x80);  // what a nested request's hook would do
   };
-  EXPECT_EQ(p.server->FAtCall(adr(kF)), 1);
+  EXPECT_EQ(p.server->FAtCall(adr(kF)), 0) << "a branch inside its procedure";
   arm_inst_reset(&armDecodedInst);
-  EXPECT_EQ(p.server->FAtTailCall(adr(kF)), 1);
+  EXPECT_EQ(p.server->FAtTailCall(adr(kF)), 0);
   Safe s = safeStep(p, kF, kF, kGEnd);
-  EXPECT_EQ(s.dest, kG);
+  EXPECT_EQ(s.dest, kF + 0x10);
   EXPECT_EQ(s.result, 1);
 }
 

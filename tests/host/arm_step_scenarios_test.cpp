@@ -104,3 +104,56 @@ TEST(ArmStepHost, TestSettingsReachTheServedService) {
   ASSERT_EQ(set(ARM_TEST_BE8_CODE), 1);
   EXPECT_EQ(a.ask("FAtReturn", "result", 0x8014), 1u);
 }
+
+// While FAtCall waits for the debugger's GetProcInfo answer, the debugger asks FAtReturn of
+// another address on the same causal chain; the service decodes that address meanwhile, and the
+// waiting FAtCall still answers from its own instruction (from the other one, the branch's
+// destination would be lost and the branch would leave its procedure).
+TEST(ArmStepHost, ANestedRequestDuringTheWaitLeavesTheAnswerUnchanged) {
+  ASSERT_TRUE(library().initializeService) << library().error;
+  HostedArm a;
+  a.model.proc(0x8000, 0x8100, std::string("f"), 0);
+  a.model.proc(0x9000, 0x9100, std::string("g"), 0);
+  a.model.code(0x8000, {0xea000002}, false);  // b 0x8010: FAtCall asks for both procedures
+  a.model.code(0x8080, {0xe12fff1e}, false);  // bx lr
+  int32_t procInfoId = -1;
+  for (const PeerMessage &m : a.group.receives)
+    if (m.name == "GetProcInfo")
+      procInfoId = static_cast<int32_t>(m.id);
+  auto serve = a.host.onRequest;
+  uint32_t nested = 0;
+  Packet waiting;
+  bool delayed = false;
+  a.host.onRequest = [&](const Packet &call) {
+    HostAnswer answer = serve(call);
+    if (call.header.id == procInfoId && !delayed) {
+      delayed = true;
+      waiting = call;
+      answer.when = HostAnswer::LATER;
+    }
+    return answer;
+  };
+  a.host.onDrive = [&]() {
+    if (delayed && nested == 0) {
+      CpuBodyWriter body;
+      body.putAddress(a.host.hostField("adr"), 0x8080);
+      nested = a.host.requestWithin(waiting, "FAtReturn", body, FLAG_REPLY_WANTED);
+    }
+  };
+  EXPECT_EQ(a.ask("FAtCall", "result", 0x8000), 0u) << "a branch inside its procedure";
+  ASSERT_NE(nested, 0u);
+  const Packet *reply = a.host.replyTo(nested);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(CpuBodyReader(reply->body).getU(a.host.serviceField("result")), 1u);
+  // The nested request's calls came before the second GetProcInfo: it ran during the wait.
+  size_t firstProcInfo = 0, nestedFetch = 0, secondProcInfo = 0;
+  for (size_t i = 0; i < a.model.log.size(); ++i) {
+    const ModelCall &c = a.model.log[i];
+    if (c.name == "GetProcInfo")
+      (firstProcInfo ? secondProcInfo : firstProcInfo) = i + 1;
+    if (c.name == "AsmGetUint32" && c.adr == 0x8080 && !nestedFetch)
+      nestedFetch = i + 1;
+  }
+  EXPECT_LT(firstProcInfo, nestedFetch);
+  EXPECT_LT(nestedFetch, secondProcInfo);
+}
