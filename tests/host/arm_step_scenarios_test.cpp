@@ -28,6 +28,8 @@ ArmTestSettingsFn settings() {
   return module ? reinterpret_cast<ArmTestSettingsFn>(dlsym(module, "armTestSettings")) : nullptr;
 }
 
+constexpr uint32_t kFresh = 0x7ff0;
+
 // One hosted ARM service whose debugger is a target model.
 struct HostedArm {
   HostGroup group = cpuServiceHostGroup();
@@ -38,6 +40,11 @@ struct HostedArm {
     host.announce();
     EXPECT_TRUE(host.negotiate());
     arm_target_serve(host, group, model);
+    // The service reuses the last decoded instruction when asked about the same address again,
+    // across requests and services: decode an address no scenario uses, so that each starts afresh.
+    model.code(kFresh, {0xe1a00000}, false);
+    ask("FAtReturn", "result", kFresh);
+    model.log.clear();
   }
   ~HostedArm() {
     if (ArmTestSettingsFn set = settings())
