@@ -204,10 +204,9 @@ int ARMService_Server::FUnsafeInstToMakeProcCall(gadr adr, uint32_t /*inst*/, ui
   uint32_t last = callee.procEndAdr.low - (calleeThumb ? 4 : 8);
   if (last < callee.procAdr.low)
     return 0;
-  ArmDecodedInst end;
   if (!arm_decode_as(this, last, calleeThumb))
     return -100;
-  end = armDecodedInst;
+  const ArmDecodedInst &end = armDecodedInst;  // read at once, before any other call
   return is_class(end, ARM_CLASS_SWI) && (!calleeThumb || end.length == 2) ? 1 : 0;
 }
 
