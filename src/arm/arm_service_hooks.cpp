@@ -5,13 +5,6 @@
 using Base = NonOLANService_Server;
 using Generic = CPUService_Server;
 
-int ARMService_Server::FAtCall(gadr adr) { return Base::FAtCall(adr); }
-
-int ARMService_Server::FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr,
-                                 uint32_t &fJumpIndirect) {
-  return Base::FSafeInst(adr, lowadr, hiadr, inst, dest_adr, fJumpIndirect);
-}
-
 int ARMService_Server::NextFrame(CntxRecord &regcntx) { return Base::NextFrame(regcntx); }
 
 int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output) {
@@ -37,27 +30,7 @@ int ARMService_Server::ConvertAssembly(ConvertAssemblyInput &input, ConvertAssem
   return Base::ConvertAssembly(input, output);
 }
 
-int ARMService_Server::FAtReturn(gadr adr) { return Generic::FAtReturn(adr); }
-
-int ARMService_Server::FAtTailCall(gadr adr) { return Generic::FAtTailCall(adr); }
-
-int ARMService_Server::SubCpuFAdr(gadr adr, gadr ramAdr, uint32_t &subCpu) {
-  return Generic::SubCpuFAdr(adr, ramAdr, subCpu);
-}
-
-gadr ARMService_Server::AdrFEpilogue(gadr adr, gadr endAdr) { return Generic::AdrFEpilogue(adr, endAdr); }
-
 int ARMService_Server::UsesHardwareFP() { return Generic::UsesHardwareFP(); }
-
-int ARMService_Server::FKeepStepping(gadr adr) { return Generic::FKeepStepping(adr); }
-
-int ARMService_Server::FUnsafeInstToMakeProcCall(gadr adr, uint32_t inst, uint8_t isUnixserv) {
-  return Generic::FUnsafeInstToMakeProcCall(adr, inst, isUnixserv);
-}
-
-gadr ARMService_Server::RetFSp(gadr adr) { return Generic::RetFSp(adr); }
-
-gadr ARMService_Server::CallAdrFReturnPc(gadr adr) { return Generic::CallAdrFReturnPc(adr); }
 
 int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE,
                                        RegSaveInfo &info) {
@@ -84,9 +57,6 @@ int ARMService_Server::CallProcedure(CallProcInput &input, CallProcOutput &outpu
   return Generic::CallProcedure(input, output);
 }
 
-int ARMService_Server::DisabledInstructions(gadr currentInstAdr, InstList &insts) {
-  return Generic::DisabledInstructions(currentInstAdr, insts);
-}
 
 int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExists, uint8_t isVxWorks,
                                   uint32_t &cpuType, uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType,
@@ -95,9 +65,6 @@ int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExi
                              cpuCoProcType);
 }
 
-int ARMService_Server::InstSizeFAdr(gadr adr) { return Generic::InstSizeFAdr(adr); }
-
-int ARMService_Server::InstLenFAdr(gadr adr) { return Generic::InstLenFAdr(adr); }
 
 void ARMService_Server::DeclareAsmModes() { Generic::DeclareAsmModes(); }
 

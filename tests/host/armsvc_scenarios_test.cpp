@@ -97,11 +97,9 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"FAtCall", "result", 0xFFFFFF9Cu},     {"FSafeInst", "ret", 0xFFFFFF9Cu},
       {"NextFrame", "ret", 0xFFFFFF9Cu},      {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
       {"PrintInstruction", "result", 0},      {"GetChipName", "ret", 0},
-      {"ConvertAssembly", "ret", 0},          {"FAtReturn", "result", 0xFFFFFF9Cu},
-      {"InstLenFAdr", "ret", 0xFFFFFF9Cu},    {"SetCpuInfo", "ret", 0},
+      {"ConvertAssembly", "ret", 0},          {"SetCpuInfo", "ret", 0},
       {"UsesHardwareFP", "ret", 0xFFFFFF9Cu}, {"CheckInstBreakable", "ret", 1},
   };
   for (const Case &c : cases) {
