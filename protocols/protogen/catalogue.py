@@ -6,6 +6,8 @@ import re
 SCALARS = {"u1", "u2", "u4", "u8", "r8"}
 QUALIFIERS = {"u1": {"flag", "byte", "sbyte"}, "u4": {"enum", "flag"}}
 LIST_IDS = (22, 23)  # element count and element ids of lists; never translated
+ROW_REQUEST, ROW_ONE_WAY, ROW_DELIVERY = 0x1, 0x2, 0x10
+ROW_FLAGS = 0x1 | 0x2 | 0x4 | 0x10 | 0x80 | 0x100  # the row bits the message group knows
 
 
 class CatalogueError(Exception):
@@ -51,18 +53,20 @@ class Record:
 
 
 class Message:
-    def __init__(self, id_, name, request, reply, line):
+    def __init__(self, id_, name, request, reply, line, flags=None):
         self.id = id_
         self.name = name
         self.request = request
         self.reply = reply
         self.line = line
+        self.flags = flags  # the row's own flags; None: the group's rowflags
 
 
 class Catalogue:
     def __init__(self):
         self.group = None
         self.row_flags = 0
+        self.header_flags = 0  # added to the header flags of every call that waits for a reply
         self.counts = {}
         self.consts = {}
         self.field_names = []
@@ -76,6 +80,23 @@ class Catalogue:
 
     def tag(self, name):
         return self.field_names.index(name)
+
+    def flags(self, message):
+        return self.row_flags if message.flags is None else message.flags
+
+    def one_way(self, message):
+        return bool(self.flags(message) & ROW_ONE_WAY)
+
+    def header(self, message):
+        """The header flags a send function writes: the row's request or one-way bit, 0x20 for
+        a delivery row, and the group's own bits on a call that waits."""
+        row = self.flags(message)
+        bits = row & (ROW_REQUEST | ROW_ONE_WAY)
+        if row & ROW_DELIVERY:
+            bits |= 0x20
+        if row & ROW_REQUEST:
+            bits |= self.header_flags
+        return bits
 
 
 class Skeleton:
@@ -97,9 +118,10 @@ def parse_type(text, where):
     m = re.fullmatch(r"fixed (\w+)(?: (\w+))?\[(\w+)\]", text)
     if m:
         return Type("fixed", elem=scalar_type(m.group(1), m.group(2), where), count=m.group(3))
-    m = re.fullmatch(r"dyn u1\[(\w+)\]", text)
+    m = re.fullmatch(r"dyn (u1|u4)\[(\w+)\]", text)
     if m:
-        return Type("dyn", elem=Type("scalar", base="u1", qual="byte"), count=m.group(1))
+        qual = "byte" if m.group(1) == "u1" else None
+        return Type("dyn", elem=Type("scalar", base=m.group(1), qual=qual), count=m.group(2))
     m = re.fullmatch(r"list (\w+)\[(\w+)\]", text)
     if m:
         return Type("list", elem=parse_type(m.group(1), where), count=m.group(2))
@@ -108,6 +130,8 @@ def parse_type(text, where):
         return scalar_type(words[0], words[1] if len(words) > 1 else None, where)
     if len(words) == 1 and words[0] in ("str", "address", "handle"):
         return Type(words[0])
+    if words == ["fn"]:
+        return Type("str", qual="fn")
     if len(words) == 1 and re.fullmatch(r"[A-Z]\w*", words[0]):
         return Type("record", record=words[0])
     raise CatalogueError("%s: unknown type '%s'" % (where, text))
@@ -119,6 +143,18 @@ def scalar_type(base, qual, where):
     if qual is not None and qual not in QUALIFIERS.get(base, ()):
         raise CatalogueError("%s: '%s %s' is not a type" % (where, base, qual))
     return Type("scalar", base=base, qual=qual)
+
+
+def parse_row_flags(text, where):
+    try:
+        flags = int(text, 0)
+    except ValueError:
+        raise CatalogueError("%s: row flags '%s' are not a number" % (where, text)) from None
+    if flags & ~ROW_FLAGS:
+        raise CatalogueError("%s: row flags 0x%x hold bits no row has" % (where, flags))
+    if flags & ROW_REQUEST and flags & ROW_ONE_WAY:
+        raise CatalogueError("%s: a row is a call or one-way, not both" % where)
+    return flags
 
 
 def parse_fields(text, where):
@@ -161,11 +197,12 @@ def parse(path):
                 section = None
                 continue
             cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if len(cells) != 4 or not cells[0].isdigit():
-                raise CatalogueError("%s: a message row is | id | name | request | reply |" % where)
+            if len(cells) not in (4, 5) or not cells[0].isdigit():
+                raise CatalogueError("%s: a message row is | id | name | request | reply | [flags |]" % where)
+            flags = parse_row_flags(cells[4], where) if len(cells) == 5 else None
             table = cat.requests if section == "requests" else cat.calls
             table.append(Message(int(cells[0]), cells[1], parse_fields(cells[2], where),
-                                 parse_fields(cells[3], where), where))
+                                 parse_fields(cells[3], where), where, flags))
             continue
         if section == "fields":
             if words == ["end"]:
@@ -186,7 +223,9 @@ def parse(path):
         if words[0] == "group" and len(words) == 2:
             cat.group = words[1]
         elif words[0] == "rowflags" and len(words) == 2:
-            cat.row_flags = int(words[1], 0)
+            cat.row_flags = parse_row_flags(words[1], where)
+        elif words[0] == "headerflags" and len(words) == 2:
+            cat.header_flags = int(words[1], 0)
         elif words[0] == "counts":
             pairs = words[1:]
             for key, value in zip(pairs[::2], pairs[1::2]):
@@ -295,6 +334,8 @@ def validate(cat, path):
                                          (where, g.name, cat.tag(g.name)))
 
     for m in cat.requests + cat.calls:
+        if cat.one_way(m) and m.reply:
+            raise CatalogueError("%s: one-way message %s has reply fields" % (m.line, m.name))
         check_fields(m.request, m.line, None)
         check_fields(m.reply, m.line, None)
         for f in m.request + m.reply:

@@ -37,6 +37,8 @@ def handler_params(m):
 def send_params(cat, m):
     scratch = m.name in cat.scratch
     params = [in_param(f) for f in m.request] + [out_param(f, scratch) for f in m.reply]
+    if cat.one_way(m):
+        params.append("bool sendNow")
     return ", ".join(params + ["RetryHandler *retry", "STPError *error"])
 
 
@@ -55,10 +57,12 @@ def emit_header(cat, prefix, source):
                "// (tables, field names, tag map with every entry -1, unattached trace labels); the\n"
                "// owner attaches it to a transport afterwards. dispatch decodes each request through\n"
                "// the tag map and calls its msg_ handler, which a subclass implements; the handler's\n"
-               "// string outputs are heap strings the dispatcher frees after the reply. Each send_\n"
-               "// function calls the peer and waits for its reply: outputs are reset first and hold\n"
-               "// the reply's fields afterwards; a failure shows only in the error record (may be null).\n"
-               "// A null retry handler waits with the group's own.\n" % (sk.name, sk.role, cat.group))
+               "// string outputs are heap strings the dispatcher frees after the reply. A send_\n"
+               "// function of a call sends it and waits for its reply: outputs are reset first and\n"
+               "// hold the reply's fields afterwards. A one-way send_ function writes its message out\n"
+               "// before it returns with sendNow, else queues it for the transport's next step. A\n"
+               "// failure shows only in the error record (may be null). A null retry handler waits\n"
+               "// with the group's own.\n" % (sk.name, sk.role, cat.group))
     out.append("#include <stdint.h>\n\n#include \"protocols/%s_codecs.h\"\n#include \"protocols/proto_group.h\"\n\n"
                % prefix)
     out.append("class %s : public STPSpecClass {\npublic:\n" % sk.name)
@@ -158,15 +162,23 @@ def emit_receiver(cat, m):
     body.extend(block("if (receiveLog)", ["proto_log_begin(*receiveLog, this, \"RECV: \", \"%s\");" % m.name]
                       + log_lines(m.request, "*receiveLog") + ["proto_log_finish(*receiveLog, this);"]))
     body.append("msg_%s(%s);" % (m.name, ", ".join(f.name for f in m.request + m.reply)))
+    if cat.one_way(m):
+        return finish_receiver(cat, m, body, "/*stpReply*/")
     reply = ["proto_put(*stpReply, %s, %s);" % (tag_name(cat, f.name), f.name) for f in m.reply]
     reply.extend(block("if (sendLog)", ["proto_log_begin(*sendLog, this, \"REPLY: \", \"%s\");" % m.name]
                        + log_lines(m.reply, "*sendLog") + ["proto_log_finish(*sendLog, this);"]))
     body.extend(block("if (stpReply)", reply))
+    return finish_receiver(cat, m, body, "stpReply")
+
+
+def finish_receiver(cat, m, body, reply_param):
+    """Closes the trace scope, frees the fields and wraps the body; a one-way message sends no
+    reply."""
     body.append("proto_trace_pop();")
     for f in m.request + m.reply:
         body.extend(local_release(cat, f))
     param = "stpRequest" if m.request else "/*stpRequest*/"
-    head = "void %s::recv_%s(STPMessage &%s, STPMessage *stpReply)" % (c, m.name, param)
+    head = "void %s::recv_%s(STPMessage &%s, STPMessage *%s)" % (cat.skeleton.name, m.name, param, reply_param)
     return "\n".join(block(head, body)) + "\n\n"
 
 
@@ -207,7 +219,7 @@ def log_block(get_log, fields, end):
 
 def emit_sender(cat, m):
     c, g = cat.skeleton.name, cat.group
-    body = ["ProtoCall stpCall(this, &sendTable[%s_CALL_%s], retry, error);" % (g, m.name)]
+    body = ["ProtoCall stpCall(this, &sendTable[%s_CALL_%s], retry, error, 0x%x);" % (g, m.name, cat.header(m))]
     for f in m.reply:
         body.extend(reset_output(cat, f))
     body.append("if (!stpCall.begin())")
@@ -216,6 +228,9 @@ def emit_sender(cat, m):
     if m.request:
         body.append("STPMessage &stpRequest = stpCall.request();")
         body.extend("proto_put(stpRequest, %s, %s);" % (tag_name(cat, f.name), f.name) for f in m.request)
+    if cat.one_way(m):
+        body.append("stpCall.post(sendNow);")
+        return "\n".join(block("void %s::send_%s(%s)" % (c, m.name, send_params(cat, m)), body)) + "\n\n"
     body.append("STPMessage *stpReply = stpCall.transmit();")
     body.append("if (!stpReply)")
     body.append("  return;")
