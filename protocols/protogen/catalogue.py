@@ -1,6 +1,7 @@
 """Reading and validating a message-group catalogue (the notation is described at the top of
 each catalogue file). A problem stops generation with "file:line: text"."""
 
+import copy
 import re
 
 SCALARS = {"u1", "u2", "u4", "u8", "r8"}
@@ -77,6 +78,14 @@ class Catalogue:
         self.skeleton = None   # Skeleton, or None for a group without a generated class
         self.scratch = []      # calls whose string results live in scratch buffers
         self.slots = []        # request names in the order of their handlers, when it differs
+        # Which generated names the protocol class receives and sends by; the mirror swaps them.
+        self.recv_enum, self.send_enum = "REQ", "CALL"
+        self.recv_table, self.send_table = "receiveTable", "sendTable"
+        self.mirrored = False
+
+    def base_prefix(self, prefix):
+        """The file prefix of the tables, records and codecs the protocol class builds on."""
+        return prefix[:-len("_mirror")] if self.mirrored else prefix
 
     def tag(self, name):
         return self.field_names.index(name)
@@ -265,6 +274,20 @@ def parse(path):
         raise CatalogueError("%s: section '%s' has no end" % (path, section))
     validate(cat, path)
     return cat
+
+
+def mirror(cat, class_name, role):
+    """The other side of the group: it receives the calls and sends the requests, on the same
+    tables, field names and records. Its RNs are the skeleton's swapped."""
+    other = copy.copy(cat)
+    other.requests, other.calls = cat.calls, cat.requests
+    other.recv_enum, other.send_enum = cat.send_enum, cat.recv_enum
+    other.recv_table, other.send_table = cat.send_table, cat.recv_table
+    sk = cat.skeleton
+    other.skeleton = Skeleton(class_name, role, sk.vstamp, sk.remote_rn, sk.local_rn)
+    other.slots, other.scratch = [], []
+    other.mirrored = True
+    return other
 
 
 def byte_order_check(names, what, path):

@@ -64,7 +64,7 @@ def emit_header(cat, prefix, source):
                "// failure shows only in the error record (may be null). A null retry handler waits\n"
                "// with the group's own.\n" % (sk.name, sk.role, cat.group))
     out.append("#include <stdint.h>\n\n#include \"protocols/%s_codecs.h\"\n#include \"protocols/proto_group.h\"\n\n"
-               % prefix)
+               % cat.base_prefix(prefix))
     out.append("class %s : public STPSpecClass {\npublic:\n" % sk.name)
     out.append("  %s();\n  ~%s() override;\n" % (sk.name, sk.name))
     out.append("  void onConnectionDown() override;\n  int defaultLocalRN() override;\n"
@@ -80,7 +80,7 @@ def emit_header(cat, prefix, source):
     for m in cat.requests:
         out.append("  void recv_%s(STPMessage &message, STPMessage *reply);\n" % m.name)
     out.append("  using Receiver = void (%s::*)(STPMessage &, STPMessage *);\n" % sk.name)
-    out.append("  static const Receiver s_receivers[%s_REQ_COUNT];\n};\n" % cat.group)
+    out.append("  static const Receiver s_receivers[%s_%s_COUNT];\n};\n" % (cat.group, cat.recv_enum))
     return "".join(out)
 
 
@@ -93,22 +93,23 @@ def emit_source(cat, prefix, source):
         return "".join(out)
     g, c = cat.group, sk.name
     out.append("#include \"protocols/%s_group.h\"\n\n" % prefix)
-    out.append("%s::%s() {\n  describeGroup(\"%s\", \"%s\", \"%s\", 0, %s_fieldNames, %s_TAG_COUNT, %s_receiveTable,\n"
-               "                %s_REQ_COUNT, %s_sendTable, %s_CALL_COUNT);\n}\n\n"
-               % (c, c, g, sk.role, sk.vstamp, g, g, g, g, g, g))
+    out.append("%s::%s() {\n  describeGroup(\"%s\", \"%s\", \"%s\", 0, %s_fieldNames, %s_TAG_COUNT, %s_%s,\n"
+               "                %s_%s_COUNT, %s_%s, %s_%s_COUNT);\n}\n\n"
+               % (c, c, g, sk.role, sk.vstamp, g, g, g, cat.recv_table, g, cat.recv_enum, g, cat.send_table, g,
+                  cat.send_enum))
     out.append("%s::~%s() {}\n\n" % (c, c))
     out.append("void %s::onConnectionDown() {}\n\n" % c)
     out.append("int %s::defaultLocalRN() { return %d; }\n\n" % (c, sk.local_rn))
     out.append("int %s::defaultRemoteRN() { return %d; }\n\n" % (c, sk.remote_rn))
-    out.append("const %s::Receiver %s::s_receivers[%s_REQ_COUNT] = {\n" % (c, c, g))
+    out.append("const %s::Receiver %s::s_receivers[%s_%s_COUNT] = {\n" % (c, c, g, cat.recv_enum))
     out.extend("    &%s::recv_%s,\n" % (c, m.name) for m in cat.requests)
     out.append("};\n\n")
     out.append("void %s::dispatch(STPMessage *message, STPMessage *reply, int id) {\n"
                "  uint32_t row = static_cast<uint32_t>(id);  // negative ids are unknown too\n"
-               "  if (row >= static_cast<uint32_t>(%s_REQ_COUNT)) {\n"
+               "  if (row >= static_cast<uint32_t>(%s_%s_COUNT)) {\n"
                "    proto_log_unknown(this, \"%s\", id);\n    return;\n  }\n"
                "  Receiver receive = s_receivers[row];\n"
-               "  (this->*receive)(*message, reply);\n}\n" % (c, g, c))
+               "  (this->*receive)(*message, reply);\n}\n" % (c, g, cat.recv_enum, c))
     return "".join(out)
 
 
@@ -158,7 +159,7 @@ def emit_receiver(cat, m):
         body.extend(local_decl(cat, f))
     for f in m.request:
         body.append(get_field(f, "stpRequest", "proto_peer(tagMap, %s)" % tag_name(cat, f.name)))
-    body.append("proto_trace_push(receiveTraceNames[%s_REQ_%s]);" % (cat.group, m.name))
+    body.append("proto_trace_push(receiveTraceNames[%s_%s_%s]);" % (cat.group, cat.recv_enum, m.name))
     body.extend(block("if (receiveLog)", ["proto_log_begin(*receiveLog, this, \"RECV: \", \"%s\");" % m.name]
                       + log_lines(m.request, "*receiveLog") + ["proto_log_finish(*receiveLog, this);"]))
     body.append("msg_%s(%s);" % (m.name, ", ".join(f.name for f in m.request + m.reply)))
@@ -219,7 +220,8 @@ def log_block(get_log, fields, end):
 
 def emit_sender(cat, m):
     c, g = cat.skeleton.name, cat.group
-    body = ["ProtoCall stpCall(this, &sendTable[%s_CALL_%s], retry, error, 0x%x);" % (g, m.name, cat.header(m))]
+    body = ["ProtoCall stpCall(this, &sendTable[%s_%s_%s], retry, error, 0x%x);" % (g, cat.send_enum, m.name,
+                                                                                      cat.header(m))]
     for f in m.reply:
         body.extend(reset_output(cat, f))
     body.append("if (!stpCall.begin())")
