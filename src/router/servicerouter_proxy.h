@@ -102,6 +102,7 @@ public:
   int getNumServedConnections() const { return m_servedCount; }
   int getNumExportedResolvers() const;
   void setWaitForRouterAtExit(bool wait) { m_waitForRouterAtExit = wait; }
+  void setMayLaunchRouter(bool may) { m_mayLaunchRouter = may; }
   bool getRouterLocation(const char **host, uint32_t *port, RetryHandler *retry);
   uint32_t getRouterPort() const { return m_routerPort; }
   const char *getRouterHost() const { return m_routerHost; }

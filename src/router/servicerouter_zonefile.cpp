@@ -18,6 +18,8 @@
 #include "general/gen_viewpath.h"
 #include "util/ut_configfile.h"
 
+int serviceRouterLockWaitSeconds = 20;
+
 namespace {
 
 const char kDescription[] = "Service Router";
@@ -49,7 +51,14 @@ bool is_own_live_process(int pid) {
   return stat(path, &st) == 0 && st.st_uid == getuid();
 }
 
-bool refuse_include(void *, const char *, const char *, int) { return false; }
+// The file itself is opened; nothing it tries to include is.
+FILE *open_first_only(void *context, const char *path, const char *mode) {
+  bool *opened = static_cast<bool *>(context);
+  if (*opened)
+    return nullptr;
+  *opened = true;
+  return fopen(path, mode);
+}
 
 // The zone file's two paths; the second is null when it equals the first.
 struct ZonePaths {
@@ -77,8 +86,10 @@ struct ZonePaths {
 uint32_t read_port(const char *path) {
   if (!is_private(path, false))
     return 0;
+  bool opened = false;
   ut_pp_callbacks *callbacks = new ut_pp_callbacks();
-  callbacks->includeFilterHook = refuse_include;
+  callbacks->context = &opened;
+  callbacks->openHook = open_first_only;
   ConfigFile file(kDescription, callbacks, true);
   if (!file.parseFile(path) || file.hadErrors())
     return 0;
@@ -135,10 +146,10 @@ bool lockServiceRouterFile(ServiceRouterLock *lock, const char *zoneName, const 
   gen_free_fn(dir);
   if (!safe)
     return false;
-  lock->firstLocked = gen_acquire_lockfile(paths.primary, &lock->first, 20, 60);
+  lock->firstLocked = gen_acquire_lockfile(paths.primary, &lock->first, serviceRouterLockWaitSeconds, 60);
   if (!lock->firstLocked || !paths.secondary)
     return lock->firstLocked;
-  lock->secondLocked = gen_acquire_lockfile(paths.secondary, &lock->second, 20, 60);
+  lock->secondLocked = gen_acquire_lockfile(paths.secondary, &lock->second, serviceRouterLockWaitSeconds, 60);
   return lock->secondLocked;
 }
 

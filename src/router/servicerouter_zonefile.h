@@ -30,8 +30,11 @@ char *serviceRouterFileName(const char *zoneFileName);
 char *zoneNameToFileName(const char *zoneName, const char *zoneQualifier, const char *routerDir,
                          bool primary);
 
-// Waits up to 20 s for the lock; a lock older than 60 s is stale. Makes the directory when it is
-// missing; false when it is not safe to use.
+// How long a plug-in's start-up waits for the zone file's lock (tests shorten it).
+extern int serviceRouterLockWaitSeconds;
+
+// Waits up to serviceRouterLockWaitSeconds (20) for the lock; a lock older than 60 s is stale. Makes the
+// directory when it is missing; false when it is not safe to use.
 bool lockServiceRouterFile(ServiceRouterLock *lock, const char *zoneName, const char *zoneQualifier,
                            const char *routerDir);
 bool unlockServiceRouterFile(ServiceRouterLock *lock);
