@@ -105,6 +105,10 @@ public:
   void setMayLaunchRouter(bool may) { m_mayLaunchRouter = may; }
   bool getRouterLocation(const char **host, uint32_t *port, RetryHandler *retry);
   uint32_t getRouterPort() const { return m_routerPort; }
+  bool isPrivateRouter() const { return m_privateRouter; }
+  const char *getRouterLog() const { return m_routerLog; }
+  bool logsFullMessages() const { return m_logFullMessage; }
+  const StringListRecord &getDebugFormat() const { return m_debugFormat; }
   const char *getRouterHost() const { return m_routerHost; }
 
   // ---- the router wait: wait steps until `done` holds, the router transport or the group goes
