@@ -73,7 +73,10 @@ public:
                                     uint8_t client_start, uint8_t direct_connect,
                                     uint32_t direct_connect_port) override;
   void msg_RequestServiceRouterDisconnect() override;
-  void msg_RequestValueOfNameOnPlugin(uint32_t, const char *) override {}
+  void msg_RequestValueOfNameOnPlugin(uint32_t plugin_id, const char *name) override {
+    std::string value = std::string("value of ") + (name ? name : "");
+    send_ValueOfNameOnPluginEvent(plugin_id, name, value.c_str(), true, nullptr, nullptr);
+  }
   void msg_ReserveRNBlock(uint32_t) override {}
   void msg_SetEnvironmentVariable(const char *, const char *) override {}
   void msg_SetWorkingDir(const char *) override {}
@@ -117,11 +120,18 @@ public:
   // One pass over every live plug-in; true while one lives or none came yet.
   bool step() {
     bool live = false;
+    bool chatter = false;
+    if (script.chatterMs && ut_time_ms() >= nextChatter) {
+      chatter = true;
+      nextChatter = ut_time_ms() + static_cast<uint64_t>(script.chatterMs);
+    }
     for (size_t i = 0; i < plugins.size(); ++i) {
       Plugin *p = plugins[i];
       if (p->m_transport->isDown())
         continue;
       live = true;
+      if (chatter && p->isNegotiated())
+        p->send_RequestLogDump("chatter", 0, nullptr, nullptr, 0, true, nullptr, nullptr);
       p->m_transport->serviceOnce(5, nullptr);
       if (!p->m_announced && p->isNegotiated() && !p->m_transport->isDown()) {
         p->m_announced = true;
@@ -142,6 +152,7 @@ public:
   RecordLog log;
   int port;
   bool seen = false;
+  uint64_t nextChatter = 0;
   std::vector<Plugin *> plugins;
   std::map<uint32_t, Plugin *> owners;                            // RN -> the plug-in that owns it
   std::map<std::string, std::pair<Plugin *, uint32_t>> services;  // name -> provider and its RN
