@@ -54,7 +54,7 @@ public:
 
   void msg_ConnectionAcceptedEvent(uint32_t serviceRN, uint32_t remoteRN, uint8_t accept) override;
   void msg_DebugPlugin(const char *, uint8_t, const char *, const char *, StringListRecord &) override {}
-  void msg_DropServiceConnection(uint32_t, uint32_t) override {}
+  void msg_DropServiceConnection(uint32_t localRN, uint32_t serviceRN) override;
   void msg_DumpPluginLog(uint32_t, const char *, uint8_t, const char *, const char *, uint64_t) override {}
   void msg_GetConnectedPluginInfo(ConnectedPluginInfoList &plugin_info) override;
   void msg_GetEnvironmentVariable(const char *variable, char *&value) override;
@@ -65,7 +65,8 @@ public:
   void msg_ReleaseRN(uint32_t) override {}
   void msg_RequestLocation() override;
   void msg_RequestPluginConnect(const char *, uint32_t, uint32_t) override {}
-  void msg_RequestPluginIdForService(uint32_t, const char *, const char *, uint8_t) override {}
+  void msg_RequestPluginIdForService(uint32_t cookie, const char *serviceName, const char *,
+                                     uint8_t) override;
   void msg_RequestPluginLaunch(StringListRecord &, uint32_t, uint8_t, const char *) override {}
   void msg_RequestServiceConnection(const char *serviceName, uint32_t providingPluginID,
                                     StringListRecord &name_value_pairs, const char *working_dir,
@@ -171,7 +172,7 @@ Plugin::Plugin(Router *router, int fd, uint32_t id)
 
 STPTransport *Plugin::transportFor(uint32_t destinationRN) {
   auto owner = m_router->owners.find(destinationRN);
-  return owner == m_router->owners.end() || owner->second == this ? nullptr : owner->second->m_transport;
+  return owner == m_router->owners.end() ? nullptr : owner->second->m_transport;
 }
 
 void Plugin::msg_RegisterServiceList(StringListRecord &name_list) {
@@ -193,6 +194,12 @@ void Plugin::msg_RequestServiceConnection(const char *serviceName, uint32_t,
                                           uint32_t client_cookie, uint8_t, uint8_t, uint8_t direct_connect,
                                           uint32_t direct_connect_port) {
   std::string name = serviceName ? serviceName : "";
+  auto shared = m_router->script.sharedObjects.find(name);
+  if (shared != m_router->script.sharedObjects.end()) {
+    send_ConnectionReplyEvent(serviceName, 0, 1, 1, 0, 0, 0xFFFFFFFFu, 0, shared->second.c_str(),
+                              client_cookie, "", true, nullptr, nullptr);
+    return;
+  }
   auto provider = m_router->services.find(name);
   if (provider == m_router->services.end()) {
     send_ConnectionReplyEvent(serviceName, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0, nullptr, client_cookie,
@@ -202,8 +209,9 @@ void Plugin::msg_RequestServiceConnection(const char *serviceName, uint32_t,
   uint32_t rn = m_router->newRN(this);
   m_router->pending.push_back({this, rn, client_cookie, name});
   provider->second.first->send_ConnectionRequestedEvent(
-      m_id, static_cast<uint32_t>(getpid()), provider->second.second, rn, name_value_pairs, direct_connect,
-      direct_connect_port, "127.0.0.1", true, nullptr, nullptr);
+      m_id, static_cast<uint32_t>(getpid()), provider->second.second, rn, name_value_pairs,
+      m_router->script.passDirect ? direct_connect : 0, direct_connect_port, "127.0.0.1", true, nullptr,
+      nullptr);
 }
 
 void Plugin::msg_ConnectionAcceptedEvent(uint32_t serviceRN, uint32_t remoteRN, uint8_t accept) {
@@ -216,6 +224,19 @@ void Plugin::msg_ConnectionAcceptedEvent(uint32_t serviceRN, uint32_t remoteRN, 
     m_router->pending.erase(it);
     return;
   }
+}
+
+void Plugin::msg_RequestPluginIdForService(uint32_t cookie, const char *serviceName, const char *, uint8_t) {
+  auto provider = m_router->services.find(serviceName ? serviceName : "");
+  bool found = provider != m_router->services.end();
+  send_PluginIdForServiceReplyEvent(cookie, serviceName, found ? provider->second.first->m_id : 0xFFFFFFFFu,
+                                    found, true, nullptr, nullptr);
+}
+
+void Plugin::msg_DropServiceConnection(uint32_t localRN, uint32_t serviceRN) {
+  auto owner = m_router->owners.find(serviceRN);
+  if (owner != m_router->owners.end())
+    owner->second->send_ConnectionDroppedEvent(serviceRN, localRN, true, nullptr, nullptr);
 }
 
 void Plugin::msg_GetConnectedPluginInfo(ConnectedPluginInfoList &plugin_info) {

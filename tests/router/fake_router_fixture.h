@@ -6,7 +6,8 @@
 // gives plug-in ids and RN blocks, answers connection requests by routing them to the plug-in
 // that registered the service (packets then travel by RN), and records every message it
 // receives as its "RECV: " log line. The child ends when its last plug-in left after at least one
-// came, or after `lifetimeMs`; RequestValueOfNameOnPlugin is answered with "value of <name>";
+// came, or after `lifetimeMs`; DropServiceConnection tells the other end with
+// ConnectionDroppedEvent; RequestValueOfNameOnPlugin is answered with "value of <name>";
 // finish() waits for it and returns the recorded lines. The zone
 // file is written and its lock taken and let go, as a router does when it announces itself.
 #pragma once
@@ -32,6 +33,9 @@ struct RouterScript {
   // Every this many ms a RequestLogDump without trace, which asks for nothing: the plug-in's
   // waits wake without getting what they wait for (0: never).
   int chatterMs = 0;
+  // Services answered as shared objects: name -> library.
+  std::map<std::string, std::string> sharedObjects;
+  bool passDirect = true;  // false: the provider is never told to connect directly
   // Called in the child once a plug-in has its id: the group sends what the test wants.
   std::function<void(FakeRouter_Impl *group, uint32_t pluginId)> afterPluginId;
 };
