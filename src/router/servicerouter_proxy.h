@@ -180,7 +180,6 @@ private:
   friend bool createGlobalServiceRouterProxy(bool, int *, char **, const char *, bool, RetryHandler *, bool,
                                              bool);
   friend class Negotiator;
-  friend class ServiceRouterOptions;
 
   bool negotiateSteps(RetryHandler *retry, STPError *error);
   bool requestFrom(uint32_t providingPluginID, const char *serviceName, STPSpecClass *group, bool *wasFound,
@@ -268,6 +267,11 @@ void setReportAbnormalShutdown(bool report);
 bool anyServiceCreated();
 // The process-wide counter of launch, connect and plug-in-id requests: 1, 2, ...
 uint32_t nextRequestNumber();
+
+// The callback of a wait for a router this program launched, called before the router is
+// terminated: for a name containing "svc_router" and a global proxy, which plug-ins the router
+// still serves, asked over a second connection, on standard error.
+void reportRouterAfterWaitTimeout(int process, const char *name);
 
 // On the global proxy: waits until at most one connected plug-in is persistent (false after
 // limitMs); reports the persistent plug-ins besides this one on standard error.

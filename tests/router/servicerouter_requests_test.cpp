@@ -3,6 +3,7 @@
 // and the wait for an answer that does not come.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -290,6 +291,33 @@ TEST_F(Requests, WithoutARetryHandlerTheWaitForASilentRouterEndsAfter10000Ms) {
   EXPECT_EQ(captured_messages(), Lines{"warning: Unable to initialize service router."});
   proxy->release();
   router.finish();
+}
+
+TEST_F(Requests, ARouterThatOutlivedTheWaitIsReportedWithItsPlugIns) {
+  Connected c(RouterScript{});
+  ASSERT_TRUE(c.connected);
+  ScopedHook<ServiceRouter_Proxy *> global(globalServiceRouterProxy, c.proxy);
+  ::testing::internal::CaptureStderr();
+  reportRouterAfterWaitTimeout(getpid(), "plugin");  // not a router: nothing
+  reportRouterAfterWaitTimeout(getpid(), "/bin/svc_router");
+  std::string text = ::testing::internal::GetCapturedStderr();
+  std::string pid = std::to_string(c.router.pid());
+  EXPECT_EQ(text, "Plugins still connected to svc_router:\n"
+                  "\tPlugin: plugin (PID=" +
+                      pid +
+                      "), Persistent: 1, Plugin ID: 7\n"
+                      "\tPlugin: plugin (PID=" +
+                      pid +
+                      "), Persistent: 1, Plugin ID: 8\n"
+                      "I am plugin ID: 8\n");
+  pid_t gone = fork();
+  if (gone == 0)
+    _exit(0);
+  waitpid(gone, nullptr, 0);
+  ::testing::internal::CaptureStderr();
+  reportRouterAfterWaitTimeout(gone, "svc_router");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "svc_router apparently still exists, but we cannot find its PID.\n");
 }
 
 }  // namespace
