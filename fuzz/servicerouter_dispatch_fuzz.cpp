@@ -6,12 +6,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <memory>
-#include <vector>
-
+#include "fuzz_messages.h"
 #include "fuzz_support.h"
 #include "protocols/servicerouter_group.h"
-#include "stp/stp_log.h"
 
 namespace {
 
@@ -38,11 +35,13 @@ struct Plugin : ServiceRouter_plugin_Impl {
     touch(pairs), touch(addr);
   }
   void msg_ConnectionDroppedEvent(uint32_t a, uint32_t b) override { g_sink = a + b; }
-  void msg_ConnectionReplyEvent(const char *name, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t, uint32_t, uint32_t,
-                                const char *library, uint32_t, const char *error) override {
+  void msg_ConnectionReplyEvent(const char *name, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t, uint32_t,
+                                uint32_t, const char *library, uint32_t, const char *error) override {
     touch(name), touch(library), touch(error);
   }
-  void msg_PluginIdForServiceReplyEvent(uint32_t, const char *name, uint32_t, uint8_t) override { touch(name); }
+  void msg_PluginIdForServiceReplyEvent(uint32_t, const char *name, uint32_t, uint8_t) override {
+    touch(name);
+  }
   void msg_RNBlockReservedEvent(U4ListRecord &rns) override { touch(rns); }
   void msg_PluginConnectedEvent(uint32_t, uint32_t, const char *errors) override { touch(errors); }
   void msg_ForwardedRequestValueOfNameOnPlugin(uint32_t, uint32_t, const char *name) override { touch(name); }
@@ -56,27 +55,6 @@ struct Plugin : ServiceRouter_plugin_Impl {
   void msg_ShutdownNowEvent(const char *message) override { touch(message); }
 };
 
-class DroppingLog : public STPLog {
-public:
-  DroppingLog() { setGrowable(true); }
-
-protected:
-  void write(const char *) override {}
-};
-
-std::unique_ptr<STPMessage> with_body(int32_t id, const uint8_t *bytes, size_t size) {
-  STPMessage built(1, 2, STP_KIND_BINARY, id, 0, 0x22, 0x10001, 1);
-  built.setSequence(2);
-  uint32_t header = 0, body = 0;
-  const uint8_t *packet = built.getPacket(&header, &body);
-  std::vector<uint8_t> all(packet, packet + header);
-  all.insert(all.end(), bytes, bytes + size);
-  all.resize((all.size() + 3) & ~size_t(3));
-  stp_store_le32(&all[4], static_cast<uint32_t>(all.size() - header));
-  return std::unique_ptr<STPMessage>(
-      STPMessage::fromBytes(all.data(), header, static_cast<uint32_t>(all.size() - header)));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -89,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     plugin->tagMap[i] = mode & 2 ? (i + mode) % plugin->tagCount : i;
   if (mode & 2)
     plugin->tagMap[mode % plugin->tagCount] = -1;
-  DroppingLog log;
+  FuzzDroppingLog log;
   plugin->setLog(mode & 1 ? &log : nullptr);
-  auto message = with_body(id, data + 2, size - 2);
+  auto message = fuzz_received_body(id, 0x22, data + 2, size - 2);
   if (message)
     plugin->dispatch(message.get(), nullptr, id);
   plugin->setLog(nullptr);

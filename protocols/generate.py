@@ -18,6 +18,22 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from protogen import catalogue, emit_codecs, emit_group, emit_records, emit_tables  # noqa: E402
 
 
+# The tables, records and codecs of a group, then its protocol class (the only part a mirror has).
+TABLE_OUTPUTS = {
+    "_catalogue.h": emit_tables.emit_header,
+    "_catalogue.cpp": emit_tables.emit_source,
+    "_records.h": emit_records.emit_header,
+    "_codecs.h": emit_codecs.emit_header,
+    "_codecs.cpp": emit_codecs.emit_source,
+}
+GROUP_OUTPUTS = {
+    "_group.h": emit_group.emit_header,
+    "_group.cpp": emit_group.emit_source,
+    "_dispatch.cpp": emit_group.emit_dispatch,
+    "_send.cpp": emit_group.emit_send,
+}
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="ascii") as f:
@@ -51,27 +67,9 @@ def main(argv):
             return 1
         cat = catalogue.mirror(cat, *mirror)
         prefix += "_mirror"
-        outputs = {
-            "_group.h": emit_group.emit_header,
-            "_group.cpp": emit_group.emit_source,
-            "_dispatch.cpp": emit_group.emit_dispatch,
-            "_send.cpp": emit_group.emit_send,
-        }
-        os.makedirs(outdir, exist_ok=True)
-        for suffix, emit in outputs.items():
-            write_if_changed(os.path.join(outdir, prefix + suffix), emit(cat, prefix, name))
-        return 0
-    outputs = {
-        "_catalogue.h": emit_tables.emit_header,
-        "_catalogue.cpp": emit_tables.emit_source,
-        "_records.h": emit_records.emit_header,
-        "_codecs.h": emit_codecs.emit_header,
-        "_codecs.cpp": emit_codecs.emit_source,
-        "_group.h": emit_group.emit_header,
-        "_group.cpp": emit_group.emit_source,
-        "_dispatch.cpp": emit_group.emit_dispatch,
-        "_send.cpp": emit_group.emit_send,
-    }
+        outputs = GROUP_OUTPUTS
+    else:
+        outputs = dict(TABLE_OUTPUTS, **GROUP_OUTPUTS)
     os.makedirs(outdir, exist_ok=True)
     for suffix, emit in outputs.items():
         write_if_changed(os.path.join(outdir, prefix + suffix), emit(cat, prefix, name))

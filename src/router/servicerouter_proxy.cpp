@@ -154,30 +154,16 @@ bool ServiceRouter_Proxy::connectFromZoneFile(bool *fromZoneFile, ServiceRouterL
     return false;
   }
   uint32_t port = readServiceRouterPort(m_zoneName, m_zoneQualifier, m_routerDir);
-  if (port) {
-    if (connectToRouter(kLoopback, static_cast<int>(port), 0)) {
-      unlockServiceRouterFile(lock);
-      *fromZoneFile = true;
-      return true;
-    }
-    if (!m_mayLaunchRouter) {
-      unlockServiceRouterFile(lock);
-      return false;
-    }
-    bool launched = launchRouter(nullptr, false);
+  if (port && connectToRouter(kLoopback, static_cast<int>(port), 0)) {
     unlockServiceRouterFile(lock);
-    if (!launched)
-      gen_warning("Unable to connect to a running or launch a new servicerouter.\n");
-    return launched;
+    *fromZoneFile = true;
+    return true;
   }
-  if (!m_mayLaunchRouter) {
-    unlockServiceRouterFile(lock);
-    return false;
-  }
-  bool launched = launchRouter(nullptr, false);
+  bool launched = m_mayLaunchRouter && launchRouter(nullptr, false);
   unlockServiceRouterFile(lock);
-  if (!launched)
-    gen_warning("Unable to launch service router.\n");
+  if (m_mayLaunchRouter && !launched)
+    gen_warning(port ? "Unable to connect to a running or launch a new servicerouter.\n"
+                     : "Unable to launch service router.\n");
   return launched;
 }
 

@@ -1,6 +1,5 @@
 // The generated plug-in side of the ServiceRouter group: its tables against the protocol's
-// numbers and texts, its records against bytes written by hand, and the header flags and body
-// of the messages its send functions write.
+// numbers and texts, and its records against bytes written by hand.
 #include <string.h>
 
 #include <string>
@@ -10,24 +9,10 @@
 
 #include "general/gen_string.h"
 #include "protocols/servicerouter_group.h"
+#include "stp/stp_packet_fixture.h"
 #include "stp/stp_transport.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes le_words(std::initializer_list<uint32_t> words) {
-  Bytes out;
-  for (uint32_t w : words)
-    for (int i = 0; i < 4; ++i)
-      out.push_back(static_cast<uint8_t>(w >> (8 * i)));
-  return out;
-}
-
-Bytes operator+(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 uint32_t item(int32_t tag, uint32_t type) { return static_cast<uint32_t>(tag) << 8 | type; }
 
@@ -156,19 +141,6 @@ std::unique_ptr<STPMessage> new_body() {
   return std::make_unique<STPMessage>(1, 2, STP_KIND_BINARY, 3, 0, 0, 0x10001, 1);
 }
 
-Bytes body_of(const STPMessage &m) {
-  uint32_t hl, bl;
-  const uint8_t *p = m.getPacket(&hl, &bl);
-  return Bytes(p + hl, p + hl + bl);
-}
-
-std::unique_ptr<STPMessage> received(STPMessage &built) {
-  built.setSequence(2);
-  uint32_t hl, bl;
-  const uint8_t *packet = built.getPacket(&hl, &bl);
-  return std::unique_ptr<STPMessage>(STPMessage::fromBytes(packet, hl, bl));
-}
-
 template <typename R> Bytes written(const R &record) {
   auto m = new_body();
   proto_write_struct(*m, ServiceRouter_TAG_name_list, record);
@@ -180,7 +152,7 @@ template <typename R> void read_back(const R &record, R &out) {
   auto m = new_body();
   proto_write_struct(*m, ServiceRouter_TAG_name_list, record);
   m->finalizeHeader();
-  auto r = received(*m);
+  auto r = round_trip(*m);
   proto_read_struct(*r, ServiceRouter_TAG_name_list, out, nullptr);
 }
 
@@ -258,6 +230,98 @@ TEST(ServiceRouterRecords, PluginInfoElementsAreStructsUnderTheListIds) {
   EXPECT_STREQ(back.data[0]._exec, "svc");
   EXPECT_EQ(back.data[0]._pid, 42u);
   EXPECT_EQ(back.data[0]._pluginID, 3u);
+}
+
+// ---- what the send functions write ----
+
+// A plug-in side on one end of an in-process pair, negotiated as if the peer had the same tables;
+// queued messages stay in its write buffer.
+struct Sender : ServiceRouter_plugin_Impl {
+  Sender() {
+    STPTransport::makeInProcessPair(&mine, &peer);
+    attach(mine, 2, 1, 0);
+    assumeSameInterface();
+  }
+  ~Sender() override {
+    mine->close();
+    peer->close();
+    mine->release();
+    peer->release();
+  }
+  // The header words and body of the first queued packet.
+  std::vector<uint32_t> header() const {
+    const STPPairBuffer &b = mine->writeBufferState();
+    std::vector<uint32_t> words;
+    for (uint32_t i = 0; i < 11; ++i)
+      words.push_back(stp_load_le32(b.data + b.start + 4 * i));
+    return words;
+  }
+  Bytes body() const {
+    const STPPairBuffer &b = mine->writeBufferState();
+    uint32_t length = stp_load_le32(b.data + b.start + 4);
+    return Bytes(b.data + b.start + 44, b.data + b.start + 44 + length);
+  }
+  void msg_RequestLogDump(const char *, uint8_t, const char *, const char *, uint64_t) override {}
+  void msg_LocationEvent(const char *, uint32_t) override {}
+  void msg_PluginId(uint32_t) override {}
+  void msg_ConnectionRequestedEvent(uint32_t, uint32_t, uint32_t, uint32_t, StringListRecord &, uint8_t,
+                                    uint32_t, const char *) override {}
+  void msg_ConnectionDroppedEvent(uint32_t, uint32_t) override {}
+  void msg_ConnectionReplyEvent(const char *, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t, uint32_t,
+                                uint32_t, const char *, uint32_t, const char *) override {}
+  void msg_PluginIdForServiceReplyEvent(uint32_t, const char *, uint32_t, uint8_t) override {}
+  void msg_RNBlockReservedEvent(U4ListRecord &) override {}
+  void msg_PluginConnectedEvent(uint32_t, uint32_t, const char *) override {}
+  void msg_ForwardedRequestValueOfNameOnPlugin(uint32_t, uint32_t, const char *) override {}
+  void msg_ValueOfNameOnPluginEvent(uint32_t, const char *, const char *) override {}
+  void msg_StartPlugin(StringListRecord &, uint32_t, const char *, StringListRecord &) override {}
+  void msg_StartLogging(uint8_t) override {}
+  void msg_ShutdownNowEvent(const char *) override {}
+  STPTransport *mine = nullptr;
+  STPTransport *peer = nullptr;
+};
+
+TEST(ServiceRouterSend, OneWayMessagesCarryTheirRowsHeaderFlags) {
+  struct Case {
+    const char *what;
+    void (*send)(Sender &);
+    uint32_t id, flags;
+    Bytes body;
+  } cases[] = {
+      {"a delivery row adds 0x20",
+       [](Sender &s) { s.send_DumpPluginLog(3, nullptr, 1, "t", "h", 5, false, nullptr, nullptr); },
+       ServiceRouter_CALL_DumpPluginLog, 0x22,
+       le_words({item(ServiceRouter_TAG_plugin_id, 0x24), 3, item(ServiceRouter_TAG_reason, 0x10), 0,
+                 item(ServiceRouter_TAG_trace, 0x21), 1, item(ServiceRouter_TAG_trace_filename, 0x10), 2}) +
+           Bytes{'t', 0, 0, 0} + le_words({item(ServiceRouter_TAG_history_dir, 0x10), 2}) +
+           Bytes{'h', 0, 0, 0} + le_words({item(ServiceRouter_TAG_history_buf_size, 0x28), 0, 5})},
+      {"a message without fields puts nothing into its body",
+       [](Sender &s) { s.send_RequestServiceRouterDisconnect(false, nullptr, nullptr); },
+       ServiceRouter_CALL_RequestServiceRouterDisconnect,
+       0x2,
+       {}},
+      {"RequestLocation neither",
+       [](Sender &s) { s.send_RequestLocation(false, nullptr, nullptr); },
+       ServiceRouter_CALL_RequestLocation,
+       0x2,
+       {}},
+      {"a plain one-way row", [](Sender &s) { s.send_ReleaseRN(0x68, false, nullptr, nullptr); },
+       ServiceRouter_CALL_ReleaseRN, 0x2, le_words({item(ServiceRouter_TAG_rn, 0x24), 0x68})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Sender *sender = new Sender();  // groups are deleted by their last release
+    c.send(*sender);
+    std::vector<uint32_t> h = sender->header();
+    EXPECT_EQ(h[2], 2u);   // from the plug-in's RN
+    EXPECT_EQ(h[3], 1u);   // to the router's
+    EXPECT_EQ(h[6], 15u);  // binary
+    EXPECT_EQ(h[7], c.id);
+    EXPECT_EQ(h[8], c.flags);
+    Bytes body = sender->body();
+    EXPECT_EQ(body, c.body + le_words({0}));  // the packet's body ends with a zero word
+    sender->release();
+  }
 }
 
 }  // namespace
