@@ -200,19 +200,39 @@ TEST_F(Connections, APlugInReachesItsOwnServiceWithoutNegotiating) {
 }
 
 TEST_F(Connections, ASharedObjectAnswerLoadsTheLibraryOrSaysWhyNot) {
+  script.sharedObjects["HostTest_so"] = TEST_SERVICE_LIBRARY;
   script.sharedObjects["Lib"] = "/nonexistent/library.so";
   connect();
-  PingClient *client = new PingClient();
+  HostTestClient *host = new HostTestClient();
   bool found = false, accepted = true;
+  ASSERT_TRUE(requester->requestServiceConnection("HostTest_so", host, &found, &accepted, &retry, nullptr,
+                                                  false, false, false, false, nullptr));
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(accepted);  // a shared object is loaded, not accepted by a plug-in
+  EXPECT_EQ(requester->getPeerPluginId(host), -1);
+  STPError error;
+  STPMessage *reply = callNamed(host, "Add", nullptr, &error, [](STPMessage *m) {
+    m->putU4(HostTestClient::TAG_VALUE, 40);
+    m->putU4(HostTestClient::TAG_COUNT, 2);
+  });
+  ASSERT_TRUE(reply) << error.text;
+  EXPECT_EQ(reply->getU4(host->tagMap[HostTestClient::TAG_VALUE]), 42u);
+  delete reply;
+
+  PingClient *client = new PingClient();
   EXPECT_FALSE(requester->requestServiceConnection("Lib", client, &found, &accepted, &retry, nullptr, false,
                                                    false, false, false, nullptr));
   EXPECT_TRUE(found);
-  EXPECT_FALSE(accepted);
   EXPECT_NE(std::find(captured_messages().begin(), captured_messages().end(),
                       "error: Unable to setup connection to shared object service."),
             captured_messages().end());
   client->release();
-  finish();
+  Lines lines = finish();  // the shared-object connection goes with the proxy
+  host->release();
+  EXPECT_EQ(lines_with(lines, "RECV: ReleaseRN"), Lines{});
+  // The provider and this plug-in negotiated; the service library loaded here, whose own router
+  // client is constructed but not enabled, made no connection.
+  EXPECT_EQ(lines_with(lines, "RECV: CTL_MID_NEGOTIATE").size(), 2u);
 }
 
 class DirectWithoutPeer : public Connections {
