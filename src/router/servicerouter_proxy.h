@@ -10,8 +10,9 @@
 //
 // Ownership: reference counted like every group; globalServiceRouterProxy holds one reference.
 // The proxy owns its option strings, its logs (a replaced log is kept until the proxy goes, since
-// groups may still write to it), its connection records, resolvers and stored replies. Factories
-// are not owned. Single-threaded.
+// groups may still write to it), its connection records, resolvers, stored replies and the
+// connection-died listeners added to it. Factories and shutdown listeners are not owned.
+// Single-threaded.
 #pragma once
 #include <stdint.h>
 #include <stdio.h>

@@ -64,10 +64,14 @@ public:
   void msg_RegisterServiceList(StringListRecord &name_list) override;
   void msg_ReleaseRN(uint32_t) override {}
   void msg_RequestLocation() override;
-  void msg_RequestPluginConnect(const char *, uint32_t, uint32_t) override {}
+  void msg_RequestPluginConnect(const char *, uint32_t, uint32_t cookie) override {
+    send_PluginConnectedEvent(cookie, 0xFFFFFFFFu, "refused", true, nullptr, nullptr);
+  }
   void msg_RequestPluginIdForService(uint32_t cookie, const char *serviceName, const char *,
                                      uint8_t) override;
-  void msg_RequestPluginLaunch(StringListRecord &, uint32_t, uint8_t, const char *) override {}
+  void msg_RequestPluginLaunch(StringListRecord &, uint32_t cookie, uint8_t, const char *) override {
+    send_PluginConnectedEvent(cookie, 42, "", true, nullptr, nullptr);
+  }
   void msg_RequestServiceConnection(const char *serviceName, uint32_t providingPluginID,
                                     StringListRecord &name_value_pairs, const char *working_dir,
                                     uint8_t local_only, uint32_t client_cookie, uint8_t no_reuse,
@@ -193,6 +197,12 @@ void Plugin::msg_RequestServiceConnection(const char *serviceName, uint32_t,
                                           StringListRecord &name_value_pairs, const char *, uint8_t,
                                           uint32_t client_cookie, uint8_t, uint8_t, uint8_t direct_connect,
                                           uint32_t direct_connect_port) {
+  if (m_router->script.onConnectionRequest == RouterScript::IGNORE)
+    return;
+  if (m_router->script.onConnectionRequest == RouterScript::CLOSE) {
+    m_transport->close();
+    return;
+  }
   std::string name = serviceName ? serviceName : "";
   auto shared = m_router->script.sharedObjects.find(name);
   if (shared != m_router->script.sharedObjects.end()) {

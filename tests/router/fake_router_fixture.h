@@ -7,7 +7,8 @@
 // that registered the service (packets then travel by RN), and records every message it
 // receives as its "RECV: " log line. The child ends when its last plug-in left after at least one
 // came, or after `lifetimeMs`; DropServiceConnection tells the other end with
-// ConnectionDroppedEvent; RequestValueOfNameOnPlugin is answered with "value of <name>";
+// ConnectionDroppedEvent; a launch request is answered with plug-in id 42, a connect request with
+// -1 and "refused"; RequestValueOfNameOnPlugin is answered with "value of <name>";
 // finish() waits for it and returns the recorded lines. The zone
 // file is written and its lock taken and let go, as a router does when it announces itself.
 #pragma once
@@ -36,6 +37,8 @@ struct RouterScript {
   // Services answered as shared objects: name -> library.
   std::map<std::string, std::string> sharedObjects;
   bool passDirect = true;  // false: the provider is never told to connect directly
+  // What a RequestServiceConnection meets: routing, no answer at all, or the connection closed.
+  enum { ROUTE, IGNORE, CLOSE } onConnectionRequest = ROUTE;
   // Called in the child once a plug-in has its id: the group sends what the test wants.
   std::function<void(FakeRouter_Impl *group, uint32_t pluginId)> afterPluginId;
 };

@@ -11,9 +11,11 @@
 
 #include "fake_router_fixture.h"
 #include "general/gen_core.h"
+#include "general/gen_dirs.h"
 #include "hosting_fixture.h"
 #include "router/servicerouter_proxy.h"
 #include "router_client_fixture.h"
+#include "support/stepping_tick.h"
 #include "util/ut_idle.h"
 #include "util/ut_retryhandler.h"
 #include "util/ut_time.h"
@@ -193,10 +195,59 @@ TEST_F(Connections, APlugInReachesItsOwnServiceWithoutNegotiating) {
   EXPECT_EQ(own->getNumServedConnections(), 1);
   EXPECT_EQ(factory.hooks, 1);
   EXPECT_EQ(own->getNumServiceConnections(), 2);
+  // The request carried the exported name/value pairs, which the served end keeps.
+  EXPECT_STREQ(own->getPluginCwd(own->getPluginId(), nullptr), gen_getcwd());
   client->release();
   own->disconnect(nullptr);
   own->release();
-  router->finish();
+  EXPECT_EQ(lines_with(router->finish(), "RECV: RequestValueOfNameOnPlugin"), Lines{});
+}
+
+TEST_F(Connections, AWaitWithoutAReplySaysWhyItEnded) {
+  struct Case {
+    int onRequest;
+    const char *error;
+  } cases[] = {{RouterScript::IGNORE, "Timed out while waiting for connection."},
+               {RouterScript::CLOSE, "Transport died while waiting for connection."}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error);
+    RouterScript s;
+    s.onConnectionRequest = static_cast<decltype(s.onConnectionRequest)>(c.onRequest);
+    FakeRouter quiet(s);
+    ServiceRouter_Proxy *proxy = new ServiceRouter_Proxy();
+    ASSERT_TRUE(proxy->connectToHost(true, "127.0.0.1", quiet.port(), nullptr));
+    PingClient *client = new PingClient();
+    bool found = true, accepted = true;
+    char *error = nullptr;
+    {
+      SteppingTick tick(500);
+      EXPECT_FALSE(proxy->requestServiceConnection("Ping", client, &found, &accepted, &retry, nullptr, false,
+                                                   false, false, false, &error));
+    }
+    EXPECT_FALSE(found);
+    EXPECT_STREQ(error, c.error);
+    gen_free_fn(error);
+    EXPECT_EQ(proxy->storedConnectionReplies(), 0u);
+    client->release();
+    proxy->release();
+    quiet.finish();
+  }
+}
+
+TEST(ServiceConnRetry, GivesUpOnceItsConnectionIsDown) {
+  STPTransport *transport = nullptr, *peer = nullptr;
+  ASSERT_TRUE(STPTransport::makeInProcessPair(&transport, &peer));
+  PingClient *group = new PingClient();
+  ServiceConnRetryHandler retry(group, 5000, transport);
+  retry.start();
+  EXPECT_TRUE(retry.retryOp());
+  group->setConnectionDown();
+  EXPECT_FALSE(retry.retryOp());
+  group->release();
+  transport->close();
+  peer->close();
+  transport->release();
+  peer->release();
 }
 
 TEST_F(Connections, ASharedObjectAnswerLoadsTheLibraryOrSaysWhyNot) {

@@ -260,6 +260,50 @@ TEST_F(Requests, EnvironmentVariablesWaitForTheNegotiationAndAreAskedOf) {
                    "RECV: SetEnvironmentVariable: variable:\"B\", value:\"2\""}));
 }
 
+TEST_F(Requests, LaunchAndConnectRequestsWaitForThePlugInsId) {
+  Connected c(RouterScript{});
+  ASSERT_TRUE(c.connected);
+  Argv args({"/bin/plugin", "-x"});
+  char *errors = nullptr;
+  EXPECT_EQ(c.proxy->launchPlugin(args.argv(), args.argc, nullptr, true, &errors, "/w"), 42);
+  EXPECT_STREQ(errors, "");
+  gen_free_fn(errors);
+  EXPECT_EQ(c.proxy->connectPlugin("host", 9, nullptr, &errors), -1);
+  EXPECT_STREQ(errors, "refused");
+  gen_free_fn(errors);
+  struct Case {
+    const char *host;
+    const char *error;
+  } refused[] = {{nullptr, "Invalid host specified."}, {"", "Invalid host specified."}};
+  for (const Case &k : refused) {
+    EXPECT_EQ(c.proxy->connectPlugin(k.host, 9, nullptr, &errors), -1);
+    EXPECT_STREQ(errors, k.error);
+    gen_free_fn(errors);
+  }
+  Argv empty({""});
+  EXPECT_EQ(c.proxy->launchPlugin(empty.argv(), 1, nullptr, false, nullptr, nullptr), -1);
+  Lines lines = c.finish();
+  // Launch and connect cookies come from one process-wide counter.
+  ASSERT_EQ(lines_with(lines, "RECV: RequestPluginLaunch").size(), 1u);
+  EXPECT_NE(lines_with(lines, "RECV: RequestPluginLaunch")[0].find(
+                "argv:{count:0x2 data:\"/bin/plugin\", \"-x\", }, cookie:0x"),
+            std::string::npos);
+  EXPECT_EQ(lines_with(lines, "RECV: RequestPluginConnect").size(), 1u);
+}
+
+TEST_F(Requests, PersistentPlugInsAreCountedAndReported) {
+  Connected c(RouterScript{});
+  ASSERT_TRUE(c.connected);
+  ScopedHook<ServiceRouter_Proxy *> global(globalServiceRouterProxy, c.proxy);
+  EXPECT_FALSE(waitForPersistentPluginsToLeave(nullptr, 0));    // no time: the router is not asked
+  EXPECT_TRUE(waitForPersistentPluginsToLeave(nullptr, 5000));  // one plug-in only
+  EXPECT_FALSE(reportPersistentPlugins(nullptr));
+  EXPECT_TRUE(c.proxy->setPersistent(false, nullptr, nullptr));
+  EXPECT_EQ(c.proxy->getNumPersistentServices(nullptr, nullptr), 0);
+  Lines lines = c.finish();
+  EXPECT_EQ(lines_with(lines, "RECV: GetConnectedPluginInfo").size(), 2u);
+}
+
 TEST_F(Requests, ShutdownNowEndsTheProcessWithStatus0) {
   EXPECT_EXIT(
       {
