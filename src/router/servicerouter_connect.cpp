@@ -5,6 +5,7 @@
 #include "general/gen_msg.h"
 #include "general/gen_string.h"
 #include "general/zeblog.h"
+#include "router/router_lists.h"
 #include "router/service_factory.h"
 #include "router/servicerouter_negotiator.h"
 #include "router/servicerouter_proxy.h"
@@ -525,21 +526,11 @@ void ServiceRouter_Proxy::msg_ConnectionDroppedEvent(uint32_t serviceRN, uint32_
 }
 
 bool ServiceRouter_Proxy::removeConnectionDiedListener(ConnectionDiedListener *listener) {
-  for (auto it = m_diedListeners.begin(); it != m_diedListeners.end(); ++it)
-    if (*it == listener) {
-      m_diedListeners.erase(it);
-      return true;
-    }
-  return false;
+  return remove_first(m_diedListeners, listener);
 }
 
 bool ServiceRouter_Proxy::removeShutdownListener(SRProxyShutdownListener *listener) {
-  for (auto it = m_shutdownListeners.begin(); it != m_shutdownListeners.end(); ++it)
-    if (*it == listener) {
-      m_shutdownListeners.erase(it);
-      return true;
-    }
-  return false;
+  return remove_first(m_shutdownListeners, listener);
 }
 
 void ServiceRouter_Proxy::notifyConnectionDied(STPSpecClass *group) {

@@ -268,6 +268,8 @@ void setReportAbnormalShutdown(bool report);
 bool anyServiceCreated();
 // The process-wide counter of launch, connect and plug-in-id requests: 1, 2, ...
 uint32_t nextRequestNumber();
+// The switch DelaySvcRouterEnvVarPassing: variables set before negotiation wait for it.
+bool delayEnvironmentVariables();
 
 // The callback of a wait for a router this program launched, called before the router is
 // terminated: for a name containing "svc_router" and a global proxy, which plug-ins the router

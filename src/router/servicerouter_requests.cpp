@@ -14,8 +14,6 @@
 #include "util/ut_command.h"
 #include "util/ut_time.h"
 
-bool delayEnvironmentVariables();
-
 namespace {
 uint32_t g_request_counter = 0;
 

@@ -1,7 +1,6 @@
 #include "router/svc_eventloop.h"
 
-#include <algorithm>
-
+#include "router/router_lists.h"
 #include "router/servicerouter_proxy.h"
 #include "util/ut_idle.h"
 #include "util/ut_time.h"
@@ -10,14 +9,6 @@ namespace {
 std::vector<ExitCondition *> *g_exit_conditions = nullptr;
 std::vector<LoopAction *> *g_loop_actions = nullptr;
 SleepTime *g_sleep_time = nullptr;
-
-template <typename T> bool remove_first(std::vector<T> &items, T item) {
-  auto it = std::find(items.begin(), items.end(), item);
-  if (it == items.end())
-    return false;
-  items.erase(it);
-  return true;
-}
 
 template <typename T> void add_global(std::vector<T> *&list, T item) {
   if (!list)
