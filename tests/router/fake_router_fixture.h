@@ -39,7 +39,8 @@ struct RouterScript {
   bool passDirect = true;  // false: the provider is never told to connect directly
   // What a RequestServiceConnection meets: routing, no answer at all, or the connection closed.
   enum { ROUTE, IGNORE, CLOSE } onConnectionRequest = ROUTE;
-  // Called in the child once a plug-in has its id: the group sends what the test wants.
+  // Called in the child once a plug-in has negotiated (after its id, when that is sent): the group
+  // sends what the test wants.
   std::function<void(FakeRouter_Impl *group, uint32_t pluginId)> afterPluginId;
 };
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "fake_router_fixture.h"
+#include "general/gen_core.h"
 #include "general/gen_dirs.h"
 #include "general/gen_lock.h"
+#include "protocols/servicerouter_mirror_group.h"
 #include "router/servicerouter_proxy.h"
 #include "router/servicerouter_zonefile.h"
 #include "router_client_fixture.h"
@@ -141,6 +143,30 @@ TEST_F(Startup, TheZoneFileOfALiveRouterLeadsToIt) {
               (Lines{kNegotiate, "RECV: SetWorkingDir: working_dir:\"" + std::string(gen_getcwd()) + "\"",
                      "RECV: PersistentService: persistent:0x0", "RECV: RequestServiceRouterDisconnect: "}));
   }
+}
+
+TEST_F(Startup, TheZoneFilesLockIsFreeWhileTheNegotiationWaits) {
+  RouterScript script;
+  script.writeZoneFile = true;
+  script.zone = "z";
+  // While the plug-in waits for its id, the router tries the lock without waiting, then gives the id.
+  script.sendPluginId = false;
+  script.afterPluginId = [](FakeRouter_Impl *group, uint32_t id) {
+    char *path = serviceRouterFileName("z");
+    gen_lock *lock = nullptr;
+    bool free = gen_lockfile(path, &lock, 0, 60, nullptr);
+    if (free)
+      gen_unlockfile(lock);
+    gen_free_fn(path);
+    group->receiveLog->logStart(group);
+    group->receiveLog->append(free ? "RECV: lock free\n" : "RECV: lock held\n");
+    group->receiveLog->logEnd(group);
+    group->send_PluginId(id, true, nullptr, nullptr);
+  };
+  FakeRouter router(script);
+  Outcome out = start({"-sr_zone", "z"}, &router);
+  EXPECT_TRUE(out.started);
+  EXPECT_EQ(lines_with(out.router, "RECV: lock"), Lines{"RECV: lock free"});
 }
 
 TEST_F(Startup, AZoneFileThatNamesNoLiveRouterOfThisUserIsIgnored) {
