@@ -203,6 +203,22 @@ TEST_F(Connections, APlugInReachesItsOwnServiceWithoutNegotiating) {
   EXPECT_EQ(lines_with(router->finish(), "RECV: RequestValueOfNameOnPlugin"), Lines{});
 }
 
+TEST_F(Connections, FactoriesGetReservedRNsInTheOrderTheyWereRegistered) {
+  script.rnBlockSize = 1;
+  FakeRouter one(script);
+  ServiceRouter_Proxy *proxy = new ServiceRouter_Proxy();
+  RoutedPing first(proxy), second(proxy);
+  ASSERT_TRUE(proxy->connectToHost(true, "127.0.0.1", one.port(), nullptr));
+  ASSERT_TRUE(pump([&] { return proxy->factoryForRN(100) != nullptr; }));
+  EXPECT_EQ(proxy->factoryForRN(100), &first);
+  EXPECT_TRUE(proxy->ownsRN(100));
+  EXPECT_EQ(proxy->freeRNs(), std::vector<uint32_t>{});  // the second factory still waits for an RN
+  proxy->disconnect(nullptr);
+  proxy->release();
+  EXPECT_EQ(lines_with(one.finish(), "RECV: RegisterServiceList"),
+            Lines{"RECV: RegisterServiceList: name_list:{count:0x2 data:\"Ping\", \"Ping\", }"});
+}
+
 TEST_F(Connections, AWaitWithoutAReplySaysWhyItEnded) {
   struct Case {
     int onRequest;

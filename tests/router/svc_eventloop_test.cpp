@@ -117,6 +117,25 @@ struct Counter : LoopAction {
 int g_passes = 0;
 bool after_three_passes() { return ++g_passes > 3; }
 
+int g_exit_calls = 0;
+void count_exit() { ++g_exit_calls; }
+struct Action : ExitAction {
+  void perform() override { ++g_exit_calls; }
+};
+
+TEST_F(EventLoop, ExitActionsRunOnceWhenTheLoopGoes) {
+  g_exit_calls = 0;
+  Action action;
+  {
+    Svc_EventLoop loop;
+    loop.addExitAction(&action);
+    loop.addExitActionFunction(count_exit);
+    loop.addExitActionFunction(count_exit);
+    EXPECT_EQ(g_exit_calls, 0);
+  }
+  EXPECT_EQ(g_exit_calls, 3);
+}
+
 TEST_F(EventLoop, WithoutAConnectionTheLoopEndsOnceExitIsWanted) {
   g_passes = 0;
   Svc_EventLoop loop;
