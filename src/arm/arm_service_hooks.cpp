@@ -41,10 +41,6 @@ int ARMService_Server::FAtReturn(gadr adr) { return Generic::FAtReturn(adr); }
 
 int ARMService_Server::FAtTailCall(gadr adr) { return Generic::FAtTailCall(adr); }
 
-int ARMService_Server::SubCpuFAdr(gadr adr, gadr ramAdr, uint32_t &subCpu) {
-  return Generic::SubCpuFAdr(adr, ramAdr, subCpu);
-}
-
 int ARMService_Server::RegisterPreserved(uint16_t regnum) { return Generic::RegisterPreserved(regnum); }
 
 gadr ARMService_Server::AdrFEpilogue(gadr adr, gadr endAdr) { return Generic::AdrFEpilogue(adr, endAdr); }
@@ -128,10 +124,6 @@ int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExi
 int ARMService_Server::ConvertFloat(ConvertFloatInput &input, ConvertFloatOutput &output) {
   return Generic::ConvertFloat(input, output);
 }
-
-int ARMService_Server::InstSizeFAdr(gadr adr) { return Generic::InstSizeFAdr(adr); }
-
-int ARMService_Server::InstLenFAdr(gadr adr) { return Generic::InstLenFAdr(adr); }
 
 void ARMService_Server::DeclareAsmModes() { Generic::DeclareAsmModes(); }
 
