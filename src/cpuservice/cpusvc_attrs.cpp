@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cpuservice/cpusvc_options.h"
 #include "cpuservice/cpusvc_server.h"
 #include "general/gen_core.h"
 #include "general/gen_string.h"
@@ -115,6 +116,7 @@ void CPUService_Server::msg_ExchangeAttrs(ExchangeAttrsInput &input, ExchangeAtt
     if (flags && count > 0)
       memset(flags, 0, static_cast<size_t>(count));
     SetBoolOptionDefaults();
+    readSwitchFiles(names, flags, count, argc, argv);
   }
   if (haveArgs)
     ProcessServiceArgs(argc, argv);
