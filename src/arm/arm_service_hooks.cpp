@@ -18,21 +18,6 @@ int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChi
   return Base::DoRegChipSpecific(input, output);
 }
 
-void ARMService_Server::DisassembleOpcode(DisassembleInput &input, DisassembleOutput &output) {
-  Base::DisassembleOpcode(input, output);
-}
-
-int ARMService_Server::PrintInstruction(gadr adr, uint32_t inst, uint32_t opcode, char *&message, uint32_t &length,
-                                        uint8_t &skipCaching) {
-  return Base::PrintInstruction(adr, inst, opcode, message, length, skipCaching);
-}
-
-int ARMService_Server::GetChipName(uint32_t id, char *&chipName, uint8_t &clearRgOffsets) {
-  return Base::GetChipName(id, chipName, clearRgOffsets);
-}
-
-void ARMService_Server::InitCpu(CpuRecord &cpu, uint32_t &clearRgOffsets) { Base::InitCpu(cpu, clearRgOffsets); }
-
 int ARMService_Server::ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output) {
   return Base::ConvertAssembly(input, output);
 }
@@ -46,8 +31,6 @@ int ARMService_Server::RegisterPreserved(uint16_t regnum) { return Generic::Regi
 gadr ARMService_Server::AdrFEpilogue(gadr adr, gadr endAdr) { return Generic::AdrFEpilogue(adr, endAdr); }
 
 int ARMService_Server::RegNotSavedAcrossCLPC(uint16_t regnum) { return Generic::RegNotSavedAcrossCLPC(regnum); }
-
-int ARMService_Server::UsesHardwareFP() { return Generic::UsesHardwareFP(); }
 
 int ARMService_Server::FKeepStepping(gadr adr) { return Generic::FKeepStepping(adr); }
 
@@ -95,20 +78,3 @@ int ARMService_Server::DisabledInstructions(gadr currentInstAdr, InstList &insts
 }
 
 int ARMService_Server::GetCpuMode(uint32_t &mode, uint8_t &is_user) { return Generic::GetCpuMode(mode, is_user); }
-
-int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExists, uint8_t isVxWorks,
-                                  uint32_t &cpuType, uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType,
-                                  uint32_t &cpuCoProcType) {
-  return Generic::SetCpuInfo(cpu_type, id, rmtExists, isVxWorks, cpuType, cpuMinorType, cpuMinorSeriesType,
-                             cpuCoProcType);
-}
-
-void ARMService_Server::DeclareAsmModes() { Generic::DeclareAsmModes(); }
-
-bool ARMService_Server::GetBoolOptions(const char **&names, uint8_t *&flags, int &count) {
-  return Generic::GetBoolOptions(names, flags, count);
-}
-
-void ARMService_Server::SetBoolOptionDefaults() { Generic::SetBoolOptionDefaults(); }
-
-void ARMService_Server::AddCpuServiceAttrs(AttrList &reply) { Generic::AddCpuServiceAttrs(reply); }

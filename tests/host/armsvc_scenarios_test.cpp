@@ -96,12 +96,14 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"FAtCall", "result", 0xFFFFFF9Cu},        {"FSafeInst", "ret", 0xFFFFFF9Cu},
-      {"NextFrame", "ret", 0xFFFFFF9Cu},         {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
-      {"PrintInstruction", "result", 0},         {"GetChipName", "ret", 0},
-      {"ConvertAssembly", "ret", 0},             {"FAtReturn", "result", 0xFFFFFF9Cu},
-      {"InstLenFAdr", "ret", 0xFFFFFF9Cu},       {"GetReg", "ret", 0},
-      {"RegisterPreserved", "ret", 0xFFFFFF9Cu}, {"CheckInstBreakable", "ret", 1},
+      {"FAtCall", "result", 0xFFFFFF9Cu},
+      {"FSafeInst", "ret", 0xFFFFFF9Cu},
+      {"NextFrame", "ret", 0xFFFFFF9Cu},
+      {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
+      {"ConvertAssembly", "ret", 0},
+      {"FAtReturn", "result", 0xFFFFFF9Cu},
+      {"RegisterPreserved", "ret", 0xFFFFFF9Cu},
+      {"CheckInstBreakable", "ret", 1},
   };
   for (const Case &c : cases) {
     bool answered = false;
@@ -110,8 +112,6 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     EXPECT_TRUE(reply.has(host.serviceField(c.field))) << c.request;
     EXPECT_EQ(reply.getU(host.serviceField(c.field)), c.value) << c.request;
   }
-  CpuBodyReader out = askService(host, "DisassembleOpcode").getStruct(host.serviceField("output"));
-  EXPECT_EQ(out.getU(host.serviceField("actualLength")), 0xFFFFFF9Cu);
   uint32_t low = 0, high = 0;
   askService(host, "AdjBpAdr").getAddress(host.serviceField("ret"), &low, &high);
   EXPECT_EQ(low, 0xFFFFFFFFu);
