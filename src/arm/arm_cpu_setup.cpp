@@ -161,6 +161,7 @@ int ARMService_Server::SetCpuInfo(uint32_t /*cpu_type*/, uint32_t /*id*/, uint8_
   uint32_t flags = 0;
   bool haveFlags = executable_flags(this, &flags);
   fEabi = haveFlags && (flags & ARM_EF_EABI_4_OR_5);
+  fHardFloatExec = haveFlags && (flags & ARM_EF_ABI_FLOAT_HARD);
 
   answerMinorType = debuggerCpuMinorType;
   answerType = cpuType;

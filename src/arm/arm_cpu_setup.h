@@ -19,6 +19,8 @@ bool arm_read_exec_word(FILE *file, long offset, uint32_t *word);
 // not a regular file, unreadable, or not a 32-bit ELF file.
 bool arm_read_exec_flags(const char *path, uint32_t *flags);
 
-// e_flags bits: an EABI version of 4 or 5, and code stored little-endian in a big-endian image.
+// e_flags bits: an EABI version of 4 or 5; code stored little-endian in a big-endian image.
 constexpr uint32_t ARM_EF_EABI_4_OR_5 = 1u << 26;
 constexpr uint32_t ARM_EF_BE8 = 1u << 23;
+// Floating-point arguments and results travel in VFP registers.
+constexpr uint32_t ARM_EF_ABI_FLOAT_HARD = 0x400;

@@ -27,6 +27,19 @@ extern uint8_t &armDisableLinuxStackWalking;
 extern uint8_t &armDisableLrNextFrameInUnknownFuncs;
 extern uint8_t &armHandleArbitraryFrameBaseRegs;
 
+// The floating-point kind of a procedure call: which values travel in VFP registers.
+struct ArmFpKind {
+  bool hardware = false;     // the debugger's usesHardwareFP
+  bool single = false;       // FPU type "single": single precision only
+  bool floatSingle = false;  // FPU type "floatsingle": doubles are single precision
+};
+
+// What a call to a procedure left for reading its result afterwards.
+struct ArmProcRet {
+  uint32_t alignment = 0;  // of the return-value description
+  ArmFpKind kind;
+};
+
 class ARMService_Server : public NonOLANService_Server, public virtual CPUService_Server {
  public:
   // Constructs both bases with the three arguments, marks the implemented FUNC_ ids, the
@@ -95,9 +108,10 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
 
   // The executable announces EABI version 4 or 5: the AAPCS rules of procedure calls.
   bool fEabi = false;
-  // Per procedure address, the return-value alignment word of the last CallProcedure to it
-  // made while fEabi was set.
-  std::map<uint64_t, uint32_t> procRetAlignment;
+  // Per procedure address, the return-value alignment and floating-point kind of the last
+  // CallProcedure to it made while fEabi was set.
+  std::map<uint64_t, ArmProcRet> procRetAlignment;
+  bool fHardFloatExec = false;   // the executable's e_flags announce the VFP variant
   bool fUsesHardwareFP = false;  // of the last CallProcedure input
   bool fFpSingle = false;        // the last CallProcedure input named the FPU type "single"
   bool fFpFloatSingle = false;   // ... "floatsingle"

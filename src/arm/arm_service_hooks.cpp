@@ -49,29 +49,9 @@ int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, u
 
 int ARMService_Server::SetCntx(CntxRecord &regcntx) { return Generic::SetCntx(regcntx); }
 
-int ARMService_Server::GetStructReturnRegs(ProcInfoRecord &procInfo, const char *extraTypeInfo,
-                                           RegisterList &registers, uint32_t &maxSize) {
-  return Generic::GetStructReturnRegs(procInfo, extraTypeInfo, registers, maxSize);
-}
-
-int ARMService_Server::GetRegularReturnReg(uint8_t isPointer, char *&name) {
-  return Generic::GetRegularReturnReg(isPointer, name);
-}
-
-int ARMService_Server::GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt,
-                                       FPReturnInfoOutput &output) {
-  return Generic::GetFPReturnInfo(procInfo, fputype, bt, output);
-}
-
 int ARMService_Server::ReadPc(CntxRecord &retcntx) { return Generic::ReadPc(retcntx); }
 
 int ARMService_Server::SavePcFp() { return Generic::SavePcFp(); }
-
-int ARMService_Server::SetCallProc(gadr adr, gadr sp, int16_t cArg) { return Generic::SetCallProc(adr, sp, cArg); }
-
-int ARMService_Server::CallProcedure(CallProcInput &input, CallProcOutput &output) {
-  return Generic::CallProcedure(input, output);
-}
 
 int ARMService_Server::DisabledInstructions(gadr currentInstAdr, InstList &insts) {
   return Generic::DisabledInstructions(currentInstAdr, insts);
