@@ -500,6 +500,27 @@ void dispatch_seeds() {
 
 }  // namespace
 
+// Layouts as a debugger describes them: an aggregate of floats, an array, a vector, a union.
+void type_layout_seeds() {
+  const char *layouts[] = {
+      (R"({"bt":12,"size":16,"members":[{"bt":10,"size":4},{"bt":10,"size":4,"offset":4},)"
+       R"({"bt":10,"size":8,"offset":8,"tq":[3]}]})"),
+      R"({"bt":12,"size":16,"members":[{"bt":12,"size":16,"tq":[3],"members":[{"bt":11,"size":8}]}]})",
+      R"({"bt":13,"size":16,"members":[{"bt":20,"size":16},{"bt":11,"size":8,"bitsOffset":0,"bitsWidth":3}]})",
+  };
+  int n = 0;
+  for (const char *text : layouts)
+    write_seed("type_layout_fuzz", n++, text);
+}
+
+// An option table of three names, then option-file lines and argument words.
+void option_seeds() {
+  std::string table = front_text("armDisableLinuxStackWalking") + front_text("second") + front_text("3");
+  write_seed("cpusvc_options_fuzz", 0,
+             table + "# comment\narmdisablelinuxstackwalking 1\r\n1 -0\r2 4294967296\n-X1\n-Zsecond\n3 1\n" +
+                 back_bytes({3, 0, 0, 0}));
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_seeds DIR\n");
@@ -519,5 +540,7 @@ int main(int argc, char **argv) {
   config_seeds();
   fp_seeds();
   dispatch_seeds();
+  type_layout_seeds();
+  option_seeds();
   return 0;
 }

@@ -2,8 +2,6 @@
 // the target's register or memory order; ConvertBeforeStore asks for no conversion.
 #include <string.h>
 
-#include <utility>
-
 #include "arm/arm_service.h"
 #include "general/gen_core.h"
 #include "general/gen_string.h"

@@ -26,11 +26,7 @@ int ARMService_Server::FAtReturn(gadr adr) { return Generic::FAtReturn(adr); }
 
 int ARMService_Server::FAtTailCall(gadr adr) { return Generic::FAtTailCall(adr); }
 
-int ARMService_Server::RegisterPreserved(uint16_t regnum) { return Generic::RegisterPreserved(regnum); }
-
 gadr ARMService_Server::AdrFEpilogue(gadr adr, gadr endAdr) { return Generic::AdrFEpilogue(adr, endAdr); }
-
-int ARMService_Server::RegNotSavedAcrossCLPC(uint16_t regnum) { return Generic::RegNotSavedAcrossCLPC(regnum); }
 
 int ARMService_Server::FKeepStepping(gadr adr) { return Generic::FKeepStepping(adr); }
 
@@ -47,14 +43,6 @@ int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, u
   return Generic::RegSaveInfoFAdr(adr, RSM, RSO, FRSM, FRAME_SIZE, info);
 }
 
-int ARMService_Server::SetCntx(CntxRecord &regcntx) { return Generic::SetCntx(regcntx); }
-
-int ARMService_Server::ReadPc(CntxRecord &retcntx) { return Generic::ReadPc(retcntx); }
-
-int ARMService_Server::SavePcFp() { return Generic::SavePcFp(); }
-
 int ARMService_Server::DisabledInstructions(gadr currentInstAdr, InstList &insts) {
   return Generic::DisabledInstructions(currentInstAdr, insts);
 }
-
-int ARMService_Server::GetCpuMode(uint32_t &mode, uint8_t &is_user) { return Generic::GetCpuMode(mode, is_user); }

@@ -36,8 +36,3 @@ int NonOLANService_Server::GetChipName(uint32_t /*id*/, char *& /*chipName*/, ui
 }
 
 void NonOLANService_Server::InitCpu(CpuRecord & /*cpu*/, uint32_t & /*clearRgOffsets*/) {}
-
-// External assembly is not here yet: the generic answer.
-int NonOLANService_Server::ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output) {
-  return CPUService_Server::ConvertAssembly(input, output);
-}

@@ -12,6 +12,15 @@
 #pragma once
 #include "cpuservice/cpusvc_server.h"
 
+// The time the assembler may run before it is killed, in ticks of ut_tick_fn (milliseconds).
+extern int nonolan_assembler_limit_ms;
+// Bytes of each of the assembler's output streams kept for the report; the rest is counted.
+constexpr size_t NONOLAN_ASSEMBLER_OUTPUT_KEPT = 64 * 1024;
+
+// The path in double quotes when it holds a blank, tab, CR or LF, else a plain copy; the caller
+// frees it.
+char *quotePathIfNeeded(const char *path);
+
 class NonOLANService_Server : public virtual CPUService_Server {
  public:
   NonOLANService_Server(STPTransport *transport, int localRN, int remoteRN);
@@ -33,4 +42,14 @@ class NonOLANService_Server : public virtual CPUService_Server {
   int GetChipName(uint32_t id, char *&chipName, uint8_t &clearRgOffsets) override;  // 0: no chip name
   void InitCpu(CpuRecord &cpu, uint32_t &clearRgOffsets) override;                  // nothing
   int ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output) override;
+
+  // ConvertAssembly once the chip name is known: 1 when the text was assembled (and, at a valid
+  // address, written), else 0.
+  int runAssembler(const char *chipName, const ConvertAssemblyInput &input, ConvertAssemblyOutput &output);
+  // The length of the instruction at adr: InstLenFAdr, else PrintInstruction of the word read
+  // there; -100 when it cannot be told.
+  int instructionSizeAt(gadr adr);
+  // Whether code is assembled big-endian ("-b1"), answered as fDefaultOutputIsBigEndian: the
+  // target's byte order from the last GetCpuInfo. A service whose code order differs overrides it.
+  virtual uint8_t codeIsBigEndian();
 };

@@ -12,22 +12,17 @@ const uint32_t kSlots = 8;
 
 bool is_aggregate(const TypeLayout *node) { return node->bt == BT_STRUCT || node->bt == BT_UNION; }
 
+TypeLayout element_node(uint32_t size, int32_t bt) {
+  TypeLayout n;
+  n.size = size;
+  n.elementSize = static_cast<int32_t>(size);
+  n.bt = bt;
+  return n;
+}
+
 // The elements of vectors: static, so that a base handed out needs no freeing.
 const TypeLayout *vector_element(bool wide) {
-  static const TypeLayout narrow = [] {
-    TypeLayout n;
-    n.size = 4;
-    n.elementSize = 4;
-    n.bt = BT_FLOAT;
-    return n;
-  }();
-  static const TypeLayout broad = [] {
-    TypeLayout n;
-    n.size = 8;
-    n.elementSize = 8;
-    n.bt = BT_DOUBLE;
-    return n;
-  }();
+  static const TypeLayout narrow = element_node(4, BT_FLOAT), broad = element_node(8, BT_DOUBLE);
   return wide ? &broad : &narrow;
 }
 

@@ -39,7 +39,8 @@ TypeLayout *TypeLayoutFromJson(json_value *value);
 // or union the furthest member end (-1 without members); else the node's own size.
 int32_t TypeLayoutSize(const TypeLayout *node);
 void FreeTypeLayout(TypeLayout *node);
-// 1 to 8 when the structure or union is that many leaves of one base type (a vector counted by
-// its elements) tiling the whole object, with the leaf node in *base (when given); 0 otherwise.
-// Whether the base type may be passed in floating-point registers is the caller's decision.
+// 1 to 8 when the structure or union is that many leaves of one base type tiling the whole object,
+// with the leaf node in *base (when given); 0 otherwise. A vector of 8 or 16 bytes counts as two
+// elements of 4 or 8 bytes, which join other vectors' elements but never scalar members. Whether
+// the base type may be passed in floating-point registers is the caller's decision.
 int HomogeneousAggregateCount(const TypeLayout *node, const TypeLayout **base);

@@ -109,6 +109,8 @@ int gen_chdir_raw(const char *path);
 int gen_creat_raw(const char *path, int mode);
 int gen_open_raw(const char *path, int flags, int mode);
 FILE *gen_fopen_raw(const char *path, const char *mode);
+// The opener under gen_fopen_raw (the C library's fopen); tests replace it to make opens fail.
+extern FILE *(*gen_fopen_fn)(const char *path, const char *mode);
 FILE *gen_freopen_raw(const char *path, const char *mode, FILE *stream);
 // gen_fstat: a descriptor has no view-path name, so the raw form is the same.
 int gen_fstat_raw(int fd, gen_stat_rec *status);

@@ -345,13 +345,15 @@ int gen_open_raw(const char *path, int flags, int mode) {
   return retry_interrupted(-1, [&] { return open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode)); });
 }
 
+FILE *(*gen_fopen_fn)(const char *path, const char *mode) = fopen;
+
 FILE *gen_fopen_raw(const char *path, const char *mode) {
   char platform_mode[8];
   if (!path || !stream_mode(mode, platform_mode, true)) {
     errno = EINVAL;
     return nullptr;
   }
-  return retry_interrupted(static_cast<FILE *>(nullptr), [&] { return fopen(path, platform_mode); });
+  return retry_interrupted(static_cast<FILE *>(nullptr), [&] { return gen_fopen_fn(path, platform_mode); });
 }
 
 FILE *gen_freopen_raw(const char *path, const char *mode, FILE *stream) {

@@ -40,10 +40,16 @@ ServiceFactory::ServiceFactory(ServiceRouter_Proxy *proxy, const char *name, int
     proxy->addServiceFactory(this, 0);
 }
 
-// A factory leaves the list when it goes, so the list never points at a destroyed factory.
+// A factory leaves the list when it goes, so the list never points at a destroyed factory; the
+// last one takes the list with it.
 ServiceFactory::~ServiceFactory() {
-  if (g_factory_list)
+  if (g_factory_list) {
     g_factory_list->removeValue(reinterpret_cast<uintptr_t>(this));
+    if (g_factory_list->count == 0) {
+      delete g_factory_list;
+      g_factory_list = nullptr;
+    }
+  }
   gen_free_fn(m_name);
 }
 

@@ -24,6 +24,7 @@
 #include "util/ut_process.h"
 #include "util/ut_spawn.h"
 #include "util/ut_string.h"
+#include "util/ut_time.h"
 
 namespace {
 
@@ -206,8 +207,14 @@ void UTCommand::readPipe(int bit) {
       channel->markClosed();
     return;
   }
-  if (got && buffer)
-    buffer->appendText(m_readBlock, static_cast<uint32_t>(got));
+  if (!got || !buffer)
+    return;
+  size_t held = buffer->readable();
+  size_t room = held < m_collectLimit ? m_collectLimit - held : 0;
+  size_t kept = got < room ? got : room;
+  m_dropped += got - kept;
+  if (kept)
+    buffer->appendText(m_readBlock, static_cast<uint32_t>(kept));
 }
 
 void UTCommand::noteProcessEnd() {
@@ -460,4 +467,40 @@ bool ut_run_to_string(UTString &result, const char *commandLine, bool wantStdout
   gen_free_fn(out);
   gen_free_fn(err);
   return ran;
+}
+
+bool ut_run_argv_to_string(UTString &result, char *const *argv, int limitMs, size_t keep, bool *timedOut,
+                           uint64_t *dropped) {
+  result.clear();
+  *timedOut = false;
+  if (dropped)
+    *dropped = 0;
+  UTCommand command(argv, -1);
+  command.setCollectStdout(true);
+  command.setCollectStderr(true);
+  command.setCollectLimit(keep);
+  if (!command.start())
+    return false;
+  uint32_t start = ut_get_tick_count();
+  // Short real slices, so that the limit holds on a clock that tests run fast.
+  while (command.poll(50))
+    if (limitMs >= 0 && ut_tick_diff(ut_get_tick_count(), start) >= limitMs) {
+      *timedOut = true;
+      command.kill();
+      // A descendant may still hold the pipes open: wait for the child alone.
+      command.ignoreOutput();
+      command.wait(1000);
+      break;
+    }
+  if (dropped)
+    *dropped = command.droppedBytes();
+  char *err = command.stderrCopy(nullptr);
+  char *out = command.stdoutCopy(nullptr);
+  if (*err)
+    result = err;
+  if (*out)
+    result.append(out);
+  gen_free_fn(err);
+  gen_free_fn(out);
+  return !*timedOut;
 }

@@ -53,6 +53,10 @@ class UTCommand {
   // The child's stderr into its stdout pipe; turns stderr collection off.
   void setMergeStderr(bool flag);
   void setEnv(const char *name, const char *value);
+  // Keeps at most bytes of each collected stream; what comes after is read and counted only.
+  void setCollectLimit(size_t bytes) { m_collectLimit = bytes; }
+  // Bytes read past the collect limit, both streams together.
+  uint64_t droppedBytes() const { return m_dropped; }
 
   // True when the child runs.
   bool start();
@@ -140,6 +144,8 @@ class UTCommand {
   int m_pidfd = -1;
   uint8_t *m_readBlock = nullptr;  // 8193 bytes, made at the first read
   bool m_noQuoteAmpersand = false;
+  size_t m_collectLimit = SIZE_MAX;
+  uint64_t m_dropped = 0;
 };
 
 // Runs the line to its end collecting the streams asked for (a stream is asked for when its text or
@@ -151,3 +157,9 @@ bool ut_run_and_capture(const char *commandLine, char **stdoutText, char **stder
 // stdout text (when wanted and not empty); the null string when both are missing.
 bool ut_run_to_string(UTString &result, const char *commandLine, bool wantStdout, bool wantStderr,
                       bool *stderrNotEmpty, int *exitStatus);
+// Runs argv (argv[0] the program's path; no shell) to its end, at most limitMs of ut_tick_fn's
+// clock: past that the child is killed and *timedOut set. result: the stderr text followed by the
+// stdout text, at most keep bytes of each; *dropped (when given) counts the bytes not kept. True
+// when the child was started and ended within the limit.
+bool ut_run_argv_to_string(UTString &result, char *const *argv, int limitMs, size_t keep, bool *timedOut,
+                           uint64_t *dropped);

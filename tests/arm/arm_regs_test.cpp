@@ -172,7 +172,7 @@ TEST(ArmRegAccess, PutRegWritesTheFormTheDebuggerHas) {
 TEST(ArmRegAccess, WritingTheFramePointerRefreshesTheDebuggersContexts) {
   ArmRegsPair p;
   p.file.regs = {{11, 0}, {12, 0}};
-  p.file.readOnly[12] = true;
+  p.file.readOnly.insert(12);
   EXPECT_TRUE(p.server.PutReg(11, 0x100));
   EXPECT_FALSE(p.server.PutReg(12, 0x100));
   p.file.regs.erase(11);
@@ -298,6 +298,8 @@ TEST(ArmRegValues, StoreRegWritesVfpRegistersAndCoreRegisterPairs) {
         "put 252=0x11111111 loud"}},
       {"D16", 17093, 11, 8, true, 1, {"put 481=0x11111111 loud", "put 482=0x22222222 loud"}},
       {"r0 little-endian", 0, 11, 8, false, 1, {"put 0=0x11111111 loud", "put 1=0x22222222 loud"}},
+      // A double passed in r0 and r1 keeps its memory word order: high word first on a
+      // big-endian target (clang -mfloat-abi=soft passes it so for armv7a and armebv7a).
       {"r0 big-endian", 0, 11, 8, true, 1, {"put 0=0x22222222 loud", "put 1=0x11111111 loud"}},
       {"r13 and r14", 13, 11, 8, false, 1, {"put 13=0x11111111 loud", "put 14=0x22222222 loud"}},
       {"r14 would write the PC", 14, 11, 8, false, 0, {}},
@@ -321,7 +323,7 @@ TEST(ArmRegValues, StoreRegWritesVfpRegistersAndCoreRegisterPairs) {
     EXPECT_EQ(p.file.log, c.log) << c.what;
   }
   // The first refused write ends the value.
-  p.file.readOnly[249] = true;
+  p.file.readOnly.insert(249);
   p.file.log.clear();
   EXPECT_EQ(p.server.StoreReg(17110, 11, 16, 0, 0, 0, values), -100);
   EXPECT_EQ(p.file.log, (Log{"put 249=0x44444444 loud"}));

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct SavedArmDebugger {
 // is logged with the quiet setting in force: "get 13 quiet", "put 528=0x1 loud", "MultiSetCntx".
 struct RegisterFile {
   std::map<uint16_t, uint32_t> regs;
-  std::map<uint16_t, bool> readOnly;
+  std::set<uint16_t> readOnly;
   bool quiet = false;
   std::vector<std::string> log;
 

@@ -1,6 +1,7 @@
 // A debugger hosting the shipped library: the ARM service is found by its library name only,
 // announces exactly its implemented functions and capabilities, and every hook whose ARM answer
-// is not built yet gives the answer of the NonOLAN layer or of the generic service.
+// is not built yet gives the answer of the NonOLAN layer or of the generic service, while the
+// register hooks give the ARM answers.
 #include <set>
 #include <string>
 #include <vector>
@@ -102,7 +103,6 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
       {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
       {"ConvertAssembly", "ret", 0},
       {"FAtReturn", "result", 0xFFFFFF9Cu},
-      {"RegisterPreserved", "ret", 0xFFFFFF9Cu},
       {"CheckInstBreakable", "ret", 1},
   };
   for (const Case &c : cases) {
@@ -116,4 +116,31 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
   askService(host, "AdjBpAdr").getAddress(host.serviceField("ret"), &low, &high);
   EXPECT_EQ(low, 0xFFFFFFFFu);
   EXPECT_EQ(high, 0xFFFFFFFFu);
+}
+
+// The register hooks answer through the shipped library; this debugger supplies no registers.
+TEST_F(ArmServiceHost, RegisterHooksAnswerThroughTheLibrary) {
+  HostConnection host(&library(), cpuServiceHostGroup());
+  open(&host);
+  struct Case {
+    const char *request;
+    uint16_t regnum;
+    const char *field;
+    uint32_t value;
+  } cases[] = {
+      {"RegisterPreserved", 4, "ret", 1},
+      {"RegisterPreserved", 0, "ret", 0},
+      {"RegNotSavedAcrossCLPC", 13, "ret", 0},
+      {"RegNotSavedAcrossCLPC", 50, "ret", 1},
+      {"SavePcFp", 0, "ret", 1},
+      {"ConvertBeforeStore", 0, "convert", 0},
+  };
+  for (const Case &c : cases) {
+    CpuBodyWriter body;
+    body.putU2(host.hostField("regnum"), c.regnum);
+    bool answered = false;
+    CpuBodyReader reply = askService(host, c.request, body, &answered);
+    ASSERT_TRUE(answered) << c.request;
+    EXPECT_EQ(reply.getU(host.serviceField(c.field)), c.value) << c.request << " " << c.regnum;
+  }
 }

@@ -322,7 +322,8 @@ TEST(RunToEnd, CaptureAndString) {
   char *out = nullptr, *err = nullptr;
   size_t out_length = 0, err_length = 9;
   int status = -1;
-  ASSERT_TRUE(ut_run_and_capture("sh -c 'printf abc; exit 2'", &out, &err, &out_length, &err_length, &status));
+  ASSERT_TRUE(
+      ut_run_and_capture("sh -c 'printf abc; exit 2'", &out, &err, &out_length, &err_length, &status));
   EXPECT_STREQ(out, "abc");
   EXPECT_STREQ(err, "");
   EXPECT_EQ(out_length, 3u);
@@ -342,6 +343,47 @@ TEST(RunToEnd, CaptureAndString) {
   EXPECT_TRUE(err_flag);
   ASSERT_TRUE(ut_run_to_string(result, "true", true, true, &err_flag, &status));
   EXPECT_TRUE(result.isNull());
+}
+
+TEST(RunToEnd, ArgvWithALimitAndKeptBytes) {
+  struct Case {
+    const char *what;
+    const char *script;
+    int limit;
+    size_t keep;
+    bool ran, timedOut;
+    const char *text;  // null: the null string
+    uint64_t dropped;
+  };
+  const Case cases[] = {
+      {"both streams, stderr first", "printf out; printf err >&2", -1, 64, true, false, "errout", 0},
+      {"nothing said", "exit 3", 1000, 64, true, false, nullptr, 0},
+      {"each stream cut", "printf 0123456789; printf abcdefgh >&2", -1, 4, true, false, "abcd0123", 10},
+      {"past the limit", "exec sleep 30", 100, 64, false, true, nullptr, 0},
+      // The shell's child keeps the pipes open after the shell is killed.
+      {"a descendant holds the pipes", "printf early; sleep 3 & exec sleep 30", 100, 64, false, true, "early",
+       0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    char *argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"), const_cast<char *>(c.script),
+                    nullptr};
+    UTString result;
+    bool timedOut = false;
+    uint64_t dropped = 99;
+    EXPECT_EQ(ut_run_argv_to_string(result, argv, c.limit, c.keep, &timedOut, &dropped), c.ran);
+    EXPECT_EQ(timedOut, c.timedOut);
+    EXPECT_EQ(dropped, c.dropped);
+    if (c.text)
+      EXPECT_STREQ(result.c_str(), c.text);
+    else
+      EXPECT_TRUE(result.isNull()) << result.c_str();
+  }
+  char *missing[] = {const_cast<char *>("/nonexistent/program"), nullptr};
+  UTString result;
+  bool timedOut = true;
+  EXPECT_FALSE(ut_run_argv_to_string(result, missing, -1, 64, &timedOut, nullptr));
+  EXPECT_FALSE(timedOut);
 }
 
 }  // namespace

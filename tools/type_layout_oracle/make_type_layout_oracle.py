@@ -35,9 +35,8 @@ def leaf(name, bt, size, offset, array=False):
 
 
 def agg(name, bt, size, offset, members, array=False):
-    node = {"name": name, "bt": bt, "size": size, "offset": offset, "members": members}
-    if array:
-        node["tq"] = [3]
+    node = leaf(name, bt, size, offset, array)
+    node["members"] = members
     return node
 
 
