@@ -498,6 +498,14 @@ void dispatch_seeds() {
   });
 }
 
+// Code images: a small one by hand with every kind of line.
+void image_seeds() {
+  write_seed("arm_image_fuzz", 0,
+             "# seed\nimage 1\nproc 00008000 00008010 1 f\ncode 00008000 00008010 thumb\n"
+             "bytes 00008000 80b500af7047\ncode 9000 9008 a32\nbytes 9000 1eff2fe1\n");
+  write_seed("arm_image_fuzz", 1, "image 1\r\nbytes fffffffe 0102\n");
+}
+
 }  // namespace
 
 // Layouts as a debugger describes them: an aggregate of floats, an array, a vector, a union.
@@ -542,5 +550,6 @@ int main(int argc, char **argv) {
   dispatch_seeds();
   type_layout_seeds();
   option_seeds();
+  image_seeds();
   return 0;
 }

@@ -3,7 +3,7 @@
 
 #include "arm/arm_disasm.h"
 #include "arm/arm_iset.h"
-#include "arm/arm_reg_quiet.h"
+#include "arm/arm_regs.h"
 #include "arm/arm_service.h"
 #include "arm/arm_thumb.h"
 #include "general/gen_msg.h"
@@ -78,7 +78,10 @@ bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isTh
 }
 
 bool arm_decode_at(ARMService_Server *server, uint32_t address) {
-  bool isThumb = arm_is_thumb_at(address);
+  return arm_decode_as(server, address, arm_is_thumb_at(address));
+}
+
+bool arm_decode_as(ARMService_Server *server, uint32_t address, bool isThumb) {
   uint32_t word = 0;
   if (!arm_fetch_inst_quiet(server, address, isThumb, &word))
     return false;

@@ -26,6 +26,8 @@ bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isTh
 // Decodes the instruction at address into armDecodedInst without printing; false when it cannot
 // be fetched or the decoder refuses it.
 bool arm_decode_at(ARMService_Server *server, uint32_t address);
+// The same in a given instruction set, whatever the decision at the address says.
+bool arm_decode_as(ARMService_Server *server, uint32_t address, bool isThumb);
 // arm_decode_at, then a copy of the record into *inst.
 bool arm_decode_copy(ARMService_Server *server, uint32_t address, ArmDecodedInst *inst);
 // Prints (printFlag 1) or decodes the instruction at address into out. With armDisassemblyMode 0

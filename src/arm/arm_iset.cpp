@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "arm/arm_fetch.h"
-#include "arm/arm_reg_quiet.h"
+#include "arm/arm_regs.h"
 #include "arm/arm_service.h"
 
 namespace {

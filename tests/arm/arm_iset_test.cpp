@@ -15,8 +15,8 @@ constexpr uint32_t kFlagThumb = 1480, kFlagReverse = 1481;
 
 gadr adr(uint32_t a) { return gadr_from_u32(a); }
 
-bool calledWith(const ArmScript &s, const char *name, uint32_t address) {
-  for (const ScriptCall &c : s.log)
+bool calledWith(const ArmTargetModel &s, const char *name, uint32_t address) {
+  for (const ModelCall &c : s.log)
     if (c.name == name && c.adr == address)
       return true;
   return false;
@@ -92,7 +92,7 @@ TEST(ArmSubCpuFAdr, AnswersFromProfileAlignmentProcedureOrLiveState) {
     EXPECT_EQ(p.server->SubCpuFAdr(adr(0), adr(c.ram), subCpu), c.result) << c.what;
     EXPECT_EQ(subCpu, c.subCpu) << c.what;
     EXPECT_EQ(fSkipCaching, c.skipCaching) << c.what;
-    for (const ScriptCall &call : p.script.log) {
+    for (const ModelCall &call : p.script.log) {
       if (call.name == "GetReg_Ind") {
         EXPECT_TRUE(call.quiet) << c.what;
       }

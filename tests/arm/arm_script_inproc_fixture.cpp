@@ -8,7 +8,7 @@
 namespace {
 
 // A field read from the start of the message's range is consumed, so each is read once and kept.
-class MessageIn : public ScriptIn {
+class MessageIn : public ModelIn {
 public:
   MessageIn(DebuggerSide &d, STPMessage &m) : d_(d), m_(m) {}
   uint32_t u1(const char *name) override {
@@ -44,7 +44,7 @@ private:
   std::map<std::string, std::optional<std::string>> texts_;
 };
 
-class MessageOut : public ScriptOut {
+class MessageOut : public ModelOut {
 public:
   MessageOut(DebuggerSide &d, STPMessage &m) : d_(d), m_(m) {}
   void u1(const char *name, uint8_t v) override { m_.putU1(d_.tag(name), v); }
@@ -66,7 +66,7 @@ private:
 
 }  // namespace
 
-void arm_script_install(DebuggerSide &debugger, ArmScript &script) {
+void arm_script_install(DebuggerSide &debugger, ArmTargetModel &script) {
   for (int32_t i = 0; i < CPUService_CALL_COUNT; ++i) {
     std::string name = CPUService_sendTable[i].name;
     debugger.answers[name] = [&script, name](DebuggerSide &d, STPMessage &request, STPMessage *reply) {

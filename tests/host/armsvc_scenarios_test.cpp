@@ -97,12 +97,9 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"FAtCall", "result", 0xFFFFFF9Cu},
-      {"FSafeInst", "ret", 0xFFFFFF9Cu},
       {"NextFrame", "ret", 0xFFFFFF9Cu},
       {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
       {"ConvertAssembly", "ret", 0},
-      {"FAtReturn", "result", 0xFFFFFF9Cu},
       {"CheckInstBreakable", "ret", 1},
   };
   for (const Case &c : cases) {

@@ -1,12 +1,14 @@
 // armsvc: a command-line host of the ARM CPU service.
 //
 //   armsvc [--library PATH] [--service NAME] info
+//   armsvc [--library PATH] [--service NAME] classify IMAGE
 //   armsvc [--library PATH] [--service NAME] disasm [--cpu ID] [-ZEB...] FILE
 //
 // The library defaults to $ARMSVC_LIBRARY, else the one this build made; the service name to
 // "ARMService_so". `disasm` lists the code of a 32-bit ARM ELF file through the service, as the
 // processor ID (default 48), with the library switch words given. Exit status 0 on success, 1 when
-// the service cannot be opened or does not answer, 2 for a usage error or a file that is not one.
+// the service cannot be opened or does not answer or the image cannot be read, 2 for a usage error
+// or a file for disasm that is not a 32-bit ARM ELF file.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "armsvc_classify.h"
 #include "armsvc_disasm.h"
 #include "armsvc_info.h"
 #include "armsvc_session.h"
@@ -21,6 +24,7 @@
 namespace {
 
 const char kUsage[] = "usage: armsvc [--library PATH] [--service NAME] info\n"
+                      "       armsvc [--library PATH] [--service NAME] classify IMAGE\n"
                       "       armsvc [--library PATH] [--service NAME] disasm [--cpu ID] [-ZEB...] FILE\n";
 
 struct Options {
@@ -80,6 +84,10 @@ bool parseDisasm(const Options &options, armsvc::DisasmOptions *disasm) {
   return !disasm->file.empty();
 }
 
+bool isClassify(const Options &options) {
+  return options.command == "classify" && options.operands.size() == 1 && options.operands[0][0] != '-';
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -88,17 +96,28 @@ int main(int argc, char **argv) {
   bool parsed = parseOptions(argc, argv, &options);
   if (parsed && options.command == "disasm" && parseDisasm(options, &disasm))
     return armsvc::runDisasm(disasm, stdout, stderr);
-  if (!parsed || options.command != "info" || !options.operands.empty()) {
+  if (!parsed || !((options.command == "info" && options.operands.empty()) || isClassify(options))) {
     fputs(kUsage, stderr);
     return 2;
+  }
+  ArmImage image;
+  std::string error;
+  if (options.command == "classify" && !arm_image_read(options.operands[0], &image, &error)) {
+    fprintf(stderr, "armsvc: %s\n", error.c_str());
+    return 1;
   }
   armsvc::Session session;
   if (!session.open(options.library, options.service)) {
     fprintf(stderr, "armsvc: %s\n", session.error.c_str());
     return 1;
   }
-  printf("service %s\n", options.service.c_str());
-  int status = armsvc::printInfo(session, stdout, stderr);
+  int status = 0;
+  if (options.command == "classify") {
+    status = armsvc::classifyImage(session, image, stdout, stderr);
+  } else {
+    printf("service %s\n", options.service.c_str());
+    status = armsvc::printInfo(session, stdout, stderr);
+  }
   session.close();
   return status;
 }
