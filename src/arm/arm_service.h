@@ -103,6 +103,9 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
   bool GetBoolOptions(const char **&names, uint8_t *&flags, int &count) override;
   void SetBoolOptionDefaults() override;
   void AddCpuServiceAttrs(AttrList &reply) override;
+  // Code is assembled big-endian on a big-endian target unless the image keeps code little-endian
+  // (BE8).
+  uint8_t codeIsBigEndian() override;
   // Keeps the processor mapping, core and class of SetCpuInfo in the cache across refreshes.
   void CpuInfoReceived() override;
 

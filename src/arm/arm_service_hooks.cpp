@@ -11,10 +11,6 @@ int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChi
   return Base::DoRegChipSpecific(input, output);
 }
 
-int ARMService_Server::ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output) {
-  return Base::ConvertAssembly(input, output);
-}
-
 int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE,
                                        RegSaveInfo &info) {
   return Generic::RegSaveInfoFAdr(adr, RSM, RSO, FRSM, FRAME_SIZE, info);
