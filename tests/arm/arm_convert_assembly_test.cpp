@@ -87,6 +87,8 @@ struct AsmPair : ArmScriptPair {
     EXPECT_STREQ(in.options, options);
     gen_free_fn(out.report);
     gen_free_fn(out.bytes);
+    gen_free_fn(in.assem);  // the input record does not free its texts
+    gen_free_fn(in.options);
     return a;
   }
 };
