@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,4 +378,78 @@ TEST(ArmResultRegisters, NamesOfTheResultRegisters) {
   EXPECT_EQ(out.ldoubleReg, nullptr);
   EXPECT_EQ(out.doSpecial, 1);
   EXPECT_EQ(out.doNotCache, 1);  // untouched
+}
+
+namespace {
+
+// A structure of 1 to 6 members of one random kind (float, double, a vector of 2 to 32 bytes or an
+// int) at packed or gapped offsets, as layout text.
+std::string randomLayout(std::mt19937 &random, uint32_t *size) {
+  static const struct {
+    int bt;
+    uint32_t size;
+  } kinds[] = {{10, 4}, {11, 8}, {45, 2}, {45, 8}, {45, 16}, {45, 32}, {7, 4}};
+  const auto &kind = kinds[random() % (sizeof kinds / sizeof kinds[0])];
+  int members = 1 + static_cast<int>(random() % 6);
+  std::string text = "[";
+  uint32_t offset = 0;
+  for (int m = 0; m < members; ++m) {
+    text += (m ? "," : "") + std::string("{\"size\":") + std::to_string(kind.size) +
+            ",\"offset\":" + std::to_string(offset) + ",\"bt\":" + std::to_string(kind.bt) + "}";
+    offset += kind.size * (random() % 5 == 0 ? 2 : 1);
+  }
+  *size = offset;
+  return "{\"size\":" + std::to_string(offset) + ",\"bt\":12,\"members\":" + text + "]}";
+}
+
+}  // namespace
+
+TEST(ArmGetStructReturnRegs, RandomLayoutsGiveVfpArgumentRegistersOrR0) {
+  std::mt19937 random(777);
+  for (int round = 0; round < 400; ++round) {
+    uint32_t size = 0;
+    std::string layout = randomLayout(random, &size);
+    ProcCallPair p(true);
+    p.server->fHardFloatExec = random() % 2;
+    ProcInfoRecord info;
+    info.procAdr = gadr_from_u32(kProc);
+    RegisterList regs;
+    uint32_t maxSize = 0;
+    ASSERT_EQ(p.server->GetStructReturnRegs(info, layout.c_str(), regs, maxSize), 1);
+    ASSERT_GE(regs.count, 1u) << layout;
+    ASSERT_LE(regs.count, 16u) << layout;
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < regs.count; ++i) {
+      uint32_t r = regs.list[i].regnum;
+      EXPECT_TRUE(regs.count == 1 && r == 0 ? true : r >= 245 && r <= 260) << layout << " reg " << r;
+      EXPECT_GT(regs.list[i].size, 0u) << layout;
+      total += regs.list[i].size;
+    }
+    EXPECT_EQ(total, maxSize) << layout;
+
+    // The same layout as an argument and as the result of a call: every location is an argument
+    // register or inside the reserved stack, or the call is refused with a report.
+    Call call{{I, Arg{4, 12, size, 4, nullptr}, D},
+              1000,
+              p.server->fHardFloatExec,
+              nullptr,
+              Arg{4, 12, size, 8, nullptr}};
+    call.args[1].layout = layout.c_str();
+    call.result.layout = layout.c_str();
+    Placed placed = p.place(call);
+    if (placed.ret == 0) {
+      EXPECT_FALSE(placed.failure.empty()) << layout;
+      continue;
+    }
+    ASSERT_EQ(placed.words.size(), 3u);
+    std::istringstream places(placed.args + " " + placed.result);
+    std::string place;
+    while (places >> place) {
+      bool ok = place == "-" || place == "r0" || place == "r1" || place == "r2" || place == "r3" ||
+                (place[0] == 's' && place[1] != 'p' && std::stoi(place.substr(1)) < 16) ||
+                (place.compare(0, 3, "sp+") == 0 &&
+                 placed.newSp + std::stoul(place.substr(3)) < placed.words[0].first);
+      EXPECT_TRUE(ok) << layout << ": " << place;
+    }
+  }
 }
