@@ -2,9 +2,11 @@
 // and BE8 flags, the options, the capability attribute and the assembler modes of the ARM service,
 // against a scripted debugger.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,56 @@ TEST(ArmSetCpuInfo, EabiAndBe8FromTheExecutable) {
     EXPECT_EQ(p.server->fEabi, c.eabi) << c.what;
     EXPECT_EQ(p.server->fBe8Code, c.be8) << c.what;
   }
+}
+
+namespace {
+
+// Runs a shell command line made of the test's own paths; false when it fails.
+bool run(const std::string &command) { return system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace
+
+TEST(ArmSetCpuInfo, FlagsOfLinkedImages) {
+  if (!run("command -v clang") || !run("command -v ld.lld") || !run("command -v arm-none-eabi-ld"))
+    GTEST_SKIP() << "clang, ld.lld or arm-none-eabi-ld is missing";
+  ElfFiles files;
+  ASSERT_FALSE(files.dir().empty());
+  const std::string d = files.dir();
+  std::ofstream(d + "/f.c") << "void _start(void) { for (;;) ; }\n";
+  ASSERT_TRUE(run("clang --target=armv7a-none-eabihf -mfloat-abi=hard -c " + d + "/f.c -o " + d + "/hf.o"));
+  ASSERT_TRUE(run("clang --target=armebv7a-none-eabi -c " + d + "/f.c -o " + d + "/be.o"));
+  ASSERT_TRUE(run("ld.lld -e _start " + d + "/hf.o -o " + d + "/hf.elf"));
+  ASSERT_TRUE(run("arm-none-eabi-ld -EB --be8 -e _start " + d + "/be.o -o " + d + "/be8.elf"));
+  ASSERT_TRUE(run("arm-none-eabi-ld -EB -e _start " + d + "/be.o -o " + d + "/be32.elf"));
+  struct Case {
+    const char *file;
+    uint32_t flags;
+    uint8_t bigEndian;
+    bool be8;
+  } cases[] = {
+      {"hf.elf", 0x5000400, 0, false},
+      {"be8.elf", 0x5800200, 1, true},
+      {"be32.elf", 0x5000200, 1, false},
+      {"f.c", 0, 1, false},
+  };
+  for (const Case &c : cases) {
+    std::string path = d + "/" + c.file;
+    uint32_t flags = 0;
+    EXPECT_EQ(arm_read_exec_flags(path.c_str(), &flags), c.flags != 0) << c.file;
+    EXPECT_EQ(flags, c.flags) << c.file;
+    ArmScriptPair p;
+    CpuInfoAnswer info;
+    info.cpuMinorType = 48;
+    info.cpuEndian = c.bigEndian;
+    answerCpuInfo(p, info);
+    answerExecutable(p, path);
+    setCpuInfo(p);
+    EXPECT_EQ(p.server->fEabi, c.flags != 0) << c.file;
+    EXPECT_EQ(p.server->fHardFloatExec, (c.flags & 0x400) != 0) << c.file;
+    EXPECT_EQ(p.server->fBe8Code, c.be8) << c.file;
+  }
+  for (const char *f : {"f.c", "hf.o", "be.o", "hf.elf", "be8.elf", "be32.elf"})
+    unlink((d + "/" + f).c_str());
 }
 
 TEST(ArmSetCpuInfo, MapsTheProcessorPublishesItAndKeepsItAcrossRefreshes) {
