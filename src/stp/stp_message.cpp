@@ -3,11 +3,13 @@
 #include <string.h>
 
 #include "general/gen_core.h"
+#include "stp/stp_field_index_internal.h"
 #include "stp/stp_message_pool_internal.h"
 
 STPMessage::STPMessage()
-    : headerLength(0), bodyLength(0), sourceRN(0), destinationRN(0), sequence(0), inReplyTo(0), kind(0), id(0),
-      flags(0), causality(0), depth(0), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr) {}
+    : headerLength(0), bodyLength(0), sourceRN(0), destinationRN(0), sequence(0), inReplyTo(0), kind(0),
+      id(0), flags(0), causality(0), depth(0), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr),
+      fieldIndexes(nullptr) {}
 
 STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_, int32_t inReplyTo_,
                        uint32_t flags_, uint32_t causality_, uint32_t depth_)
@@ -16,6 +18,7 @@ STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
 }
 
 STPMessage::~STPMessage() {
+  delete fieldIndexes;
   size_t capacity = buffer.capacity();
   stp_pool_give_block(buffer.release(), capacity);
 }
@@ -40,6 +43,8 @@ void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
   delayed = 0;
   readStart = readEnd = 0;
   asciiCursor = nullptr;
+  if (fieldIndexes)
+    dropFieldIndexes();
   size_t capacity = buffer.capacity();
   if (!buffer.data() || capacity < STP_INITIAL_CAPACITY) {
     stp_pool_give_block(buffer.release(), capacity);
@@ -132,12 +137,16 @@ void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
   headerLength = headerLength_;
   bodyLength = bodyLength_;
   delayed = 0;
+  if (fieldIndexes)
+    dropFieldIndexes();
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
   buffer.setCursor(headerLength_);
   readStart = headerLength_;
   readEnd = headerLength_ + bodyLength_;
   asciiCursor = reinterpret_cast<const char *>(block + headerLength_);
 }
+
+void STPMessage::dropFieldIndexes() { fieldIndexes->dropAll(); }
 
 void STPMessage::writeHeader() {
   uint32_t size = buffer.writePos();

@@ -23,6 +23,8 @@
 #include "stp/stp_binary.h"
 #include "util/ut_bytebuffer.h"
 
+class STPFieldIndexes;
+
 enum STPMessageKind : int32_t {
   STP_KIND_IGNORED = 4,   // discarded unread by the receiving transport
   STP_KIND_SYNC = 5,      // transport synchronisation: empty body, id 0, flags 0
@@ -104,6 +106,9 @@ public:
   uint32_t readEnd;
   // Position of the ascii reader; a received packet starts at its first body byte.
   const char *asciiCursor;
+  // The readers' indexes of ranges read out of order (stp_field_index_internal.h); null until
+  // one is needed. Owned by the message and dropped whenever its bytes change.
+  STPFieldIndexes *fieldIndexes;
 
   // A message to be built: a zeroed block of 108 bytes (or a larger recycled one, which then
   // needs no growing) with the first 44 bytes kept for the header
@@ -214,7 +219,13 @@ private:
   void decodeHeader(uint32_t headerLength, uint32_t bodyLength);
   void writeHeader();
   // An aligned word; the filler before it is zeroed even where the write end was moved back.
-  void putWord(uint32_t value) { buffer.putU32ZeroFilled(value); }
+  // Every binary writer starts with one, so the readers' indexes are dropped here.
+  void putWord(uint32_t value) {
+    if (fieldIndexes)
+      dropFieldIndexes();
+    buffer.putU32ZeroFilled(value);
+  }
+  void dropFieldIndexes();
   void setReadableEnd(uint64_t offset);
   void endArrayRead();
 };
