@@ -228,8 +228,8 @@ template <class T> void leave_level(STPMessage *message, const T &t, const char 
 }
 
 // The lookup through the index of the items from p on, made first when `index` is null.
-template <class T> const char *find_indexed(STPMessage *message, const T &t, const char *name, const char *p,
-                                            bool inOrder, STPFieldIndex *index, uint32_t k,
+template <class T> const char *find_indexed(STPMessage *message, const T &t, const char *name, size_t length,
+                                            const char *p, bool inOrder, STPFieldIndex *index, uint32_t k,
                                             bool *sequential) {
   auto offset = [&t](const char *q) { return static_cast<uint32_t>(q - t.begin); };
   if (!index) {
@@ -250,7 +250,6 @@ template <class T> const char *find_indexed(STPMessage *message, const T &t, con
     index->finish(offset(q));
     k = 0;
   }
-  size_t length = strlen(name);
   uint64_t key = stp_field_index_name_key(name, length);
   for (uint32_t j = index->firstFrom(key, k); j != STPFieldIndex::kNone; j = index->firstFrom(key, j + 1)) {
     const STPIndexedField &f = (*index)[j];
@@ -269,13 +268,14 @@ template <class T> const char *find_indexed(STPMessage *message, const T &t, con
 template <class T> [[gnu::noinline]] const char *find_further(STPMessage *message, const T &t,
                                                               const char *name, const char *p, bool inOrder,
                                                               bool *sequential) {
-  const bool plainName = !strchr(name, ':');
+  const size_t length = strlen(name);
+  const bool plainName = !memchr(name, ':', length);
   uint32_t k;
   if (message->fieldIndexes && plainName)
     if (STPFieldIndex *index =
             message->fieldIndexes->find(STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin),
                                         static_cast<size_t>(p - t.begin), &k))
-      return find_indexed(message, t, name, p, inOrder, index, k, sequential);
+      return find_indexed(message, t, name, length, p, inOrder, index, k, sequential);
   const char *start = p;
   const bool startInOrder = inOrder;
   for (uint32_t passed = 0;; ++passed) {
@@ -285,7 +285,7 @@ template <class T> [[gnu::noinline]] const char *find_further(STPMessage *messag
     if (const char *colon = t.after_name(p, name))
       return found_item(message, t.blanks(colon + 1), inOrder, sequential);
     if (passed >= stp_field_index_after && plainName)
-      return find_indexed(message, t, name, start, startInOrder, nullptr, 0, sequential);
+      return find_indexed(message, t, name, length, start, startInOrder, nullptr, 0, sequential);
     inOrder = false;
     const char *colon = t.colon(p);
     if (!colon)

@@ -164,33 +164,36 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
   *spot = field;
 }
 
-// The lookup through the range's index, made from `pos` when `index` is null.
-void locate_indexed(STPMessage &m, int32_t fieldId, size_t pos, size_t end, bool inOrder,
-                    STPFieldIndex *index, uint32_t k, FieldSpot *spot) {
+// A new index of the fields of the range from pos on.
+__attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
+  if (!m.fieldIndexes)
+    m.fieldIndexes = new STPFieldIndexes();
+  STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end);
   const uint8_t *p = m.buffer.data();
-  if (!index) {
-    if (!m.fieldIndexes)
-      m.fieldIndexes = new STPFieldIndexes();
-    index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end);
-    ListField f;
-    FieldSpot absent;
-    for (; next_field(p, pos, end, &f, &absent); pos = f.end)
-      index->add(static_cast<uint32_t>(stp_tag_field(f.tag)), static_cast<uint32_t>(f.at), f.tag,
-                 static_cast<uint32_t>(f.payload), static_cast<uint32_t>(f.end));
-    index->finish(static_cast<uint32_t>(align4(pos)));
-    index->absentPos = absent.pos;
-    index->absentEnd = absent.end;
-    k = 0;
-  }
+  ListField f;
+  FieldSpot absent;
+  for (; next_field(p, pos, end, &f, &absent); pos = f.end)
+    index->add(static_cast<uint32_t>(stp_tag_field(f.tag)), static_cast<uint32_t>(f.at), f.tag,
+               static_cast<uint32_t>(f.payload), static_cast<uint32_t>(f.end));
+  index->finish(static_cast<uint32_t>(align4(pos)));
+  index->absentPos = absent.pos;
+  index->absentEnd = absent.end;
+  return index;
+}
+
+// The lookup through the index, from its entry k.
+inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFieldIndex *index, uint32_t k,
+                           FieldSpot *spot) {
   uint32_t j = index->firstFrom(static_cast<uint32_t>(fieldId), k);
   if (j == STPFieldIndex::kNone) {
     *spot = {0, index->absentPos, index->absentEnd};
     return;
   }
   const STPIndexedField &f = (*index)[j];
-  if (inOrder && j == k)
+  bool first = inOrder && j == k;
+  if (first)
     index->expect(j + 1);
-  found_field(m, {f.tag, f.a, f.b}, inOrder && j == k, spot);
+  found_field(m, {f.tag, f.a, f.b}, first, spot);
 }
 
 // The search past the first field of the range: field by field, or through an index once the
@@ -200,7 +203,7 @@ __attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, si
   uint32_t k;
   if (m.fieldIndexes)
     if (STPFieldIndex *index = m.fieldIndexes->find(STPFieldIndex::kBinary, end, align4(pos), &k))
-      return locate_indexed(m, fieldId, pos, end, inOrder, index, k, spot);
+      return locate_indexed(m, fieldId, inOrder, index, k, spot);
   const uint8_t *p = m.buffer.data();
   const size_t start = pos;
   const bool startInOrder = inOrder;
@@ -210,7 +213,7 @@ __attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, si
     if (stp_tag_field(f.tag) == fieldId)
       return found_field(m, {f.tag, f.payload, f.end}, inOrder, spot);
     if (++passed >= stp_field_index_after)
-      return locate_indexed(m, fieldId, start, end, startInOrder, nullptr, 0, spot);
+      return locate_indexed(m, fieldId, startInOrder, index_fields(m, start, end), 0, spot);
   }
   *spot = absent;
 }

@@ -1,21 +1,27 @@
 #include "stp/stp_field_index_internal.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 uint32_t stp_field_index_after = 8;
 
-namespace {
-
-inline uint32_t slot_of(uint64_t key, uint32_t mask) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-}  // namespace
-
 uint64_t stp_field_index_name_key(const char *name, size_t length) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (size_t i = 0; i < length; ++i)
-    h = (h ^ static_cast<unsigned char>(name[i])) * 1099511628211ull;
+  // Eight bytes at a time: names are mostly that short, so one multiplication each.
+  uint64_t h = length * 0x9E3779B97F4A7C15ull;
+  for (; length >= 8; name += 8, length -= 8) {
+    uint64_t word;
+    memcpy(&word, name, 8);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  if (length) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < length; ++i)
+      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    h = (h ^ word) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+  }
   return h;
 }
 
@@ -28,14 +34,29 @@ void STPFieldIndex::begin(Codec codec_, size_t rangeEnd_) {
 
 void STPFieldIndex::finish(uint32_t last_) {
   last = last_;
-  uint32_t size = 16;
-  while (size < 2 * fields.size())
-    size *= 2;
-  table.assign(size, kNone);
-  mask = size - 1;
-  // From the last entry back, so that each key's chain runs in walk order from its first entry.
-  for (uint32_t i = this->size(); i-- > 0;) {
-    uint32_t s = slot_of(fields[i].key, mask);
+  uint32_t n = size();
+  uint64_t largest = 0;
+  for (const STPIndexedField &f : fields)
+    largest = f.key > largest ? f.key : largest;
+  // Each table is filled from the last entry back, so that each key's chain runs in walk order
+  // from its first entry.
+  direct = largest < 4 * static_cast<uint64_t>(n) + 64;
+  if (direct) {
+    table.assign(static_cast<size_t>(largest) + 1, kNone);
+    for (uint32_t i = n; i-- > 0;) {
+      uint32_t &head = table[fields[i].key];
+      fields[i].nextSame = head;
+      head = i;
+    }
+    return;
+  }
+  uint32_t slots = 16;
+  while (slots < 2 * n)
+    slots *= 2;
+  table.assign(slots, kNone);
+  mask = slots - 1;
+  for (uint32_t i = n; i-- > 0;) {
+    uint32_t s = slotOf(fields[i].key);
     while (table[s] != kNone && fields[table[s]].key != fields[i].key)
       s = (s + 1) & mask;
     fields[i].nextSame = table[s];
@@ -43,17 +64,9 @@ void STPFieldIndex::finish(uint32_t last_) {
   }
 }
 
-bool STPFieldIndex::entryAt(size_t start, uint32_t *k) {
-  uint32_t n = size();
-  // Lookups start where the last one did, or one field on when that one was consumed.
-  for (uint32_t guess : {hint, hint + 1}) {
-    if (guess < n && fields[guess].start == start) {
-      *k = hint = guess;
-      return true;
-    }
-  }
+bool STPFieldIndex::searchEntry(size_t start, uint32_t *k) {
   if (start == last) {
-    *k = n;
+    *k = size();
     return true;
   }
   auto found = std::lower_bound(fields.begin(), fields.end(), start,
@@ -62,26 +75,6 @@ bool STPFieldIndex::entryAt(size_t start, uint32_t *k) {
     return false;
   *k = hint = static_cast<uint32_t>(found - fields.begin());
   return true;
-}
-
-uint32_t STPFieldIndex::firstFrom(uint64_t key, uint32_t k) const {
-  uint32_t s = slot_of(key, mask);
-  while (table[s] != kNone && fields[table[s]].key != key)
-    s = (s + 1) & mask;
-  uint32_t i = table[s];
-  while (i != kNone && i < k)
-    i = fields[i].nextSame;
-  return i;
-}
-
-STPFieldIndex *STPFieldIndexes::find(STPFieldIndex::Codec codec, size_t end, size_t start, uint32_t *k) {
-  for (STPFieldIndex &index : slots) {
-    if (index.serves(codec, end) && index.entryAt(start, k)) {
-      index.tick = ++clock;
-      return &index;
-    }
-  }
-  return nullptr;
 }
 
 STPFieldIndex *STPFieldIndexes::fresh(STPFieldIndex::Codec codec, size_t end) {

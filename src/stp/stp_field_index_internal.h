@@ -37,7 +37,14 @@ public:
   // Starts recording a walk of `codec` over a range that ends at `rangeEnd`.
   void begin(Codec codec, size_t rangeEnd);
   void add(uint64_t key, uint32_t start, uint32_t tag, uint32_t a, uint32_t b) {
-    fields.push_back({key, start, tag, a, b, kNone});
+    // Member by member: a whole record built aside and copied in stalls on the copy.
+    STPIndexedField &f = fields.emplace_back();
+    f.key = key;
+    f.start = start;
+    f.tag = tag;
+    f.a = a;
+    f.b = b;
+    f.nextSame = kNone;
   }
   // Ends the walk at position `last` (the entry number size() answers from there) and makes the
   // key table.
@@ -49,10 +56,35 @@ public:
 
   bool serves(Codec c, size_t end) const { return codec == c && rangeEnd == end; }
   // The entry number reached from `start` (size() for the position the walk ended at); false
-  // when the walk never stood there.
-  bool entryAt(size_t start, uint32_t *k);
+  // when the walk never stood there. Lookups mostly start where the last one did, or one field
+  // on when that one was consumed.
+  bool entryAt(size_t start, uint32_t *k) {
+    uint32_t n = size();
+    if (hint < n && fields[hint].start == start) {
+      *k = hint;
+      return true;
+    }
+    if (hint + 1 < n && fields[hint + 1].start == start) {
+      *k = ++hint;
+      return true;
+    }
+    return searchEntry(start, k);
+  }
   // The first entry at or after k with `key`; kNone when there is none.
-  uint32_t firstFrom(uint64_t key, uint32_t k) const;
+  uint32_t firstFrom(uint64_t key, uint32_t k) const {
+    uint32_t i;
+    if (direct) {
+      i = key < table.size() ? table[key] : kNone;
+    } else {
+      uint32_t s = slotOf(key);
+      while (table[s] != kNone && fields[table[s]].key != key)
+        s = (s + 1) & mask;
+      i = table[s];
+    }
+    while (i != kNone && i < k)
+      i = fields[i].nextSame;
+    return i;
+  }
   uint32_t size() const { return static_cast<uint32_t>(fields.size()); }
   const STPIndexedField &operator[](uint32_t i) const { return fields[i]; }
   // Noted by the reader: the entry the next lookup most likely starts from.
@@ -64,13 +96,21 @@ public:
   size_t absentEnd = 0;
 
 private:
+  bool searchEntry(size_t start, uint32_t *k);
+  uint32_t slotOf(uint64_t key) const {
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  }
+
   Codec codec = kUnused;
   size_t rangeEnd = 0;
   uint32_t last = 0;
   uint32_t hint = 0;
   std::vector<STPIndexedField> fields;
-  std::vector<uint32_t> table;  // open addressing: the first entry of each key, kNone when free
+  // The first entry of each key, kNone where there is none: at the key itself when the keys are
+  // small numbers (field numbers mostly are), else at its hash, open addressing.
+  std::vector<uint32_t> table;
   uint32_t mask = 0;
+  bool direct = false;
 };
 
 // The few indexes one message keeps: one per range being read out of order (a body and the
@@ -79,7 +119,15 @@ class STPFieldIndexes {
 public:
   // The index of `codec` for the range ending at `end` that was at `start`, its entry number in
   // *k; null when there is none.
-  STPFieldIndex *find(STPFieldIndex::Codec codec, size_t end, size_t start, uint32_t *k);
+  STPFieldIndex *find(STPFieldIndex::Codec codec, size_t end, size_t start, uint32_t *k) {
+    for (STPFieldIndex &index : slots) {
+      if (index.serves(codec, end) && index.entryAt(start, k)) {
+        index.tick = ++clock;
+        return &index;
+      }
+    }
+    return nullptr;
+  }
   // An index to record a new walk into (begun for codec and end).
   STPFieldIndex *fresh(STPFieldIndex::Codec codec, size_t end);
   void dropAll();
