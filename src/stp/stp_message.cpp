@@ -45,19 +45,25 @@ void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
   asciiCursor = nullptr;
   if (fieldIndexes)
     dropFieldIndexes();
+  // A block grown beyond what the pool keeps goes back, so that a message costs what it holds
+  // now, not what it once held. A new block is zeroed whole, and a small message takes a small
+  // one, so that costs what it holds too.
   size_t capacity = buffer.capacity();
-  if (!buffer.data() || capacity < STP_INITIAL_CAPACITY) {
+  if (!buffer.data() || capacity < STP_INITIAL_CAPACITY || capacity > STP_POOL_MAX_BLOCK) {
     stp_pool_give_block(buffer.release(), capacity);
     bool zeroed = false;
     size_t size = STP_INITIAL_CAPACITY;
-    uint8_t *block = stp_pool_take_block(&size, false, &zeroed);
+    uint8_t *block = stp_pool_take_block(&size, 4 * STP_INITIAL_CAPACITY, &zeroed);
     if (block && !zeroed)
       memset(block, 0, size);
     buffer.adopt(block, 0, static_cast<uint32_t>(size));
   } else {
-    memset(buffer.data(), 0, capacity);  // the ascii writers rely on a zero tail
-    buffer.setReadPos(0);
+    // The writers zero every byte they skip and the ascii writers leave a NUL after their text,
+    // so of the old bytes only the header (read before setSequence writes it) and the word
+    // after it (the terminator of an empty body) are cleared.
+    memset(buffer.data(), 0, STP_HEADER_LENGTH + 4);
   }
+  buffer.setReadPos(0);
   buffer.pendingCR = 0;
   buffer.setWritePos(STP_HEADER_LENGTH);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
@@ -103,7 +109,7 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
     memmove(buffer.data(), bytes, packet);
   } else {
     bool zeroed = false;
-    uint8_t *block = stp_pool_take_block(&capacity, true, &zeroed);
+    uint8_t *block = stp_pool_take_block(&capacity, capacity, &zeroed);
     if (!block)
       return false;
     memcpy(block, bytes, packet);  // the source may be the old block, given back only after this

@@ -110,10 +110,10 @@ public:
   // one is needed. Owned by the message and dropped whenever its bytes change.
   STPFieldIndexes *fieldIndexes;
 
-  // A message to be built: a zeroed block of 108 bytes (or a larger recycled one, which then
-  // needs no growing) with the first 44 bytes kept for the header
-  // (write position 44), headerLength 44, bodyLength and sequence 0. The body is appended
-  // through the binary writers below (or the ascii writers) before setSequence.
+  // A message to be built: a zeroed block of 108 bytes (or a recycled one of up to four times
+  // that, zeroed whole) with the first 44 bytes kept for the header (write position 44),
+  // headerLength 44, bodyLength and sequence 0. The body is appended through the binary writers
+  // below (or the ascii writers) before setSequence.
   STPMessage(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
              uint32_t causality, uint32_t depth);
   // An empty message with no block and every header word 0.
@@ -125,9 +125,12 @@ public:
   static void *operator new(size_t size);
   static void operator delete(void *object, size_t size);
 
-  // Starts the message again as the constructor does (a zeroed block, write position 44, these
-  // header words, bodyLength and sequence 0), keeping the block it has grown to: a message
-  // reused for each request allocates nothing once its block is large enough.
+  // Starts the message again as the constructor does (write position 44, these header words,
+  // bodyLength and sequence 0), keeping the block it has grown to up to STP_POOL_MAX_BLOCK
+  // bytes: a message reused for each request allocates nothing once its block is large enough,
+  // and one that once held a large body goes back to a small block. Only the header and the
+  // word after it are cleared: the writers zero the bytes they skip and the ascii writers keep
+  // the text terminated, so the old bytes past the write end are never seen.
   void reset(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
              uint32_t causality, uint32_t depth);
 

@@ -196,8 +196,9 @@ void UTByteBuffer::putArray(const void *data, uint32_t count, uint32_t elementSi
   if (data && count && !lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4)) {
     uint64_t total = static_cast<uint64_t>(count) * elementSize;
     if (base && elementSize - 1 + total <= static_cast<size_t>(capacityEnd - writeEnd)) {
-      size_t pos = align_to(used(), elementSize);
+      size_t from = used(), pos = align_to(from, elementSize);
       memmove(base + pos, data, static_cast<size_t>(total));
+      memset(base + from, 0, pos - from);  // after the move: the source may lie in the block
       writeEnd = base + pos + total;
       return;
     }
@@ -207,8 +208,10 @@ void UTByteBuffer::putArray(const void *data, uint32_t count, uint32_t elementSi
     putU8(static_cast<uint8_t>(elementSize));
   size_t total = gen_checked_product(count, elementSize);
   ensure((elementSize ? elementSize - 1 : 0) + total);
-  size_t pos = align_to(used(), element_alignment(elementSize));
+  size_t from = used(), pos = align_to(from, element_alignment(elementSize));
   uint8_t *at = base ? base + pos : nullptr;
+  if (base)
+    memset(base + from, 0, pos - from);  // the source, when in the block, lies before it
   if (total == 0) {
     if (base)
       writeEnd = at;
