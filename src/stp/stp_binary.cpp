@@ -85,8 +85,6 @@ uint32_t STPMessage::beginArray(int32_t fieldId) {
 }
 
 void STPMessage::endStruct(uint32_t payloadStart) {
-  if (fieldIndexes)
-    dropFieldIndexes();
   uint32_t end = buffer.writePos();
   if (payloadStart < 4 || payloadStart > end)
     return;

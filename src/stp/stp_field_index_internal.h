@@ -9,8 +9,8 @@
 // reads in written order never make one.
 //
 // Positions are offsets into the message's block. An index belongs to its message
-// (STPMessage::fieldIndexes), is told apart by codec and range end, and is dropped whenever the
-// message's bytes change (a new packet, a reset, a binary write).
+// (STPMessage::fieldIndexes), is told apart by codec and range end (an ascii text that grows
+// has another end), and is dropped when the message receives a packet or is reset.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -107,7 +107,8 @@ public:
   // Position of the ascii reader; a received packet starts at its first body byte.
   const char *asciiCursor;
   // The readers' indexes of ranges read out of order (stp_field_index_internal.h); null until
-  // one is needed. Owned by the message and dropped whenever its bytes change.
+  // one is needed. Owned by the message and dropped when it receives a packet or is reset: a
+  // message is either built or read, so its bytes do not change while it is read.
   STPFieldIndexes *fieldIndexes;
 
   // A message to be built: a zeroed block of 108 bytes (or a recycled one of up to four times
@@ -222,12 +223,7 @@ private:
   void decodeHeader(uint32_t headerLength, uint32_t bodyLength);
   void writeHeader();
   // An aligned word; the filler before it is zeroed even where the write end was moved back.
-  // Every binary writer starts with one, so the readers' indexes are dropped here.
-  void putWord(uint32_t value) {
-    if (fieldIndexes)
-      dropFieldIndexes();
-    buffer.putU32ZeroFilled(value);
-  }
+  void putWord(uint32_t value) { buffer.putU32ZeroFilled(value); }
   void dropFieldIndexes();
   void setReadableEnd(uint64_t offset);
   void endArrayRead();
