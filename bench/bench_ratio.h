@@ -82,17 +82,23 @@ inline std::vector<char *> bench_ratio_arguments(int argc, char **argv) {
   return args;
 }
 
-// BENCHMARK_MAIN with the reporter and the default repetitions; `summary` prints the ratio lines
-// after the runs.
+// Runs the benchmarks with the reporter and the default repetitions, then `summary` prints the
+// ratio lines. `ready`, when given, runs once the options are read; false ends with status 1.
+inline int bench_ratio_main(int argc, char **argv, void (*summary)(const BenchRatioReporter &),
+                            bool (*ready)() = nullptr) {
+  std::vector<char *> args = bench_ratio_arguments(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (ready && !ready())
+    return 1;
+  BenchRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.basis();
+  summary(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+// BENCHMARK_MAIN with the reporter.
 #define BENCH_RATIO_MAIN(summary)                                                                            \
-  int main(int argc, char **argv) {                                                                          \
-    std::vector<char *> args = bench_ratio_arguments(argc, argv);                                            \
-    int count = static_cast<int>(args.size()) - 1;                                                           \
-    benchmark::Initialize(&count, args.data());                                                              \
-    BenchRatioReporter reporter;                                                                             \
-    benchmark::RunSpecifiedBenchmarks(&reporter);                                                            \
-    reporter.basis();                                                                                        \
-    summary(reporter);                                                                                       \
-    benchmark::Shutdown();                                                                                   \
-    return 0;                                                                                                \
-  }
+  int main(int argc, char **argv) { return bench_ratio_main(argc, argv, summary); }

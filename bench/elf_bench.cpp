@@ -215,19 +215,14 @@ void summary(const BenchRatioReporter &r) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> args = bench_ratio_arguments(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  elf_version(EV_CURRENT);
-  if (!make_objects()) {
+  int status = bench_ratio_main(argc, argv, summary, [] {
+    elf_version(EV_CURRENT);
+    if (make_objects())
+      return true;
     fprintf(stderr, "elf_bench: GNU as is needed to make the objects (scripts/setup)\n");
-    return 1;
-  }
-  BenchRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.basis();
-  summary(reporter);
-  nftw(work_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-  benchmark::Shutdown();
-  return 0;
+    return false;
+  });
+  if (!work_dir.empty())
+    nftw(work_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  return status;
 }

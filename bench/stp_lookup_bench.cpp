@@ -60,28 +60,34 @@ Body make_body(bool ascii, uint32_t count, Order order) {
   return b;
 }
 
-void BM_BinaryLookup(benchmark::State &state) {
-  Body b = make_body(false, static_cast<uint32_t>(state.range(0)), static_cast<Order>(state.range(1)));
+// Each iteration receives the packet and reads every field with `read_all`.
+template <typename ReadAll> void lookups(benchmark::State &state, bool ascii, ReadAll read_all) {
+  Body b = make_body(ascii, static_cast<uint32_t>(state.range(0)), static_cast<Order>(state.range(1)));
   STPMessage m;
   uint32_t sum = 0;
   for (auto _ : state) {
     m.receive(b.packet.data(), b.headerLength, b.bodyLength);
-    for (int32_t id : b.ids)
-      sum += m.getU4(id);
+    sum += read_all(m, b);
   }
   benchmark::DoNotOptimize(sum);
 }
 
+void BM_BinaryLookup(benchmark::State &state) {
+  lookups(state, false, [](STPMessage &m, const Body &b) {
+    uint32_t sum = 0;
+    for (int32_t id : b.ids)
+      sum += m.getU4(id);
+    return sum;
+  });
+}
+
 void BM_AsciiLookup(benchmark::State &state) {
-  Body b = make_body(true, static_cast<uint32_t>(state.range(0)), static_cast<Order>(state.range(1)));
-  STPMessage m;
-  uint32_t sum = 0;
-  for (auto _ : state) {
-    m.receive(b.packet.data(), b.headerLength, b.bodyLength);
+  lookups(state, true, [](STPMessage &m, const Body &b) {
+    uint32_t sum = 0;
     for (const std::string &name : b.names)
       sum += asciiGetU4(&m, name.c_str());
-  }
-  benchmark::DoNotOptimize(sum);
+    return sum;
+  });
 }
 
 void orders_and_counts(benchmark::internal::Benchmark *b) {
