@@ -1,5 +1,5 @@
-// Indexes of the fields of a received message, so that a lookup out of order costs what one in
-// order costs, whatever the number of fields.
+// Indexes of the fields of a received message, so that a lookup out of order costs the same
+// whatever the number of fields and wherever its field stands.
 //
 // Both codecs look a field up by walking the fields of the current range from its start. A walk
 // from any position it passes gives the rest of the same walk, so one walk, recorded, answers
