@@ -26,6 +26,9 @@ bool stored_by(ArmFrameTarget &target, uint32_t savedPc, uint32_t offset) {
 bool callee_reg(ArmFrameTarget &target, ArmFrameBaseGuard &guard, uint32_t reg, const ArmFrame &callee,
                 uint32_t *value) {
   ArmProc q = target.procInfo(callee.pc, false);
+  // At its first instruction the callee has saved nothing yet: reg still holds the caller's value.
+  if (q.found && callee.pc == q.procAdr)
+    return target.getReg(reg, target.savedStateLevelOf(callee), value);
   if (q.found && q.hasDebugInfo && arm_reg_in_masks(reg, q.rsm, q.fsm)) {
     int32_t off;
     return arm_reg_save_offset(reg, q.rsm, q.fsm, q.rso, &off) &&

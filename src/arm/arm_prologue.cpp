@@ -200,7 +200,7 @@ int arm_reg_save_info(ArmFrameTarget &target, uint32_t address, ArmRegSave *save
   Scan s{target, *save};
   s.limit = target.isThumbAt(address) ? 10 : 16;
   save->infoIsSet = true;
-  s.setRso(4);
+  save->infoRSO = 4;  // the reply's RSO changes only with the rules below
   save->infoFrameSize = -4;
   s.cur = address;
   while (s.i < s.limit) {

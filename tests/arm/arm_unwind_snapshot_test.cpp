@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
-#include <set>
+#include <map>
 #include <string>
 
 #include "arm/arm_unwind.h"
@@ -18,6 +18,8 @@ struct Walk {
 
 Walk walk(SnapshotTarget &target) {
   Walk w;
+  w.frames.reserve(201);
+  target.walked = &w.frames;
   ArmFrameBaseGuard guard;
   ArmFrame f = target.firstFrame();
   arm_compute_frame_base(target, guard, &f, target.specials(), nullptr);
@@ -32,15 +34,19 @@ Walk walk(SnapshotTarget &target) {
     w.frames.push_back(next);
     f = next;
   }
+  target.walked = nullptr;
   return w;
 }
 
-// gdb shows an M-profile exception frame (pc = EXC_RETURN) of its own; the walk crosses it in one step.
+// gdb shows an M-profile exception frame (pc = EXC_RETURN) of its own, which the walk crosses in
+// one step, and may end with a frame of pc 0 past the entry procedure, where the walk ends.
 std::vector<ArmSnapshotFrame> reference_frames(const ArmSnapshot &snap) {
   std::vector<ArmSnapshotFrame> out;
   for (const auto &f : snap.frames)
     if (!(snap.bareMetal && f.pc >= 0xffffffe0u))
       out.push_back(f);
+  while (!out.empty() && out.back().pc == 0)
+    out.pop_back();
   return out;
 }
 
@@ -65,35 +71,23 @@ std::string differences(const ArmSnapshot &snap, const Walk &w) {
   return table;
 }
 
-// Stops whose walk still differs from the reference debugger's; each is printed, and one that
-// starts to agree must leave the list.
-const std::set<std::string> kStillDiffering = {
-    "apcs-inner-body",
-    "apcs-inner-prologue",
-    "apcs-nodebug-inner-prologue",
-    "apcs-stop",
-    "baremetal-m4-svc-msp",
-    "baremetal-m4-svc-psp",
-    "recurse-arm-O2-fp-walk-prologue",
-    "recurse-arm-O2-nofp-walk-prologue",
-    "recurse-thumb-O0-fp-leaf-body",
-    "recurse-thumb-O0-fp-leaf-entry",
-    "recurse-thumb-O0-fp-walk-entry",
-    "recurse-thumb-O0-nofp-walk-epilogue-before",
-    "recurse-thumb-O0-nofp-walk-prologue",
-    "recurse-thumb-O2-fp-leaf-body",
-    "recurse-thumb-O2-fp-leaf-entry",
-    "recurse-thumb-O2-fp-walk-entry",
-    "recurse-thumb-O2-fp-walk-prologue",
-    "recurse-thumb-O2-nofp-walk-prologue",
-    "signals-arm-O2-handler-plain",
-    "signals-arm-O2-handler-rt",
-    "signals-arm-O2-restorer-plain",
-    "signals-arm-O2-restorer-rt",
-    "signals-thumb-O2-handler-plain",
-    "signals-thumb-O2-handler-rt",
-    "signals-thumb-O2-restorer-plain",
-    "signals-thumb-O2-restorer-rt",
+// Stops whose walk still differs from the reference debugger's, and why; each is printed, and one
+// that starts to agree must leave the list.
+const std::map<std::string, const char *> kStillDiffering = {
+    {"apcs-inner-body",
+     "frame size counted from r11: the prologue scan's target (frame size + 4) never matches"},
+    {"baremetal-m4-svc-psp", "qemu 7.2 shows gdb no process stack pointer: gdb's walk ends at the exception "
+                             "(ProcessStackWalk checks the walk past it)"},
+    {"recurse-arm-O2-fp-walk-prologue", "compare and branch before the push: the scans know no CMP"},
+    {"recurse-arm-O2-nofp-walk-prologue", "compare and branch before the push: the scans know no CMP"},
+    {"recurse-thumb-O2-fp-walk-prologue",
+     "Thumb, stopped before the push: no scan after the first instruction"},
+    {"recurse-thumb-O2-nofp-walk-prologue",
+     "Thumb, stopped before the push: no scan after the first instruction"},
+    {"recurse-thumb-O0-nofp-walk-prologue",
+     "Thumb, stopped between the push and SUB SP: the frame size is the body's"},
+    {"recurse-thumb-O0-nofp-walk-epilogue",
+     "gdb reads the Thumb epilogue's caller as pc 0 (no epilogue rows)"},
 };
 
 TEST(UnwindSnapshots, EveryStopWalksLikeTheReferenceDebugger) {
@@ -111,13 +105,34 @@ TEST(UnwindSnapshots, EveryStopWalksLikeTheReferenceDebugger) {
     if (known && diff.empty())
       report += snap.name + " now agrees: remove it from kStillDiffering\n";
     if (known && !diff.empty())
-      printf("%s still differs:\n%s", snap.name.c_str(), diff.c_str());
+      printf("%s still differs (%s):\n%s", snap.name.c_str(), kStillDiffering.at(snap.name), diff.c_str());
     if (!known && !diff.empty())
       report += snap.name + " (" + std::to_string(w.frames.size()) + " frames, last answer " +
                 std::to_string(w.last) + "):\n" + diff;
     EXPECT_EQ(target.loudReads, 0u) << snap.name;
   }
   EXPECT_TRUE(report.empty()) << report;
+}
+
+// The exception taken on the process stack: gdb cannot follow it, so the frames past it are
+// checked by procedure, and the stacked frame (FP context: 26 words) by the process stack pointer.
+TEST(UnwindSnapshots, ProcessStackWalk) {
+  ArmSnapshot snap;
+  std::string error;
+  ASSERT_TRUE(arm_snapshot_load(ARM_SNAPSHOT_DIR "/baremetal-m4-svc-psp.snap", &snap, &error)) << error;
+  SnapshotTarget target(snap);
+  Walk w = walk(target);
+  const char *names[] = {"svc_stop", "svc_handler", "take_svc", "on_process_stack", "_start_T"};
+  ASSERT_EQ(w.frames.size(), 5u);
+  for (size_t i = 0; i < 5; i++) {
+    const ArmSnapshotProc *p = snap.procAt(w.frames[i].pc);
+    ASSERT_NE(p, nullptr) << i;
+    EXPECT_EQ(p->name, names[i]);
+  }
+  uint32_t psp = snap.regs.at(527), xpsr;
+  ASSERT_TRUE(snap.readU32(psp + 28, &xpsr));
+  EXPECT_EQ(w.frames[2].sp, psp + 104 + ((xpsr >> 9) & 1) * 4);
+  EXPECT_TRUE(w.frames[4].fEndOfStack);
 }
 
 }  // namespace

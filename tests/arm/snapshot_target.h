@@ -1,7 +1,8 @@
 // A recorded stop as the frame analyses' target: memory, frame-0 registers and procedures from
 // the snapshot, and stand-ins for what the service's other hooks and the debugger answer (calls
-// are BL and BLX, no DoReg, every frame pointer valid). Counts reads made while access is not
-// quiet, and keeps the generic saved states pushed to it.
+// are BL and BLX, every frame pointer valid, DoReg answered from the frames walked so far as a
+// debugger does). Counts reads made while access is not quiet, and keeps the generic saved states
+// pushed to it.
 #pragma once
 #include <stdint.h>
 
@@ -33,7 +34,8 @@ public:
   uint32_t adrFGlobal(const char *) override { return 0; }
   bool isCurrentCntx(const ArmFrame &frame) override;
   uint32_t savedStateLevelOf(const ArmFrame &frame) override { return frame.genericSavedStateLevel; }
-  int doReg(uint32_t, const ArmFrame &, uint32_t *) override { return 0; }
+  // The live value, replaced by each save slot of the walked frames below the callee.
+  int doReg(uint32_t reg, const ArmFrame &callee, uint32_t *value) override;
   uint32_t numGenericSavedStates() override { return static_cast<uint32_t>(pushed_.size()); }
   int pushGenericSavedStateFromSavedState(uint32_t) override { return 0; }
   int pushGenericSavedState(const uint32_t regs[16]) override;
@@ -44,6 +46,9 @@ public:
 
   ArmFrameConfig config_;
   unsigned loudReads = 0;  // reads made while access was not quiet
+  unsigned doRegCalls = 0;
+  // The frames of the walk so far, innermost first (borrowed; null: DoReg fails).
+  const std::vector<ArmFrame> *walked = nullptr;
   const std::vector<std::vector<uint32_t>> &pushed() const { return pushed_; }
 
 private:
@@ -52,6 +57,12 @@ private:
   std::vector<std::vector<uint32_t>> pushed_;
   bool quiet_ = false;
 };
+
+// A hand-made stop: A32 words at address as one procedure (debug information, frame size,
+// masks and rso as given), little-endian.
+ArmSnapshot code_snapshot(uint32_t address, const std::vector<uint32_t> &words, const char *name = "f");
+// Stores words at address (little-endian).
+void put_words(ArmSnapshot *snap, uint32_t address, const std::vector<uint32_t> &words);
 
 // Every committed snapshot file, sorted.
 std::vector<std::string> snapshot_files();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "arm/arm_prologue.h"
+
 SnapshotTarget::SnapshotTarget(const ArmSnapshot &snap) : snap_(snap) {
   config_.archClass = snap.archClass;
   config_.osMinorType = snap.bareMetal ? 0 : 1;
@@ -165,6 +167,29 @@ bool SnapshotTarget::isCurrentCntx(const ArmFrame &frame) {
          frame.genericSavedStateLevel == 0;
 }
 
+int SnapshotTarget::doReg(uint32_t reg, const ArmFrame &callee, uint32_t *value) {
+  doRegCalls++;
+  if (!walked)
+    return 0;
+  uint32_t level = ~0u;
+  for (const ArmFrame &f : *walked) {
+    // A frame at a new level starts from the registers saved there.
+    if (f.genericSavedStateLevel != level) {
+      level = f.genericSavedStateLevel;
+      if (!getReg(reg, level, value))
+        return 0;
+    }
+    if (f.pc == callee.pc && f.sp == callee.sp && f.genericSavedStateLevel == callee.genericSavedStateLevel)
+      return 1;
+    ArmProc p = procInfo(f.pc, false);
+    int32_t off;
+    if (p.found && p.hasDebugInfo && f.pc != p.procAdr &&
+        arm_reg_save_offset(reg, p.rsm, p.fsm, p.rso, &off) && !snap_.readU32(f.fp + off, value))
+      return 0;
+  }
+  return 0;
+}
+
 int SnapshotTarget::pushGenericSavedState(const uint32_t regs[16]) {
   pushed_.emplace_back(regs, regs + 16);
   return 1;
@@ -198,4 +223,25 @@ std::vector<std::string> snapshot_files() {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+void put_words(ArmSnapshot *snap, uint32_t address, const std::vector<uint32_t> &words) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; i++)
+      bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  snap->memory[address] = bytes;
+}
+
+ArmSnapshot code_snapshot(uint32_t address, const std::vector<uint32_t> &words, const char *name) {
+  ArmSnapshot snap;
+  snap.name = name;
+  put_words(&snap, address, words);
+  ArmSnapshotProc p;
+  p.start = address;
+  p.end = address + 4 * static_cast<uint32_t>(words.size());
+  p.debug = true;
+  p.name = name;
+  snap.procs.push_back(p);
+  return snap;
 }

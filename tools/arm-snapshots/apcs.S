@@ -1,5 +1,6 @@
 @ A chain of APCS frames (mov ip, sp; stmdb sp!, {fp, ip, lr, pc}; sub fp, ip, #4), which clang does
-@ not emit: apcs_outer -> apcs_middle -> apcs_inner -> apcs_stop (C).
+@ not emit: apcs_outer -> apcs_middle -> apcs_inner -> apcs_stop (C). The stored PC is no return
+@ address, so the frame information names only fp, ip and lr.
 	.syntax unified
 	.arm
 	.text
@@ -14,7 +15,6 @@
 	mov ip, sp
 	stmdb sp!, {fp, ip, lr, pc}
 	.cfi_def_cfa sp, 16
-	.cfi_offset pc, -4
 	.cfi_offset lr, -8
 	.cfi_offset ip, -12
 	.cfi_offset fp, -16

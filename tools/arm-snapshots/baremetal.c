@@ -1,7 +1,7 @@
 // Bare-metal Cortex-M4 program: an SVC taken with FP context active, first on the main stack
 // (EXC_RETURN 0xffffffe9), then on the process stack (0xffffffed). svc_stop is where walks start.
 extern char __stack_top[];
-void reset_handler(void);
+void _start_T(void);
 void svc_handler(void);
 static void fault(void) {
   for (;;) {
@@ -9,7 +9,7 @@ static void fault(void) {
 }
 
 __attribute__((section(".vectors"), used)) void *const vectors[16] = {
-    __stack_top, reset_handler, fault, fault, fault, fault, fault, 0, 0, 0,
+    __stack_top, _start_T, fault, fault, fault, fault, fault, 0, 0, 0,
     0,           svc_handler,   0,     0,     fault, fault};
 
 volatile int sink;
@@ -22,7 +22,14 @@ __attribute__((noinline)) void svc_stop(int n) {
   __asm__ volatile("" ::: "memory");
 }
 
+// The process stack pointer as the exception left it; qemu 7.2 does not show it to gdb, so the
+// recorder takes register 527 from here.
+volatile unsigned psp_at_svc;
+
 __attribute__((noinline)) void svc_handler(void) {
+  unsigned psp;
+  __asm__ volatile("mrs %0, psp" : "=r"(psp));
+  psp_at_svc = psp;
   svc_stop(svc_kind);
   sink++;
 }
@@ -42,7 +49,8 @@ __attribute__((noinline)) void on_process_stack(void) {
   sink++;
 }
 
-void reset_handler(void) {
+// The reset handler; named as the debugger's start-up code, where walks end.
+void _start_T(void) {
   *(volatile unsigned *)0xE000ED88 |= 0xFu << 20;  // CPACR: full access to CP10 and CP11
   __asm__ volatile("dsb\n isb" ::: "memory");
   take_svc(1);

@@ -21,7 +21,7 @@ OUT = os.path.normpath(os.path.join(HERE, '..', '..', 'tests', 'arm', 'snapshots
 LINUX = ['--target=armv7a-linux-gnueabihf', '-g', '-ffreestanding', '-nostdlib', '-fno-builtin', '-static',
          '-fuse-ld=lld', '-Wl,-e,_start_T', '-Wl,--build-id=none']
 BARE = ['--target=thumbv7em-none-eabihf', '-mcpu=cortex-m4', '-mfpu=fpv4-sp-d16', '-mfloat-abi=hard', '-g',
-        '-ffreestanding', '-nostdlib', '-fno-builtin', '-fuse-ld=lld', '-Wl,-e,reset_handler',
+        '-ffreestanding', '-nostdlib', '-fno-builtin', '-fuse-ld=lld', '-Wl,-e,_start_T',
         '-Wl,--build-id=none', '-Wl,-T,' + os.path.join(HERE, 'baremetal.ld')]
 CORE_REGS = ['r%d' % n for n in range(13)] + ['sp', 'lr', 'pc']
 LINUX_REGS = CORE_REGS + ['cpsr']
@@ -53,20 +53,22 @@ def linux_programs():
                 flags = LINUX + ['-m' + isa, '-' + opt, fpflag]
                 stops = [('leaf-entry', '*leaf', ''), ('leaf-body', '*leaf_body', ''),
                          ('walk-entry', '*walk', '$r0 == 0'), ('walk-prologue', 'walk+1', '$r0 == 0'),
-                         ('walk-epilogue', 'walk-1', '$r0 == 2'), ('walk-epilogue-before', 'walk-2', '$r0 == 2')]
-                progs.append(Program('recurse-%s-%s-%s' % (isa, opt, fp), ['recurse.c'], flags, stops))
+                         ('walk-epilogue', 'walk@ret', '$r0 == 2'),
+                         ('walk-epilogue-before', 'walk@ret-1', '$r0 == 2')]
+                progs.append(Program('recurse-%s-%s-%s' % (isa, opt, fp), ['recurse.c', 'syscall.S'], flags, stops))
             restorers = 'restorers_%s.S' % isa
-            stops = [('handler-rt', '*in_handler', '$r0 == 10'),
-                     ('handler-plain', '*in_handler', '$r0 == 12', '*plain_handler'),
+            stops = [('handler-rt', '*in_info_handler', ''),
+                     ('handler-plain', '*in_plain_handler', '', '*plain_handler'),
                      ('restorer-rt', '*__default_rt_sa_restorer', ''),
                      ('restorer-plain', '*__default_sa_restorer', '', '*plain_handler')]
-            progs.append(Program('signals-%s-%s' % (isa, opt), ['signals.c', restorers],
+            progs.append(Program('signals-%s-%s' % (isa, opt), ['signals.c', restorers, 'syscall.S'],
                                  LINUX + ['-m' + isa, '-' + opt], stops))
     apcs_stops = [('stop', '*apcs_stop', ''), ('inner-prologue', 'apcs_inner+2', ''),
-                  ('inner-body', 'apcs_inner+6', '')]
-    progs.append(Program('apcs', ['apcs_main.c', 'apcs.S'], LINUX + ['-marm', '-O0'], apcs_stops))
-    progs.append(Program('apcs-nodebug', ['apcs_main.c', 'apcs.S'], LINUX + ['-marm', '-O0'],
-                         apcs_stops[1:], strip=True))
+                  ('inner-body', 'apcs_inner+5', '')]
+    progs.append(Program('apcs', ['apcs_main.c', 'apcs.S', 'syscall.S'], LINUX + ['-marm', '-O0'], apcs_stops))
+    # Without debug information only the frame pointer chain is left: stops in the body.
+    progs.append(Program('apcs-nodebug', ['apcs_main.c', 'apcs.S', 'syscall.S'], LINUX + ['-marm', '-O0'],
+                         [apcs_stops[0], apcs_stops[2]], strip=True))
     return progs
 
 
@@ -94,10 +96,13 @@ def symbols(elf):
 
 
 def instructions(elf, start, end):
-    """Addresses of the instructions in [start, end), from llvm-objdump."""
+    """(address, text) of the instructions in [start, end), from llvm-objdump."""
     out = run(['llvm-objdump', '-d', '--start-address=%d' % start, '--stop-address=%d' % end, elf])
-    return [int(m.group(1), 16) for m in re.finditer(r'^\s*([0-9a-f]+):\s+(?:[0-9a-f]{2} )+\s*([a-z]\S*)', out, re.M)
-            if not m.group(2).startswith('.')]
+    return [(int(m.group(1), 16), m.group(2) + ' ' + m.group(3))
+            for m in re.finditer(r'^\s*([0-9a-f]+):\s+(?:[0-9a-f]{2} )+\s*([a-z]\S*)(.*)$', out, re.M)]
+
+
+RETURN = re.compile(r'^(pop|ldm\S*)\s.*\bpc\}|^bx\s+lr')
 
 
 REGNAME = re.compile(r'^(?:R(\d+)|(SP)|(LR)|(PC)|D(\d+))$')
@@ -118,9 +123,18 @@ def reg_slot(name):
 ROW = re.compile(r'^\s+0x([0-9a-f]+): CFA=([A-Z0-9]+)(?:([+-]\d+))?(?:: (.*))?$')
 
 
+def body_row(rows):
+    """The row that describes the procedure's body: the last one based on a frame pointer, else the
+    one with the largest stack-pointer offset (rows after it belong to the epilogue)."""
+    framed = [r for r in rows if r[1] != 'SP']
+    if framed:
+        return framed[-1]
+    return max(rows, key=lambda r: r[2])
+
+
 def frame_info(elf):
-    """Per FDE start: the last row of its CFA table (the body of the procedure)."""
-    info = {}
+    """Per FDE start: the row of its CFA table that describes the body of the procedure."""
+    rows = {}
     start = None
     for line in run(['llvm-dwarfdump', '--debug-frame', elf]).splitlines():
         m = re.search(r'FDE cie=\S+ pc=([0-9a-f]+)\.\.\.', line)
@@ -134,8 +148,8 @@ def frame_info(elf):
                 mm = re.match(r'(\w+)=\[CFA([+-]\d+)\]', item)
                 if mm:
                     saved[mm.group(1)] = int(mm.group(2))
-            info[start] = (int(m.group(1), 16), m.group(2), int(m.group(3) or 0), saved)
-    return info
+            rows.setdefault(start, []).append((int(m.group(1), 16), m.group(2), int(m.group(3) or 0), saved))
+    return {start: body_row(r) for start, r in rows.items()}
 
 
 def proc_line(name, start, end, thumb, row):
@@ -185,14 +199,17 @@ def alloc_sections(elf):
 
 
 def location(prog, elf, procs, spec):
-    """A gdb location: '*sym', or 'sym+N' / 'sym-N' for the N-th instruction from either end."""
-    m = re.match(r'^(\w+)([+-])(\d+)$', spec)
+    """A gdb location: '*sym'; 'sym+N' for the N-th instruction; 'sym@ret' for the last return
+    instruction and 'sym@ret-N' for the N-th instruction before it."""
+    m = re.match(r'^(\w+)(?:\+(\d+)|@ret(?:-(\d+))?)$', spec)
     if not m:
         return spec
     start, end, _ = procs[m.group(1)]
-    addrs = instructions(elf, start, end)
-    n = int(m.group(3))
-    return '*0x%x' % (addrs[n] if m.group(2) == '+' else addrs[-n])
+    insts = instructions(elf, start, end)
+    if m.group(2) is not None:
+        return '*0x%x' % insts[int(m.group(2))][0]
+    rets = [i for i, (_, text) in enumerate(insts) if RETURN.match(text.strip())]
+    return '*0x%x' % insts[rets[-1] - int(m.group(3) or 0)][0]
 
 
 def record(prog, elf, procs, stop, tmp):
@@ -206,6 +223,7 @@ def record(prog, elf, procs, stop, tmp):
                SNAP_RANGES=','.join('%x:%x' % (s, e) for _, s, e in sections))
     if prog.bare:
         env['SNAP_STACK_TOP'] = '%x' % 0x20010000
+        env['SNAP_REG_SYMBOLS'] = 'psp=psp_at_svc'
         emu = ['qemu-system-arm', '-M', 'mps2-an386', '-nographic', '-monitor', 'none', '-serial', 'none',
                '-S', '-gdb', 'tcp:127.0.0.1:%d' % port, '-kernel', elf]
     else:

@@ -2,7 +2,8 @@
 # unwinder tests need to the JSON file named by $SNAP_OUT. Settings come from the environment:
 # SNAP_PORT, SNAP_BREAK (a gdb location), SNAP_COND (optional condition), SNAP_FIX_UC ("1": write
 # the uc_flags word Linux writes, at sp, when the breakpoint SNAP_FIX_AT is hit first), SNAP_REGS
-# (names to record), SNAP_RANGES (start:end,... memory to record besides the stack).
+# (names to record), SNAP_RANGES (start:end,... memory to record besides the stack),
+# SNAP_REG_SYMBOLS (name=variable,... registers read from the program's variables).
 import json
 import os
 
@@ -12,6 +13,8 @@ env = os.environ
 gdb.execute("set pagination off")
 gdb.execute("set confirm off")
 gdb.execute("target remote :" + env["SNAP_PORT"])
+# The signal programs raise these; the stops are inside their handlers, not at the raise.
+gdb.execute("handle SIGUSR1 SIGUSR2 nostop noprint pass")
 
 
 def stop_at(location, cond):
@@ -36,18 +39,26 @@ for name in env["SNAP_REGS"].split(","):
     except (gdb.error, ValueError):
         pass
 inferior = gdb.selected_inferior()
+# Registers the stub does not show, taken from a variable of the program (name=symbol,...).
+for item in env.get("SNAP_REG_SYMBOLS", "").split(","):
+    if item:
+        name, symbol = item.split("=")
+        out["regs"].setdefault(name, int(gdb.parse_and_eval(symbol)) & 0xffffffff)
 
 
 def grab(start, end):
+    """Reads [start, end) up to the first unreadable byte, in 256-byte steps, then word by word."""
     data = b""
     step = 256
     addr = start
     while addr < end:
         try:
             data += bytes(inferior.read_memory(addr, min(step, end - addr)))
+            addr += min(step, end - addr)
         except gdb.MemoryError:
-            break
-        addr += step
+            if step == 4:
+                break
+            step = 4
     if data:
         out["mem"].append([start, data.hex()])
 
@@ -62,8 +73,11 @@ grab(sp & ~0xff, stack_top)
 
 level = 0
 while frame is not None and level < 200:
-    frame.select()
-    info = gdb.execute("info frame", to_string=True)
+    try:
+        frame.select()
+        info = gdb.execute("info frame", to_string=True)
+    except gdb.error:
+        break  # gdb's own walk ends at a frame it cannot read
     cfa = 0
     for word in info.split("frame at ")[1:2]:
         cfa = int(word.split(":")[0].split()[0], 16)

@@ -19,7 +19,13 @@ void __default_sa_restorer(void);
 
 volatile int sink;
 
-__attribute__((noinline)) void in_handler(int sig) {
+// Where the walks start, one per handler.
+__attribute__((noinline)) void in_info_handler(int sig) {
+  sink = sig;
+  __asm__ volatile("" ::: "memory");
+}
+
+__attribute__((noinline)) void in_plain_handler(int sig) {
   sink = sig;
   __asm__ volatile("" ::: "memory");
 }
@@ -27,12 +33,12 @@ __attribute__((noinline)) void in_handler(int sig) {
 __attribute__((noinline)) void info_handler(int sig, void *info, void *uc) {
   (void)info;
   (void)uc;
-  in_handler(sig);
+  in_info_handler(sig);
   sink++;
 }
 
 __attribute__((noinline)) void plain_handler(int sig) {
-  in_handler(sig);
+  in_plain_handler(sig);
   sink++;
 }
 
