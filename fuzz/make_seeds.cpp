@@ -498,7 +498,13 @@ void dispatch_seeds() {
   });
 }
 
-}  // namespace
+// Code images: a small one by hand with every kind of line.
+void image_seeds() {
+  write_seed("arm_image_fuzz", 0,
+             "# seed\nimage 1\nproc 00008000 00008010 1 f\ncode 00008000 00008010 thumb\n"
+             "bytes 00008000 80b500af7047\ncode 9000 9008 a32\nbytes 9000 1eff2fe1\n");
+  write_seed("arm_image_fuzz", 1, "image 1\r\nbytes fffffffe 0102\n");
+}
 
 // Recorded stops: a small one by hand (the recorder is a Python script).
 void snapshot_seeds() {
@@ -510,6 +516,8 @@ void snapshot_seeds() {
              "frame 0 pc 0x8000 sp 0x1000 r11 0x0 cfa 0x1000 kind normal\nend\n");
   write_seed("arm_snapshot_fuzz", 1, "snapshot t\nmem 0xfffffffe 0102\nmem 0xfffffff0 00\nend\n");
 }
+
+}  // namespace
 
 int main(int argc, char **argv) {
   if (argc != 2) {
@@ -530,6 +538,7 @@ int main(int argc, char **argv) {
   config_seeds();
   fp_seeds();
   dispatch_seeds();
+  image_seeds();
   snapshot_seeds();
   return 0;
 }

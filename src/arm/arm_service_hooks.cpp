@@ -5,13 +5,6 @@
 using Base = NonOLANService_Server;
 using Generic = CPUService_Server;
 
-int ARMService_Server::FAtCall(gadr adr) { return Base::FAtCall(adr); }
-
-int ARMService_Server::FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr,
-                                 uint32_t &fJumpIndirect) {
-  return Base::FSafeInst(adr, lowadr, hiadr, inst, dest_adr, fJumpIndirect);
-}
-
 int ARMService_Server::NextFrame(CntxRecord &regcntx) { return Base::NextFrame(regcntx); }
 
 int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output) {
@@ -37,43 +30,12 @@ int ARMService_Server::ConvertAssembly(ConvertAssemblyInput &input, ConvertAssem
   return Base::ConvertAssembly(input, output);
 }
 
-int ARMService_Server::FAtReturn(gadr adr) { return Generic::FAtReturn(adr); }
-
-int ARMService_Server::FAtTailCall(gadr adr) { return Generic::FAtTailCall(adr); }
-
-int ARMService_Server::SubCpuFAdr(gadr adr, gadr ramAdr, uint32_t &subCpu) {
-  return Generic::SubCpuFAdr(adr, ramAdr, subCpu);
-}
-
-int ARMService_Server::RegisterPreserved(uint16_t regnum) { return Generic::RegisterPreserved(regnum); }
-
-gadr ARMService_Server::AdrFEpilogue(gadr adr, gadr endAdr) { return Generic::AdrFEpilogue(adr, endAdr); }
-
-int ARMService_Server::RegNotSavedAcrossCLPC(uint16_t regnum) { return Generic::RegNotSavedAcrossCLPC(regnum); }
-
 int ARMService_Server::UsesHardwareFP() { return Generic::UsesHardwareFP(); }
-
-int ARMService_Server::FKeepStepping(gadr adr) { return Generic::FKeepStepping(adr); }
-
-int ARMService_Server::FUnsafeInstToMakeProcCall(gadr adr, uint32_t inst, uint8_t isUnixserv) {
-  return Generic::FUnsafeInstToMakeProcCall(adr, inst, isUnixserv);
-}
-
-gadr ARMService_Server::RetFSp(gadr adr) { return Generic::RetFSp(adr); }
-
-int ARMService_Server::ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer,
-                               uint8_t fUser1, const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert) {
-  return Generic::ValFReg(regNum, bt, cb, isVector, isPointer, fUser1, extraTypeInfo, values, doConvert);
-}
-
-gadr ARMService_Server::CallAdrFReturnPc(gadr adr) { return Generic::CallAdrFReturnPc(adr); }
 
 int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE,
                                        RegSaveInfo &info) {
   return Generic::RegSaveInfoFAdr(adr, RSM, RSO, FRSM, FRAME_SIZE, info);
 }
-
-int ARMService_Server::SetCntx(CntxRecord &regcntx) { return Generic::SetCntx(regcntx); }
 
 int ARMService_Server::GetStructReturnRegs(ProcInfoRecord &procInfo, const char *extraTypeInfo,
                                            RegisterList &registers, uint32_t &maxSize) {
@@ -84,27 +46,10 @@ int ARMService_Server::GetRegularReturnReg(uint8_t isPointer, char *&name) {
   return Generic::GetRegularReturnReg(isPointer, name);
 }
 
-int ARMService_Server::PutReg(uint16_t reg, uint32_t val) { return Generic::PutReg(reg, val); }
-
-int ARMService_Server::GetReg(uint16_t reg, uint32_t &val) { return Generic::GetReg(reg, val); }
-
 int ARMService_Server::GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt,
                                        FPReturnInfoOutput &output) {
   return Generic::GetFPReturnInfo(procInfo, fputype, bt, output);
 }
-
-int ARMService_Server::ReadPc(CntxRecord &retcntx) { return Generic::ReadPc(retcntx); }
-
-int ARMService_Server::ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer) {
-  return Generic::ConvertBeforeStore(bt, cb, isPointer);
-}
-
-int ARMService_Server::StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector,
-                                uint8_t fUser1, CharBuffer &values) {
-  return Generic::StoreReg(regNum, bt, cb, isSigned, isVector, fUser1, values);
-}
-
-int ARMService_Server::SavePcFp() { return Generic::SavePcFp(); }
 
 int ARMService_Server::SetCallProc(gadr adr, gadr sp, int16_t cArg) { return Generic::SetCallProc(adr, sp, cArg); }
 
@@ -112,11 +57,6 @@ int ARMService_Server::CallProcedure(CallProcInput &input, CallProcOutput &outpu
   return Generic::CallProcedure(input, output);
 }
 
-int ARMService_Server::DisabledInstructions(gadr currentInstAdr, InstList &insts) {
-  return Generic::DisabledInstructions(currentInstAdr, insts);
-}
-
-int ARMService_Server::GetCpuMode(uint32_t &mode, uint8_t &is_user) { return Generic::GetCpuMode(mode, is_user); }
 
 int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExists, uint8_t isVxWorks,
                                   uint32_t &cpuType, uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType,
@@ -125,13 +65,6 @@ int ARMService_Server::SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExi
                              cpuCoProcType);
 }
 
-int ARMService_Server::ConvertFloat(ConvertFloatInput &input, ConvertFloatOutput &output) {
-  return Generic::ConvertFloat(input, output);
-}
-
-int ARMService_Server::InstSizeFAdr(gadr adr) { return Generic::InstSizeFAdr(adr); }
-
-int ARMService_Server::InstLenFAdr(gadr adr) { return Generic::InstLenFAdr(adr); }
 
 void ARMService_Server::DeclareAsmModes() { Generic::DeclareAsmModes(); }
 

@@ -9,7 +9,7 @@
 #include "arm/arm_service.h"
 #include "arm/arm_service_debugger.h"
 #include "arm_fixture.h"
-#include "debugger_fixture.h"
+#include "cpuservice/debugger_fixture.h"
 
 namespace {
 

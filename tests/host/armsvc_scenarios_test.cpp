@@ -1,15 +1,17 @@
 // A debugger hosting the shipped library: the ARM service is found by its library name only,
 // announces exactly its implemented functions and capabilities, and every hook whose ARM answer
-// is not built yet gives the answer of the NonOLAN layer or of the generic service.
+// is not built yet gives the answer of the NonOLAN layer or of the generic service, while the
+// register hooks give the ARM answers.
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "cpusvc_host.h"
+#include "host/cpuservice_host.h"
+#include "host_group_fixture.h"
 
-using namespace testhost;
+using namespace debughost;
 
 namespace {
 
@@ -38,15 +40,15 @@ class ArmServiceHost : public ::testing::Test {
 
 TEST_F(ArmServiceHost, FoundOnlyUnderTheLibraryName) {
   for (const char *refused : {"ARMService", "armservice_so", "CPUServiceTest_so", ""}) {
-    HostConnection host(&library(), cpuServiceHostGroup());
+    HostConnection host(&library(), skewedHostGroup());
     EXPECT_EQ(host.create(refused), -1) << refused;
   }
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
 }
 
 TEST_F(ArmServiceHost, FunctionTableListsExactlyTheImplementedIds) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   bool answered = false;
   std::vector<uint8_t> table = askService(host, "GetFunctionTable", {}, &answered)
@@ -63,7 +65,7 @@ TEST_F(ArmServiceHost, FunctionTableListsExactlyTheImplementedIds) {
 }
 
 TEST_F(ArmServiceHost, ExchangeAttrsAnnouncesTheServiceCapabilities) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   CpuBodyWriter body;
   body.beginStruct(host.hostField("input"));
@@ -87,7 +89,7 @@ TEST_F(ArmServiceHost, ExchangeAttrsAnnouncesTheServiceCapabilities) {
 // NextFrame tells the two layers apart: the NonOLAN layer answers -100 where the generic
 // service answers 0.
 TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   struct Case {
     const char *request;
@@ -95,12 +97,10 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"FAtCall", "result", 0xFFFFFF9Cu},        {"FSafeInst", "ret", 0xFFFFFF9Cu},
-      {"NextFrame", "ret", 0xFFFFFF9Cu},         {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
-      {"PrintInstruction", "result", 0},         {"GetChipName", "ret", 0},
-      {"ConvertAssembly", "ret", 0},             {"FAtReturn", "result", 0xFFFFFF9Cu},
-      {"InstLenFAdr", "ret", 0xFFFFFF9Cu},       {"GetReg", "ret", 0},
-      {"RegisterPreserved", "ret", 0xFFFFFF9Cu}, {"CheckInstBreakable", "ret", 1},
+      {"NextFrame", "ret", 0xFFFFFF9Cu},      {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
+      {"PrintInstruction", "result", 0},      {"GetChipName", "ret", 0},
+      {"ConvertAssembly", "ret", 0},          {"SetCpuInfo", "ret", 0},
+      {"UsesHardwareFP", "ret", 0xFFFFFF9Cu}, {"CheckInstBreakable", "ret", 1},
   };
   for (const Case &c : cases) {
     bool answered = false;
@@ -115,4 +115,31 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
   askService(host, "AdjBpAdr").getAddress(host.serviceField("ret"), &low, &high);
   EXPECT_EQ(low, 0xFFFFFFFFu);
   EXPECT_EQ(high, 0xFFFFFFFFu);
+}
+
+// The register hooks answer through the shipped library; this debugger supplies no registers.
+TEST_F(ArmServiceHost, RegisterHooksAnswerThroughTheLibrary) {
+  HostConnection host(&library(), cpuServiceHostGroup());
+  open(&host);
+  struct Case {
+    const char *request;
+    uint16_t regnum;
+    const char *field;
+    uint32_t value;
+  } cases[] = {
+      {"RegisterPreserved", 4, "ret", 1},
+      {"RegisterPreserved", 0, "ret", 0},
+      {"RegNotSavedAcrossCLPC", 13, "ret", 0},
+      {"RegNotSavedAcrossCLPC", 50, "ret", 1},
+      {"SavePcFp", 0, "ret", 1},
+      {"ConvertBeforeStore", 0, "convert", 0},
+  };
+  for (const Case &c : cases) {
+    CpuBodyWriter body;
+    body.putU2(host.hostField("regnum"), c.regnum);
+    bool answered = false;
+    CpuBodyReader reply = askService(host, c.request, body, &answered);
+    ASSERT_TRUE(answered) << c.request;
+    EXPECT_EQ(reply.getU(host.serviceField(c.field)), c.value) << c.request << " " << c.regnum;
+  }
 }

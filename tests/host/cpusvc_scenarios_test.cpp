@@ -12,10 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cpusvc_host.h"
+#include "host/cpuservice_host.h"
+#include "host_group_fixture.h"
 #include "protocols/cpuservice_catalogue.h"
 
-using namespace testhost;
+using namespace debughost;
 
 namespace {
 
@@ -67,7 +68,7 @@ class CpuServiceHost : public ::testing::Test {
 }  // namespace
 
 TEST_F(CpuServiceHost, EveryRequestGetsItsGenericAnswer) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   // Result fields that the default hooks answer with -100 (0xFFFFFF9C) or 1; every request
   // must be answered.
@@ -130,7 +131,7 @@ TEST_F(CpuServiceHost, EveryRequestGetsItsGenericAnswer) {
 }
 
 TEST_F(CpuServiceHost, RecordAnswersOfTheBareService) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   std::vector<uint8_t> table = ask(host, "GetFunctionTable")
                                    .getStruct(host.serviceField("result"))
@@ -159,7 +160,7 @@ TEST_F(CpuServiceHost, RecordAnswersOfTheBareService) {
 }
 
 TEST_F(CpuServiceHost, InitializeAsksForTheCpuInformationAnsweredAtOnce) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   host.onRequest = [&host](const Packet &) {
     CpuBodyWriter body;
@@ -182,7 +183,7 @@ TEST_F(CpuServiceHost, InitializeAsksForTheCpuInformationAnsweredAtOnce) {
 }
 
 TEST_F(CpuServiceHost, InitializeWaitsForAnAnswerGivenOnALaterDrive) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   host.onRequest = [](const Packet &) { return HostAnswer{HostAnswer::LATER, {}}; };
   EXPECT_EQ(initialize(host), 1u);
@@ -191,7 +192,7 @@ TEST_F(CpuServiceHost, InitializeWaitsForAnAnswerGivenOnALaterDrive) {
 }
 
 TEST_F(CpuServiceHost, CallTheHostDoesNotListIsNotSent) {
-  HostConnection host(&library(), cpuServiceHostGroup("GetCpuInfo"));
+  HostConnection host(&library(), skewedHostGroup("GetCpuInfo"));
   open(&host);
   testing::internal::CaptureStdout();
   EXPECT_EQ(initialize(host), 1u);  // code 8 passes silently, the hook then answers true
@@ -202,7 +203,7 @@ TEST_F(CpuServiceHost, CallTheHostDoesNotListIsNotSent) {
 // A request that arrives before any negotiation: its call back is refused with code 3, reported
 // on standard output, and nothing reaches the host.
 TEST_F(CpuServiceHost, CallBeforeNegotiationIsRefused) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   ASSERT_EQ(host.create("CPUServiceTest_so"), 1);
   testing::internal::CaptureStdout();
   uint32_t sequence = host.requestId(48, BodyWriter(), FLAG_REPLY_WANTED);  // Initialize
@@ -216,7 +217,7 @@ TEST_F(CpuServiceHost, CallBeforeNegotiationIsRefused) {
 }
 
 TEST_F(CpuServiceHost, UnansweredCallTimesOutWithTheTransportLine) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   host.onRequest = [](const Packet &) { return HostAnswer{HostAnswer::NEVER, {}}; };
   testing::internal::CaptureStdout();
@@ -227,7 +228,7 @@ TEST_F(CpuServiceHost, UnansweredCallTimesOutWithTheTransportLine) {
 }
 
 TEST_F(CpuServiceHost, ExchangeAttrsAnswersAttributeByAttribute) {
-  HostConnection host(&library(), cpuServiceHostGroup());
+  HostConnection host(&library(), skewedHostGroup());
   open(&host);
   CpuBodyWriter body;
   body.beginStruct(host.hostField("input"));

@@ -5,9 +5,9 @@
 // scenario in a process of its own.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "host/debug_host.h"
 
-using namespace testhost;
+using namespace debughost;
 
 namespace {
 

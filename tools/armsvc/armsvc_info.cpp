@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cpusvc_host.h"
+#include "host/cpuservice_host.h"
 
 namespace armsvc {
 
@@ -31,9 +31,9 @@ const char *const kFunctionNames[82] = {
 // Ids 77-79 stand for the assembler-mode requests as a group.
 const char *unnamedIdText(int id) { return id >= 77 && id <= 79 ? "(assembler modes)" : "(no name)"; }
 
-bool printFunctions(testhost::HostConnection &host, FILE *out) {
+bool printFunctions(debughost::HostConnection &host, FILE *out) {
   bool answered = false;
-  testhost::CpuBodyReader reply = testhost::askService(host, "GetFunctionTable", {}, &answered);
+  debughost::CpuBodyReader reply = debughost::askService(host, "GetFunctionTable", {}, &answered);
   std::vector<uint8_t> table =
       reply.getStruct(host.serviceField("result")).getArrayBytes(host.serviceField("implemented"));
   if (!answered)
@@ -51,23 +51,23 @@ bool printFunctions(testhost::HostConnection &host, FILE *out) {
   return true;
 }
 
-bool printAttributes(testhost::HostConnection &host, FILE *out) {
+bool printAttributes(debughost::HostConnection &host, FILE *out) {
   // The debugger announces no attributes of its own; the service answers with all of its.
-  testhost::CpuBodyWriter body;
+  debughost::CpuBodyWriter body;
   body.beginStruct(host.hostField("input"));
   body.beginStruct(host.hostField("debuggerAttrs"));
   body.putU4(host.hostField("numItems"), 0);
   body.endStruct();
   body.endStruct();
   bool answered = false;
-  testhost::CpuBodyReader list = testhost::askService(host, "ExchangeAttrs", body, &answered)
-                                     .getStruct(host.serviceField("output"))
-                                     .getStruct(host.serviceField("cpuServiceAttrs"));
+  debughost::CpuBodyReader list = debughost::askService(host, "ExchangeAttrs", body, &answered)
+                                      .getStruct(host.serviceField("output"))
+                                      .getStruct(host.serviceField("cpuServiceAttrs"));
   if (!answered)
     return false;
-  std::vector<testhost::CpuBodyReader> items = list.elements();
+  std::vector<debughost::CpuBodyReader> items = list.elements();
   fprintf(out, "capability attributes (%zu):\n", items.size());
-  for (const testhost::CpuBodyReader &item : items)
+  for (const debughost::CpuBodyReader &item : items)
     fprintf(out, "  %s=%s\n", item.getString(host.serviceField("key")).c_str(),
             item.getString(host.serviceField("value")).c_str());
   return true;

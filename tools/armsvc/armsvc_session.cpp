@@ -3,7 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include "cpusvc_host.h"
+#include "host/cpuservice_host.h"
 
 namespace armsvc {
 
@@ -19,7 +19,7 @@ bool Session::open(const std::string &libraryPath, const std::string &serviceNam
     return false;
   }
   m_library.registerSwitches("armsvc", {});
-  m_host.reset(new testhost::HostConnection(&m_library, testhost::cpuServiceHostGroup()));
+  m_host.reset(new debughost::HostConnection(&m_library, debughost::cpuServiceHostGroup()));
   if (m_host->create(serviceName.c_str()) < 0) {
     error = "the library " + std::string(resolved) + " refused the service \"" + serviceName + "\"";
     m_host.reset();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host.h"
+#include "host/debug_host.h"
 
 namespace armsvc {
 
@@ -18,12 +18,12 @@ class Session {
   // the negotiation fails.
   bool open(const std::string &libraryPath, const std::string &serviceName);
   void close();
-  testhost::HostConnection &host() { return *m_host; }
+  debughost::HostConnection &host() { return *m_host; }
   std::string error;
 
  private:
-  testhost::ServiceLibrary m_library;
-  std::unique_ptr<testhost::HostConnection> m_host;
+  debughost::ServiceLibrary m_library;
+  std::unique_ptr<debughost::HostConnection> m_host;
 };
 
 }  // namespace armsvc

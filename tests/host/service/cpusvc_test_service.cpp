@@ -1,5 +1,5 @@
 // The test build's CPU service: a bare CPUService_Server under the name "CPUServiceTest_so", so
-// that the generic answers of every request can be seen through the test host.
+// that the generic answers of every request can be seen through the host scenarios.
 #include "armservice/service_load.h"
 #include "cpuservice/cpusvc_factory.h"
 #include "cpuservice/cpusvc_server.h"

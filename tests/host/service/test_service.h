@@ -1,4 +1,4 @@
-// A small service for the test host, with a message group of its own ("HostTest", role
+// A small service for the host scenarios, with a message group of its own ("HostTest", role
 // "server"). It receives Add (value + count), Echo (text back), AskHost (asks the host's
 // HostSquare for the square of value and waits, then answers it; "count" tells how many Echo
 // requests were handled during that wait) and sends HostSquare.

@@ -1,5 +1,6 @@
-// The test host: a fake debugger that loads a service library the way a real host does and talks
-// to one service over the in-process pair, with its own wire code (host_wire.h).
+// The debugger side of the service library boundary: it loads a service library the way a
+// debugger does and talks to one service over the in-process pair, with its own STP wire code
+// (host_wire.h), which shares nothing with the library's codec.
 //
 //   ServiceLibrary lib;                 // dlopen(absolute path), the five entry points resolved
 //   lib.load(path); lib.registerSwitches("host", {});
@@ -12,11 +13,15 @@
 //
 // Requests that the service sends to the host go to `onRequest`, which either answers at once
 // (inside the host's read function) or queues the answer for the host's drive callback, which the
-// library calls from driveIdle and from inside its own waits. Every received packet is kept in
-// `received` in arrival order. The library stays loaded for the life of the process.
+// library calls from driveIdle and from inside its own waits; without `onRequest` the host
+// answers each one at once with an empty body. Every received packet is kept in `received` in
+// arrival order.
 //
-// Ownership: the connection owns its buffers; the pointers it hands the library stay valid until
-// it is destroyed, which shuts the service down first when it is still up. One thread.
+// Ownership: the library stays loaded for the life of the process; a connection keeps a pointer
+// to its ServiceLibrary, which must outlive it. The connection owns its buffers; the pointers it
+// hands the library stay valid until it is destroyed, which shuts the service down first when it
+// is still up. Null: replyTo gives null when no reply arrived; an unset callback does nothing.
+// Sizes are in bytes; a handle is the library's, -1 when there is none. One thread.
 #pragma once
 #include <stdint.h>
 
@@ -26,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "host_wire.h"
+#include "host/host_wire.h"
 #include "stp/stp_inproc.h"
 
-namespace testhost {
+namespace debughost {
 
 class ServiceLibrary {
 public:
@@ -138,7 +143,4 @@ private:
   std::deque<std::pair<Packet, std::vector<uint8_t>>> m_later;
 };
 
-// The library's path from the environment variable `name`; empty when unset.
-std::string libraryFromEnvironment(const char *name);
-
-}  // namespace testhost
+}  // namespace debughost

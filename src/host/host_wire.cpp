@@ -1,9 +1,9 @@
-#include "host_wire.h"
+#include "host/host_wire.h"
 
 #include <stdio.h>
 #include <string.h>
 
-namespace testhost {
+namespace debughost {
 
 namespace {
 const size_t kHeaderBytes = 44;
@@ -269,4 +269,4 @@ bool parseNegotiate(const std::vector<uint8_t> &body, Negotiation *out) {
   return out->msgs.size() == count && i < words.size() && words[i] == "]";
 }
 
-}  // namespace testhost
+}  // namespace debughost

@@ -1,4 +1,4 @@
-// The test host's own STP wire code: packets, binary bodies and the negotiation text, written
+// The debugger side's own STP wire code: packets, binary bodies and the negotiation text, written
 // from the wire rules alone and sharing nothing with the library, so that a fault common to both
 // sides cannot hide. Little-endian host words throughout; every size is in bytes.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace testhost {
+namespace debughost {
 
 enum : int32_t { KIND_CONTROL = 12, KIND_BINARY = 15, KIND_REPLY = -1 };
 enum : uint32_t { FLAG_REPLY_WANTED = 0x1, FLAG_ONE_WAY = 0x2, FLAG_HOLD_OTHERS = 0x40 };
@@ -106,4 +106,4 @@ std::vector<uint8_t> encodeNegotiate(const Negotiation &n);
 // False when the text does not have the expected items.
 bool parseNegotiate(const std::vector<uint8_t> &body, Negotiation *out);
 
-}  // namespace testhost
+}  // namespace debughost

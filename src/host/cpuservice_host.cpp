@@ -1,25 +1,17 @@
-#include "cpusvc_host.h"
-
-#include <string.h>
+#include "host/cpuservice_host.h"
 
 #include <algorithm>
 
 #include "protocols/cpuservice_catalogue.h"
 
-namespace testhost {
+namespace debughost {
 
-HostGroup cpuServiceHostGroup(const char *lacking) {
+HostGroup cpuServiceHostGroup() {
   HostGroup g;
   g.tags.assign(CPUService_fieldNames, CPUService_fieldNames + CPUService_TAG_COUNT);
-  for (const char *extra : {"0first", "hostOnly", "mid_extra"})
-    g.tags.push_back(extra);
-  std::sort(g.tags.begin(), g.tags.end());
-  uint32_t id = 100;  // the host's ids are not the service's row numbers
-  for (int32_t i = 0; i < CPUService_CALL_COUNT; ++i) {
-    const char *name = CPUService_sendTable[i].name;
-    if (!lacking || strcmp(name, lacking) != 0)
-      g.receives.push_back({id++, name, 1});
-  }
+  std::sort(g.tags.begin(), g.tags.end());  // a NEGOTIATE lists its tags in ascending order
+  for (int32_t i = 0; i < CPUService_CALL_COUNT; ++i)
+    g.receives.push_back({static_cast<uint32_t>(i + 1), CPUService_sendTable[i].name, 1});
   return g;
 }
 
@@ -141,4 +133,4 @@ CpuBodyReader askService(HostConnection &host, const char *name, const CpuBodyWr
   return CpuBodyReader(reply ? reply->body : std::vector<uint8_t>());
 }
 
-}  // namespace testhost
+}  // namespace debughost

@@ -1,22 +1,16 @@
-#include "host.h"
+#include "host/debug_host.h"
 
 #include <dlfcn.h>
 #include <algorithm>
-#include <stdlib.h>
 #include <string.h>
 
-namespace testhost {
+namespace debughost {
 
 namespace {
 const uint32_t kHostRN = 1;
 const uint32_t kServiceRN = 2;
 const uint16_t kHostOrigin = 0x77;
 }  // namespace
-
-std::string libraryFromEnvironment(const char *name) {
-  const char *value = getenv(name);
-  return value ? value : "";
-}
 
 // ---- the library ----
 
@@ -255,4 +249,4 @@ uint32_t HostConnection::hostCausality(uint16_t chain) {
   return static_cast<uint32_t>(kHostOrigin) << 16 | (chain ? chain : ++m_chain);
 }
 
-}  // namespace testhost
+}  // namespace debughost

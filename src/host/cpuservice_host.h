@@ -1,21 +1,26 @@
-// The test host's side of the "CPUService" group: its field names (the group's names with three
-// more, so field numbers differ from the service's and not by one constant), its receive table of
-// the service's calls under its own ids, and body code for the field types that group uses
-// (numbers of every width, strings, addresses, structures, byte arrays, element lists), written
-// from the wire rules like the rest of the test host.
+// The debugger side of the "CPUService" group: the host's field names (the catalogue's), its
+// receive table of the service's calls under the host's own ids, and body code for the field types
+// that group uses (numbers of every width, strings, addresses, structures, byte arrays, element
+// lists), written from the wire rules like the rest of the host; only the names come from the
+// catalogue.
+//
+// Ownership: writers and readers own copies of their bytes; a reader of a structure or list
+// element is a copy too. Null: a missing field reads as 0, "" or an empty reader. Offsets and
+// sizes are in bytes; a field list's alignment counts from the first byte of its packet.
 #pragma once
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "host_wire.h"
+#include "host/debug_host.h"
+#include "host/host_wire.h"
 
-namespace testhost {
+namespace debughost {
 
-// `lacking`: a call the host does not list (null: none).
-HostGroup cpuServiceHostGroup(const char *lacking = nullptr);
+// The group as a debugger announces it: every field name of the catalogue and every call of the
+// service, numbered from 1 in the catalogue's order.
+HostGroup cpuServiceHostGroup();
 
 // A body with nested structures; field numbers are the caller's.
 class CpuBodyWriter : public BodyWriter {
@@ -61,4 +66,4 @@ class CpuBodyReader {
 CpuBodyReader askService(HostConnection &host, const char *name, const CpuBodyWriter &body = CpuBodyWriter(),
                          bool *answered = nullptr);
 
-}  // namespace testhost
+}  // namespace debughost
