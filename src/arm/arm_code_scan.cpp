@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "arm/arm_fetch.h"
 #include "arm/arm_frame_insts.h"
 #include "arm/arm_prologue.h"
 
@@ -68,7 +69,7 @@ bool prologue_step(ArmFrameTarget &target, const ArmDecodedInst &d, uint32_t pc,
                    uint32_t *next) {
   switch (d.instClass) {
     case ARM_CLASS_B: {
-      uint32_t dest = arm_frame_branch_dest(d);
+      uint32_t dest = branch_dest(d);
       if (d.cond != 14 || dest <= d.address || dest > pc)
         return false;
       *next = dest;
@@ -301,7 +302,7 @@ bool arm_read_popped_reg(ArmFrameTarget &target, const ArmDecodedInst &inst, uin
 }
 
 bool arm_is_profiling_stub_call(ArmFrameTarget &target, const ArmDecodedInst &inst) {
-  ArmProc stub = target.procInfo(arm_frame_branch_dest(inst), false);
+  ArmProc stub = target.procInfo(branch_dest(inst), false);
   if (!stub.found)
     return false;
   std::string name = stub.name;

@@ -24,13 +24,5 @@ inline bool arm_frame_is_mov_reg(const ArmDecodedInst &d, uint32_t rd, uint32_t 
          d.rm == rm;
 }
 
-// Destination of a decoded B, BL or BLX with immediate (the record keeps the signed offset in rd).
-inline uint32_t arm_frame_branch_dest(const ArmDecodedInst &d) {
-  uint32_t base = d.address + (d.thumb ? 4 : 8);
-  if (d.thumb && d.instClass == ARM_CLASS_BLX_IMM)
-    base &= ~3u;
-  return base + d.rd;
-}
-
 // 4 for each of r0-r15 listed in a decoded LDM or STM.
 inline int arm_reglist_bytes(const ArmDecodedInst &d) { return 4 * __builtin_popcount(d.rn & 0xffff); }

@@ -1,6 +1,7 @@
 // RegSaveInfoFAdr's prologue scan and the save-slot walk behind DoRegChipSpecific.
 #include "arm/arm_prologue.h"
 
+#include "arm/arm_fetch.h"
 #include "arm/arm_frame_insts.h"
 
 bool arm_vfp_reg_in_mask(uint32_t regNum, uint32_t vfpMask) {
@@ -172,7 +173,7 @@ Outcome apply_rule(Scan &s, const ArmDecodedInst &d) {
   if (!s.nothingRecorded())
     return STOP;
   if (d.instClass == ARM_CLASS_B && (s.i == 0 || (d.cond == 14 && s.i < (s.storeR6ViaR5 ? 8u : 4u)))) {
-    uint32_t dest = arm_frame_branch_dest(d);
+    uint32_t dest = branch_dest(d);
     if (dest <= d.address || dest - d.address > 24)
       return FAIL;
     s.cur = dest;
@@ -217,4 +218,17 @@ int arm_reg_save_info(ArmFrameTarget &target, uint32_t address, ArmRegSave *save
   }
   save->FRAME_SIZE = static_cast<uint32_t>(save->infoFrameSize);
   return 1;
+}
+
+bool arm_reg_slot_offset(uint32_t r, uint32_t coreMask, uint32_t vfpMask, int64_t rso, uint32_t bt, bool bigEndian,
+                         int32_t *offset) {
+  if (!arm_reg_save_offset(r, coreMask, vfpMask, rso, offset))
+    return false;
+  if (bt == 10 && bigEndian && arm_vfp_reg_in_mask(r, vfpMask)) {
+    if ((r & 1) && arm_vfp_reg_in_mask(r + 1, vfpMask))
+      *offset += 4;
+    else if (!(r & 1) && arm_vfp_reg_in_mask(r - 1, vfpMask))
+      *offset -= 4;
+  }
+  return true;
 }

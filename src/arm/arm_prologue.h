@@ -28,3 +28,7 @@ bool arm_reg_save_offset(uint32_t regNum, uint32_t coreMask, uint32_t vfpMask, i
 // RegSaveInfoFAdr's scan of the procedure starting at address: 1 with *save filled, 0 when the
 // prologue does not match the rules (the outputs then stand as the failing rule left them).
 int arm_reg_save_info(ArmFrameTarget &target, uint32_t address, ArmRegSave *save);
+// DoRegChipSpecific's offset of register r (already mapped) from the frame base: its slot, moved
+// to the other half of a double register for a single float (bt 10) on a big-endian target.
+bool arm_reg_slot_offset(uint32_t r, uint32_t coreMask, uint32_t vfpMask, int64_t rso, uint32_t bt, bool bigEndian,
+                         int32_t *offset);

@@ -13,6 +13,7 @@
 
 #include <map>
 
+#include "arm/arm_frame_base.h"
 #include "cpuservice/nonolan_server.h"
 
 // -1: none; otherwise forces the instruction set (0 ARM, non-zero Thumb) for one
@@ -102,6 +103,5 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
   bool fDtraceEnabled = false;   // the program defines __dtrace_enabled
   // The frame unwinder's guard of nested frame-base requests: depth and the innermost callee
   // (borrowed, null when none).
-  uint32_t frameBaseDepth = 0;
-  const CntxRecord *frameBaseCallee = nullptr;
+  ArmFrameBaseGuard frameBase;
 };

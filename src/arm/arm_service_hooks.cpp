@@ -5,12 +5,6 @@
 using Base = NonOLANService_Server;
 using Generic = CPUService_Server;
 
-int ARMService_Server::NextFrame(CntxRecord &regcntx) { return Base::NextFrame(regcntx); }
-
-int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output) {
-  return Base::DoRegChipSpecific(input, output);
-}
-
 void ARMService_Server::DisassembleOpcode(DisassembleInput &input, DisassembleOutput &output) {
   Base::DisassembleOpcode(input, output);
 }
@@ -31,11 +25,6 @@ int ARMService_Server::ConvertAssembly(ConvertAssemblyInput &input, ConvertAssem
 }
 
 int ARMService_Server::UsesHardwareFP() { return Generic::UsesHardwareFP(); }
-
-int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE,
-                                       RegSaveInfo &info) {
-  return Generic::RegSaveInfoFAdr(adr, RSM, RSO, FRSM, FRAME_SIZE, info);
-}
 
 int ARMService_Server::GetStructReturnRegs(ProcInfoRecord &procInfo, const char *extraTypeInfo,
                                            RegisterList &registers, uint32_t &maxSize) {
