@@ -1,6 +1,6 @@
 // The one road by which the prologue analysis, the code scans, the frame-base computation, the
 // signal-frame reader and the unwinder reach the stopped program. The ARM service implements it
-// over its debugger calls; a recorded stop (arm_snapshot.h) implements it for tests and tools. The
+// over its debugger calls; tests implement it over a recorded stop (host/arm_snapshot.h). The
 // analyses keep no other link to the debugger, so a test can feed them a captured stop.
 //
 // Frames are plain 32-bit records (ArmFrame); the service converts them to and from the protocol's

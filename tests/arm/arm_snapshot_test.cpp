@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "arm/arm_snapshot.h"
+#include "host/arm_snapshot.h"
 
 namespace {
 

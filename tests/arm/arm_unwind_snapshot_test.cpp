@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arm/arm_unwind.h"
+#include "host/arm_snapshot_model.h"
 #include "snapshot_target.h"
 
 namespace {
@@ -38,61 +39,35 @@ Walk walk(SnapshotTarget &target) {
   return w;
 }
 
-// gdb shows an M-profile exception frame (pc = EXC_RETURN) of its own, which the walk crosses in
-// one step, and may end with a frame of pc 0 past the entry procedure, where the walk ends.
-std::vector<ArmSnapshotFrame> reference_frames(const ArmSnapshot &snap) {
-  std::vector<ArmSnapshotFrame> out;
-  for (const auto &f : snap.frames)
-    if (!(snap.bareMetal && f.pc >= 0xffffffe0u))
-      out.push_back(f);
-  while (!out.empty() && out.back().pc == 0)
-    out.pop_back();
+std::string differences(const ArmSnapshot &snap, const Walk &w) {
+  std::vector<ArmWalkedFrame> frames;
+  for (const ArmFrame &f : w.frames)
+    frames.push_back({f.pc, f.sp, f.fp, f.genericSavedStateLevel, f.csp, f.fVirtualFp});
+  return arm_snapshot_differences(snap, frames);
+}
+
+// Stops whose walk still differs from the reference debugger's, and why (still-differing.txt).
+std::map<std::string, std::string> still_differing() {
+  std::map<std::string, std::string> out;
+  FILE *f = fopen(ARM_SNAPSHOT_DIR "/still-differing.txt", "r");
+  char line[512];
+  while (f && fgets(line, sizeof line, f)) {
+    std::string l(line);
+    l.erase(l.find_last_not_of("\r\n") + 1);
+    size_t blank = l.find(' ');
+    if (!l.empty() && l[0] != '#' && blank != std::string::npos)
+      out[l.substr(0, blank)] = l.substr(blank + 1);
+  }
+  if (f)
+    fclose(f);
   return out;
 }
-
-std::string differences(const ArmSnapshot &snap, const Walk &w) {
-  std::vector<ArmSnapshotFrame> ref = reference_frames(snap);
-  std::string table;
-  char line[200];
-  size_t n = std::max(ref.size(), w.frames.size());
-  for (size_t i = 0; i < n; i++) {
-    const ArmFrame *f = i < w.frames.size() ? &w.frames[i] : nullptr;
-    const ArmSnapshotFrame *g = i < ref.size() ? &ref[i] : nullptr;
-    bool same = f && g && f->pc == g->pc && f->sp == g->sp && f->csp == g->r11 &&
-                (f->fVirtualFp || f->fp == g->cfa - 4);
-    if (same)
-      continue;
-    snprintf(line, sizeof line,
-             "  #%-3zu ours pc %08x sp %08x r11 %08x fp %08x%s | gdb pc %08x sp %08x r11 %08x cfa %08x\n", i,
-             f ? f->pc : 0, f ? f->sp : 0, f ? f->csp : 0, f ? f->fp : 0, f && f->fVirtualFp ? "v" : " ",
-             g ? g->pc : 0, g ? g->sp : 0, g ? g->r11 : 0, g ? g->cfa : 0);
-    table += line;
-  }
-  return table;
-}
-
-// Stops whose walk still differs from the reference debugger's, and why; each is printed, and one
-// that starts to agree must leave the list.
-const std::map<std::string, const char *> kStillDiffering = {
-    {"apcs-inner-body",
-     "frame size counted from r11: the prologue scan's target (frame size + 4) never matches"},
-    {"baremetal-m4-svc-psp", "qemu 7.2 shows gdb no process stack pointer: gdb's walk ends at the exception "
-                             "(ProcessStackWalk checks the walk past it)"},
-    {"recurse-arm-O2-fp-walk-prologue", "compare and branch before the push: the scans know no CMP"},
-    {"recurse-arm-O2-nofp-walk-prologue", "compare and branch before the push: the scans know no CMP"},
-    {"recurse-thumb-O2-fp-walk-prologue",
-     "Thumb, stopped before the push: no scan after the first instruction"},
-    {"recurse-thumb-O2-nofp-walk-prologue",
-     "Thumb, stopped before the push: no scan after the first instruction"},
-    {"recurse-thumb-O0-nofp-walk-prologue",
-     "Thumb, stopped between the push and SUB SP: the frame size is the body's"},
-    {"recurse-thumb-O0-nofp-walk-epilogue",
-     "gdb reads the Thumb epilogue's caller as pc 0 (no epilogue rows)"},
-};
 
 TEST(UnwindSnapshots, EveryStopWalksLikeTheReferenceDebugger) {
   std::vector<std::string> files = snapshot_files();
   ASSERT_FALSE(files.empty());
+  std::map<std::string, std::string> stillDiffering = still_differing();
+  ASSERT_FALSE(stillDiffering.empty());
   std::string report;
   for (const auto &path : files) {
     ArmSnapshot snap;
@@ -101,11 +76,12 @@ TEST(UnwindSnapshots, EveryStopWalksLikeTheReferenceDebugger) {
     SnapshotTarget target(snap);
     Walk w = walk(target);
     std::string diff = differences(snap, w);
-    bool known = kStillDiffering.count(snap.name) != 0;
+    bool known = stillDiffering.count(snap.name) != 0;
     if (known && diff.empty())
-      report += snap.name + " now agrees: remove it from kStillDiffering\n";
+      report += snap.name + " now agrees: remove it from stillDiffering\n";
     if (known && !diff.empty())
-      printf("%s still differs (%s):\n%s", snap.name.c_str(), kStillDiffering.at(snap.name), diff.c_str());
+      printf("%s still differs (%s):\n%s", snap.name.c_str(), stillDiffering.at(snap.name).c_str(),
+             diff.c_str());
     if (!known && !diff.empty())
       report += snap.name + " (" + std::to_string(w.frames.size()) + " frames, last answer " +
                 std::to_string(w.last) + "):\n" + diff;

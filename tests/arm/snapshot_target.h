@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "arm/arm_frame_target.h"
-#include "arm/arm_snapshot.h"
+#include "host/arm_snapshot.h"
 
 class SnapshotTarget : public ArmFrameTarget {
 public:

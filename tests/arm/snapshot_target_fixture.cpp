@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "arm/arm_prologue.h"
+#include "host/arm_snapshot_model.h"
 
 SnapshotTarget::SnapshotTarget(const ArmSnapshot &snap) : snap_(snap) {
   config_.archClass = snap.archClass;
@@ -171,23 +171,14 @@ int SnapshotTarget::doReg(uint32_t reg, const ArmFrame &callee, uint32_t *value)
   doRegCalls++;
   if (!walked)
     return 0;
-  uint32_t level = ~0u;
-  for (const ArmFrame &f : *walked) {
-    // A frame at a new level starts from the registers saved there.
-    if (f.genericSavedStateLevel != level) {
-      level = f.genericSavedStateLevel;
-      if (!getReg(reg, level, value))
-        return 0;
-    }
-    if (f.pc == callee.pc && f.sp == callee.sp && f.genericSavedStateLevel == callee.genericSavedStateLevel)
-      return 1;
-    ArmProc p = procInfo(f.pc, false);
-    int32_t off;
-    if (p.found && p.hasDebugInfo && f.pc != p.procAdr &&
-        arm_reg_save_offset(reg, p.rsm, p.fsm, p.rso, &off) && !snap_.readU32(f.fp + off, value))
-      return 0;
-  }
-  return 0;
+  std::vector<ArmWalkedFrame> walk;
+  for (const ArmFrame &f : *walked)
+    walk.push_back({f.pc, f.sp, f.fp, f.genericSavedStateLevel});
+  auto regAt = [this](uint32_t level, uint32_t r, uint32_t *v) { return getReg(r, level, v); };
+  return arm_walked_frame_reg(snap_, walk, {callee.pc, callee.sp, callee.fp, callee.genericSavedStateLevel},
+                              reg, regAt, value)
+             ? 1
+             : 0;
 }
 
 int SnapshotTarget::pushGenericSavedState(const uint32_t regs[16]) {

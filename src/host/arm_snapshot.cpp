@@ -1,5 +1,5 @@
 // The snapshot reader: one record per line, every number checked, memory bounded.
-#include "arm/arm_snapshot.h"
+#include "host/arm_snapshot.h"
 
 #include <errno.h>
 #include <stdint.h>
