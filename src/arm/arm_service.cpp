@@ -8,7 +8,8 @@ int32_t subCpuOverride = -1;
 bool fSkipCaching = false;
 bool armDisableLinuxStackWalking = false;
 bool armDisableLrNextFrameInUnknownFuncs = false;
-bool armHandleArbitraryFrameBaseRegs = false;
+// On by default, as the option defaults set it on every ExchangeAttrs.
+bool armHandleArbitraryFrameBaseRegs = true;
 
 namespace {
 

@@ -162,10 +162,11 @@ const std::map<std::string, Handler> &handlers() {
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
          uint32_t level = ++s.genericSavedStates;
          for (const auto &e : in.child("regs")->elements()) {
+           // A counted array: its count word, then the bytes of the value.
            std::vector<uint8_t> b = e->child("regValue")->bytes("block");
            uint32_t v = 0;
-           for (size_t i = 0; i < b.size() && i < 4; ++i)
-             v |= uint32_t(b[i]) << (8 * i);
+           for (size_t i = 4; i < b.size() && i < 8; ++i)
+             v |= uint32_t(b[i]) << (8 * (i - 4));
            s.registers[level][static_cast<uint16_t>(e->u4("regNum"))] = v;
          }
          out.u4("ret", 1);

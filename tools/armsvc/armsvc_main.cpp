@@ -2,6 +2,7 @@
 //
 //   armsvc [--library PATH] [--service NAME] info
 //   armsvc [--library PATH] [--service NAME] classify IMAGE
+//   armsvc [--library PATH] [--service NAME] backtrace SNAPSHOT [--check]
 //
 // The library defaults to $ARMSVC_LIBRARY, else the one this build made; the service name to
 // "ARMService_so". Exit status 0 on success, 1 when the service cannot be opened or does not
@@ -12,6 +13,7 @@
 
 #include <string>
 
+#include "armsvc_backtrace.h"
 #include "armsvc_classify.h"
 #include "armsvc_info.h"
 #include "armsvc_session.h"
@@ -19,13 +21,15 @@
 namespace {
 
 const char kUsage[] = "usage: armsvc [--library PATH] [--service NAME] info\n"
-                      "       armsvc [--library PATH] [--service NAME] classify IMAGE\n";
+                      "       armsvc [--library PATH] [--service NAME] classify IMAGE\n"
+                      "       armsvc [--library PATH] [--service NAME] backtrace SNAPSHOT [--check]\n";
 
 struct Options {
   std::string library;
   std::string service = "ARMService_so";
   std::string command;
-  std::string image;  // classify's argument
+  std::string image;  // classify's or backtrace's argument
+  bool check = false;  // backtrace --check
 };
 
 // False for an unknown option, a missing value or a missing command.
@@ -38,6 +42,10 @@ bool parseOptions(int argc, char **argv, Options *options) {
       value = &options->library;
     else if (strcmp(argv[i], "--service") == 0)
       value = &options->service;
+    if (strcmp(argv[i], "--check") == 0 && options->command == "backtrace") {
+      options->check = true;
+      continue;
+    }
     if (value) {
       if (++i >= argc)
         return false;
@@ -46,7 +54,7 @@ bool parseOptions(int argc, char **argv, Options *options) {
       return false;
     } else if (options->command.empty()) {
       options->command = argv[i];
-    } else if (options->command == "classify" && options->image.empty()) {
+    } else if ((options->command == "classify" || options->command == "backtrace") && options->image.empty()) {
       options->image = argv[i];
     } else {
       return false;
@@ -54,7 +62,7 @@ bool parseOptions(int argc, char **argv, Options *options) {
   }
   if (options->command == "info")
     return true;
-  return options->command == "classify" && !options->image.empty();
+  return (options->command == "classify" || options->command == "backtrace") && !options->image.empty();
 }
 
 }  // namespace
@@ -71,6 +79,11 @@ int main(int argc, char **argv) {
     fprintf(stderr, "armsvc: %s\n", error.c_str());
     return 1;
   }
+  ArmSnapshot snapshot;
+  if (options.command == "backtrace" && !arm_snapshot_load(options.image.c_str(), &snapshot, &error)) {
+    fprintf(stderr, "armsvc: %s\n", error.c_str());
+    return 1;
+  }
   armsvc::Session session;
   if (!session.open(options.library, options.service)) {
     fprintf(stderr, "armsvc: %s\n", session.error.c_str());
@@ -79,6 +92,8 @@ int main(int argc, char **argv) {
   int status = 0;
   if (options.command == "classify") {
     status = armsvc::classifyImage(session, image, stdout, stderr);
+  } else if (options.command == "backtrace") {
+    status = armsvc::backtraceSnapshot(session, snapshot, options.check, stdout, stderr);
   } else {
     printf("service %s\n", options.service.c_str());
     status = armsvc::printInfo(session, stdout, stderr);
