@@ -83,6 +83,11 @@ ArmSpecials ArmServiceFrameTarget::specials() {
 }
 
 ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool wantOffsets) {
+  auto known = procs_.find({address, wantOffsets});
+  if (known == procs_.end() && !wantOffsets)
+    known = procs_.find({address, true});  // the fuller answer serves as well
+  if (known != procs_.end())
+    return known->second;
   auto record = std::make_unique<ProcInfoRecord>();
   server_->GetProcInfo(adr(address), *record, wantOffsets);
   ArmProc p;
@@ -97,20 +102,24 @@ ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool wantOffsets) {
   p.rsm = record->RSM;
   p.fsm = record->FSM;
   p.rso = record->RSO64 ? static_cast<int64_t>(record->RSO64) : static_cast<int32_t>(record->RSO);
-  p.frameSize = record->frameSize64 ? static_cast<int64_t>(record->frameSize64)
-                                    : static_cast<int32_t>(record->frameSize);
+  p.frameSize =
+      record->frameSize64 ? static_cast<int64_t>(record->frameSize64) : static_cast<int32_t>(record->frameSize);
   if (record->procMangledName)
     p.name = record->procMangledName;
-  if (wantOffsets)
-    lastProc_ = std::move(record);
+  if (wantOffsets && p.found)
+    records_[p.procAdr] = std::move(record);
+  procs_[{address, wantOffsets}] = p;
   return p;
 }
 
 bool ArmServiceFrameTarget::stackOffsetReg(const ArmProc &proc, uint32_t pc, uint32_t *reg) {
-  if (!lastProc_ || lastProc_->procAdr.low != proc.procAdr)
+  auto record = records_.find(proc.procAdr);
+  if (record == records_.end()) {
     procInfo(proc.procAdr, true);
+    record = records_.find(proc.procAdr);
+  }
   uint64_t offset;
-  return server_->StackOffsetFAdr(lastProc_.get(), adr(pc), &offset, reg);
+  return record != records_.end() && server_->StackOffsetFAdr(record->second.get(), adr(pc), &offset, reg);
 }
 
 int ArmServiceFrameTarget::hasReadAccess(uint32_t address) {
@@ -133,13 +142,30 @@ bool ArmServiceFrameTarget::getReg(uint32_t reg, uint32_t level, uint32_t *value
   return server_->GetReg_Ind(static_cast<uint16_t>(reg), value, level) == 1;
 }
 
-bool ArmServiceFrameTarget::isThumbAt(uint32_t address) { return arm_is_thumb_at(address); }
-
-bool ArmServiceFrameTarget::fetchInst(uint32_t address, bool thumb, uint32_t *word) {
-  return arm_fetch_inst(service_, address, thumb, word);
+bool ArmServiceFrameTarget::isThumbAt(uint32_t address) {
+  auto known = thumb_.find(address);
+  if (known == thumb_.end())
+    known = thumb_.emplace(address, arm_is_thumb_at(address)).first;
+  return known->second;
 }
 
-int ArmServiceFrameTarget::fAtCall(uint32_t address) { return service_->FAtCall(adr(address)); }
+bool ArmServiceFrameTarget::fetchInst(uint32_t address, bool thumb, uint32_t *word) {
+  auto known = words_.find({address, thumb});
+  if (known == words_.end()) {
+    uint32_t w = 0;
+    bool ok = arm_fetch_inst(service_, address, thumb, &w);
+    known = words_.emplace(std::make_pair(address, thumb), std::make_pair(ok, w)).first;
+  }
+  *word = known->second.second;
+  return known->second.first;
+}
+
+int ArmServiceFrameTarget::fAtCall(uint32_t address) {
+  auto known = calls_.find(address);
+  if (known == calls_.end())
+    known = calls_.emplace(address, service_->FAtCall(adr(address))).first;
+  return known->second;
+}
 
 uint32_t ArmServiceFrameTarget::callAdrFReturnPc(uint32_t address) {
   return service_->CallAdrFReturnPc(adr(address)).low;
@@ -147,8 +173,11 @@ uint32_t ArmServiceFrameTarget::callAdrFReturnPc(uint32_t address) {
 
 int ArmServiceFrameTarget::matchSigreturn(uint32_t address, const ArmProc *proc, bool firstOnly, int *kind) {
   const ProcInfoRecord *record = nullptr;
-  if (proc && proc->found && lastProc_ && lastProc_->procAdr.low == proc->procAdr)
-    record = lastProc_.get();
+  if (proc && proc->found) {
+    auto known = records_.find(proc->procAdr);
+    if (known != records_.end())
+      record = known->second.get();
+  }
   uint32_t k = 0;
   int r = arm_match_sigreturn(service_, address, record, firstOnly, &k);
   *kind = static_cast<int>(k);

@@ -1,8 +1,10 @@
 // The frame analyses' target over the ARM service's debugger calls: what the unwinder, the
 // prologue scan and the frame base ask, asked of the debugger that sent the request. One object
-// serves one request; it borrows the server and the request's context, whose other fields go
-// with every context handed back to the debugger (DoReg, the saved-state level).
+// serves one request and keeps the answers that do not change within it; it borrows the server
+// and the request's context, whose other fields go with every context handed back to the
+// debugger (DoReg, the saved-state level).
 #pragma once
+#include <map>
 #include <memory>
 
 #include "arm/arm_frame_target.h"
@@ -45,9 +47,15 @@ private:
   CPUService_Server *server_;
   const CntxRecord &request_;
   ArmFrameConfig config_;
-  // The last procedure asked for with its stack offsets (the unwinder asks for the frame's own
-  // first), for the stack-offset table and the restorer names.
-  std::unique_ptr<ProcInfoRecord> lastProc_;
+  // The request's memo of the debugger's procedure and instruction-set answers and of the
+  // service's own call answers and instruction words: one frame asks each several times.
+  std::map<std::pair<uint32_t, bool>, ArmProc> procs_;
+  // The records asked for with their stack offsets, by procedure start: the stack-offset table
+  // and the restorer names are read from them.
+  std::map<uint32_t, std::unique_ptr<ProcInfoRecord>> records_;
+  std::map<uint32_t, bool> thumb_;
+  std::map<uint32_t, int> calls_;
+  std::map<std::pair<uint32_t, bool>, std::pair<bool, uint32_t>> words_;
 };
 
 // The frame fields of a protocol context, and back (other fields of *cntx kept).

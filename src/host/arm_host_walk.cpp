@@ -71,12 +71,14 @@ HostFrame arm_host_step(HostConnection &host, const char *request, const HostFra
   put_frame(host, body, c);
   body.endStruct();
   CpuBodyReader reply = askService(host, request, body, answered);
+  // The connection keeps every packet it receives; a walk has no use for the ones it answered.
+  host.received.clear();
   *ret = reply.getU(host.serviceField("ret"));
   return get_frame(host, reply.getStruct(host.serviceField("regcntx")));
 }
 
 bool arm_host_walk(HostConnection &host, const ArmSnapshot &snap, ArmTargetModel &model,
-                   std::vector<HostFrame> *frames, size_t maxFrames) {
+                   std::vector<HostFrame> *frames, size_t maxFrames, bool announce) {
   frames->clear();
   std::vector<ArmWalkedFrame> walk;
   model.doReg = [&](uint32_t reg, ModelIn &cntx, uint32_t *value) {
@@ -93,7 +95,7 @@ bool arm_host_walk(HostConnection &host, const ArmSnapshot &snap, ArmTargetModel
   };
   arm_target_serve(host, cpuServiceHostGroup(), model);
   bool reachedEnd = false;
-  if (arm_host_announce(host)) {
+  if (!announce || arm_host_announce(host)) {
     HostFrame c;
     c.pc = snap.regs.count(15) ? snap.regs.at(15) : 0;
     uint32_t ret = 0;

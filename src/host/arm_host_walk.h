@@ -25,13 +25,15 @@ struct HostFrame {
 // Sends Initialize and ExchangeAttrs; false when the service does not answer.
 bool arm_host_announce(HostConnection &host);
 // SetCntx or NextFrame of c: the answered context, *ret the answer; *answered false when no reply.
+// The connection's received packets are dropped afterwards.
 HostFrame arm_host_step(HostConnection &host, const char *request, const HostFrame &c, uint32_t *ret,
                         bool *answered);
 
 // Walks the stop recorded in snap, whose model (arm_snapshot_to_model) answers the service; the
 // walk's frames, innermost first, go to *frames, which DoReg answers from. True when it reached
 // the end of the stack; false when SetCntx or a NextFrame failed, or after maxFrames frames.
+// announce: the capabilities are announced first (once per connection is enough).
 bool arm_host_walk(HostConnection &host, const ArmSnapshot &snap, ArmTargetModel &model,
-                   std::vector<HostFrame> *frames, size_t maxFrames = 500);
+                   std::vector<HostFrame> *frames, size_t maxFrames = 500, bool announce = true);
 
 }  // namespace debughost

@@ -1,4 +1,5 @@
-// Recursion 70 frames deep under the entry procedure: the deep walks of the unwinder tests.
+// Recursion 70 frames deep under the entry procedure: the deep walks of the unwinder tests and,
+// built with STOP_WITH_BKPT, the core file of the unwinding benchmark.
 #include "sys.h"
 
 volatile int sink;
@@ -6,6 +7,9 @@ volatile int sink;
 __attribute__((noinline)) int leaf(int n) {
   sink = n;
   __asm__ volatile(".globl leaf_body\nleaf_body:" ::: "memory");
+#ifdef STOP_WITH_BKPT
+  __asm__ volatile("bkpt #0");  // the unwinding benchmark's core file
+#endif
   return n + 1;
 }
 
