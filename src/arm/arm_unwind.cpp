@@ -284,7 +284,9 @@ int m_profile_exception_return(Step &st) {
 
 int cross_state(Step &st) {
   ArmFrame &c = st.cntx;
-  if (c.pc == st.s.adrBreak || c.pc == st.s.adrBreak2)
+  // A zero special address is one the debugger does not have: a return address of 0 (the
+  // bottom of many stacks) crosses into no saved state.
+  if ((st.s.adrBreak != 0 && c.pc == st.s.adrBreak) || (st.s.adrBreak2 != 0 && c.pc == st.s.adrBreak2))
     return call_break_return(st);
   if (st.exceptionReturn) {
     uint32_t v;

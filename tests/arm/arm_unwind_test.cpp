@@ -314,6 +314,19 @@ TEST(ArmUnwind, CallBreakReturnTakesTheNextSavedState) {
   EXPECT_EQ(f.stackDiscontinuityType, 1u);
 }
 
+// Without a call-break address (0), a return address of 0 is an ordinary caller.
+TEST(ArmUnwind, ReturnAddressZeroIsNoCallBreak) {
+  StepCase c;
+  put_words(&c.snap, 0x1000, {0, 0, 0x44, 0});
+  SnapshotTarget target(c.snap);
+  ArmFrameBaseGuard guard;
+  ArmFrame f = c.frame(0x8020);
+  ASSERT_EQ(arm_next_frame(target, guard, &f), 0);
+  EXPECT_EQ(f.pc, 0u);
+  EXPECT_EQ(f.savedStateLevel, 0u);
+  EXPECT_EQ(f.stackDiscontinuityType, 0u);
+}
+
 TEST(ArmUnwind, BankedFrameReadsTheModesRegisters) {
   StepCase c;
   c.proc().frameSize = -4;   // keeps its return address in LR
