@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "host/host_file.h"
+
 namespace {
 
 // Tokens of one line; a reader that never moves past the end.
@@ -314,17 +316,11 @@ bool arm_snapshot_parse(const char *text, size_t length, ArmSnapshot *out, std::
 }
 
 bool arm_snapshot_load(const char *path, ArmSnapshot *out, std::string *error) {
-  FILE *f = fopen(path, "rb");
-  if (!f) {
+  std::string text;
+  if (!debughost::host_read_file(path, &text)) {
     *error = std::string(path) + ": cannot open";
     return false;
   }
-  std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    text.append(buf, n);
-  fclose(f);
   if (!arm_snapshot_parse(text.data(), text.size(), out, error)) {
     *error = std::string(path) + ": " + *error;
     return false;
