@@ -11,8 +11,7 @@
 namespace {
 
 constexpr uint32_t PUSH_R4_LR = 0xe92d4010, SUB_SP_8 = 0xe24dd008, ADD_SP_8 = 0xe28dd008,
-                   POP_R4_PC = 0xe8bd8010, NOP = 0xe1a00000, MOV_R7_173 = 0xe3a070ad, SVC_0 = 0xef000000,
-                   BX_LR = 0xe12fff1e;
+                   POP_R4_PC = 0xe8bd8010, NOP = 0xe1a00000, MOV_R7_173 = 0xe3a070ad, SVC_0 = 0xef000000;
 
 TEST(ArmBankedRegs, NumbersByMode) {
   const struct {
