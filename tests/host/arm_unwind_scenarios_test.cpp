@@ -2,6 +2,7 @@
 // while a NextFrame request is answered every memory and register read comes with quiet access.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,62 @@ TEST(ArmUnwindHost, WalksAgreeAndReadQuietly) {
     host.drive();
     host.shutdown();
   }
+}
+
+// A debugger that answers DoReg by asking NextFrame again for the same frame: the nested request
+// asks for no further DoReg (same level, not deeper), so the nesting ends at once and the walk
+// still agrees with gdb's.
+TEST(ArmUnwindHost, DoRegAnsweredByAskingNextFrameAgainDoesNotRecurse) {
+  ASSERT_TRUE(library().initializeService) << library().error;
+  ArmSnapshot snap;
+  std::string error;
+  ASSERT_TRUE(arm_snapshot_load(ARM_SNAPSHOT_DIR "/recurse-thumb-O0-fp-leaf-body.snap", &snap, &error))
+      << error;
+  HostConnection host(&library(), cpuServiceHostGroup());
+  ASSERT_EQ(host.create("ARMService_so"), 1);
+  host.announce();
+  ASSERT_TRUE(host.negotiate());
+  ArmTargetModel model;
+  arm_snapshot_to_model(snap, &model);
+  std::vector<HostFrame> frames;
+  ASSERT_TRUE(arm_host_walk(host, snap, model, &frames));
+  ASSERT_GE(frames.size(), 3u);
+  // The second frame's base needs DoReg for the first: ask for that caller again, re-entering.
+  int depth = 0, deepest = 0, asked = 0;
+  bool nestedAnswered = false;
+  HostFrame nested;
+  arm_target_serve(host, cpuServiceHostGroup(), model);
+  model.doReg = [&](uint32_t, ModelIn &cntx, uint32_t *value) {
+    asked++;
+    depth++;
+    deepest = std::max(deepest, depth);
+    HostFrame callee = frames[0];
+    callee.pc = cntx.address("pc");
+    callee.sp = cntx.address("sp");
+    uint32_t ret = 0;
+    if (depth < 60)
+      nested = arm_host_step(host, "NextFrame", callee, &ret, &nestedAnswered);
+    depth--;
+    *value = snap.regs.at(7);
+    return true;
+  };
+  uint32_t ret = 0;
+  bool answered = false;
+  HostFrame caller = arm_host_step(host, "NextFrame", frames[0], &ret, &answered);
+  host.onRequest = nullptr;
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(ret, 0u);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(asked, 1);
+  // The nested request was answered, its frame base fell back to the stack pointer.
+  EXPECT_TRUE(nestedAnswered);
+  EXPECT_EQ(nested.pc, frames[1].pc);
+  EXPECT_EQ(nested.fVirtualFp, 1u);
+  EXPECT_EQ(nested.fp, nested.sp);
+  EXPECT_EQ(caller.pc, frames[1].pc);
+  EXPECT_EQ(caller.fp, frames[1].fp);
+  host.drive();
+  host.shutdown();
 }
 
 }  // namespace
