@@ -556,6 +556,17 @@ void router_seeds() {
     write_seed("servicerouter_zonefile_fuzz", f++, text);
 }
 
+// Recorded stops: a small one by hand (the recorder is a Python script).
+void snapshot_seeds() {
+  write_seed("arm_snapshot_fuzz", 0,
+             "# seed\nsnapshot s\nos linux\narchclass 0\nreg 13 0x1000\nreg 15 0x8000\n"
+             "special adrStartHigh 0x8000\nsection 0x8000 0x8010 .text\n"
+             "proc 0x8000 0x8010 thumb 0 debug 1 framesize 4 rsm 0x4800 fsm 0x0 rso -4 main\noffset 8 11\n"
+             "mem 0x00008000 00482de90db0a0e1\nmem 0x00008008 0088bde8\nmem 0x00001000 0000000004800000\n"
+             "frame 0 pc 0x8000 sp 0x1000 r11 0x0 cfa 0x1000 kind normal\nend\n");
+  write_seed("arm_snapshot_fuzz", 1, "snapshot t\nmem 0xfffffffe 0102\nmem 0xfffffff0 00\nend\n");
+}
+
 }  // namespace
 
 // Layouts as a debugger describes them: an aggregate of floats, an array, a vector, a union.
@@ -602,5 +613,6 @@ int main(int argc, char **argv) {
   option_seeds();
   image_seeds();
   router_seeds();
+  snapshot_seeds();
   return 0;
 }
