@@ -4,10 +4,12 @@
 // (tables, field names, tag map with every entry -1, unattached trace labels); the
 // owner attaches it to a transport afterwards. dispatch decodes each request through
 // the tag map and calls its msg_ handler, which a subclass implements; the handler's
-// string outputs are heap strings the dispatcher frees after the reply. Each send_
-// function calls the peer and waits for its reply: outputs are reset first and hold
-// the reply's fields afterwards; a failure shows only in the error record (may be null).
-// A null retry handler waits with the group's own.
+// string outputs are heap strings the dispatcher frees after the reply. A send_
+// function of a call sends it and waits for its reply: outputs are reset first and
+// hold the reply's fields afterwards. A one-way send_ function writes its message out
+// before it returns with sendNow, else queues it for the transport's next step. A
+// failure shows only in the error record (may be null). A null retry handler waits
+// with the group's own.
 #include <stdint.h>
 
 #include "protocols/pinned_codecs.h"

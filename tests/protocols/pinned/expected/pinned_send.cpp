@@ -2,7 +2,7 @@
 #include "protocols/pinned_group.h"
 
 void Pinned_server_Impl::send_Name(gadr adr, const char *&ret, RetryHandler *retry, STPError *error) {
-  ProtoCall stpCall(this, &sendTable[Pinned_CALL_Name], retry, error);
+  ProtoCall stpCall(this, &sendTable[Pinned_CALL_Name], retry, error, 0x1);
   ret = nullptr;
   if (!stpCall.begin())
     return;
@@ -23,7 +23,7 @@ void Pinned_server_Impl::send_Name(gadr adr, const char *&ret, RetryHandler *ret
 }
 
 void Pinned_server_Impl::send_Read(gadr adr, uint32_t &word, uint32_t &ret, RetryHandler *retry, STPError *error) {
-  ProtoCall stpCall(this, &sendTable[Pinned_CALL_Read], retry, error);
+  ProtoCall stpCall(this, &sendTable[Pinned_CALL_Read], retry, error, 0x1);
   word = 0;
   ret = 0;
   if (!stpCall.begin())
