@@ -2,9 +2,10 @@
 // mnemonic template with the word's condition.
 //
 // The returned row's mnemonic points into the one process-wide expansion buffer, valid until the
-// next decode: the text is at most 19 characters and its terminator; the buffer behind it is 48 bytes,
-// so that expansion can copy fixed-size blocks past the text's end. The tree reads armCoreNum for the core-dependent coprocessor
-// branches and otherwise depends only on the word. It never searches the table.
+// next decode: the text is at most 19 characters and its terminator; the buffer behind it is 48
+// bytes, so that expansion can copy fixed-size blocks past the text's end. The tree reads
+// armCoreNum for the core-dependent coprocessor branches and otherwise depends only on the word.
+// It never searches the table.
 #pragma once
 #include <stdint.h>
 
