@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cpuinfo_fixture.h"
+#include "cpuinfo/cpuinfo_fixture.h"
 #include "general/gen_capture.h"
 #include "general/gen_env.h"
 
