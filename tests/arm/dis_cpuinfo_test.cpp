@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arm/arm_cpuinfo_callbacks.h"
 #include "arm/arm_thumb.h"
 #include "arm_fixture.h"
 #include "cpuinfo/cpuinfo_fixture.h"
@@ -56,6 +57,11 @@ struct FrontDebugger {
       asked.push_back("SubCpuFTgAdr");
       procBeginSent = d.getAddress(m, "pProcBegin_in");
       d.putAddress(*reply, "pProcBegin_out", 0x8000);
+      reply->putU4(d.tag("ret"), 1);
+    };
+    a["SubCpuFAdr_Ind"] = [this](DebuggerSide &d, STPMessage &, STPMessage *reply) {
+      asked.push_back("SubCpuFAdr_Ind");
+      reply->putU4(d.tag("pSubCpu"), 1);
       reply->putU4(d.tag("ret"), 1);
     };
     a["SbFRelocation"] = [](DebuggerSide &d, STPMessage &, STPMessage *reply) {
@@ -158,6 +164,31 @@ TEST_F(DisCpuInfo, CallBacksAskTheDebuggerOfTheCurrentRequest) {
   EXPECT_EQ(cb_subcpu_of_adr(0x10, 0, nullptr), 1);
 }
 
+TEST_F(DisCpuInfo, TheServiceCallBacksTakeOverLabelsAndInstructionSets) {
+  ProgDirScope dir(fake_variant_dir("v7"));
+  FakeCpuInfo fake(kV7);
+  FrontDebugger dbg;
+  arm_install_cpuinfo_callbacks();
+  EXPECT_EQ(fake.control->label_cb, &arm_cpuinfo_label_cb);
+  EXPECT_EQ(fake.control->subcpu_cb, &arm_cpuinfo_subcpu_cb);
+  const uint8_t *bytes = bytes4();
+  const cpuinfo_inst *inst = dis_get_inst_default(gadr_from_u32(0x8010), &bytes, 4, false);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_STREQ(inst->inststr, "word 0xfff7febf <lbl_8010> sub=1");
+  EXPECT_EQ(dbg.fNoAddr, std::vector<uint32_t>{0});
+  EXPECT_EQ(dbg.asked, std::vector<std::string>{"SubCpuFAdr_Ind"});
+  EXPECT_EQ(fake.control->last_proc_start, ~0ull);
+}
+
+TEST_F(DisCpuInfo, ServiceCallBacksWithoutALibraryInstallNothing) {
+  LibraryDir empty;
+  ProgDirScope dir(empty.dir);
+  MessageCapture capture;
+  arm_install_cpuinfo_callbacks();
+  arm_install_cpuinfo_callbacks();
+  EXPECT_EQ(MessageCapture::lines().size(), 1u);  // the missing library, once
+}
+
 TEST_F(DisCpuInfo, CallBacksWithoutARequestCallNothing) {
   ASSERT_EQ(cpusvc_currentServer, nullptr);
   uint64_t start = 7;
@@ -166,6 +197,8 @@ TEST_F(DisCpuInfo, CallBacksWithoutARequestCallNothing) {
   EXPECT_EQ(cb_reg_symbol(0x10, 0, 3), nullptr);
   EXPECT_EQ(cb_subcpu_of_adr(0x10, 0, &start), 0);
   EXPECT_EQ(start, 7u);
+  EXPECT_EQ(arm_cpuinfo_label_cb(0x10, 0), nullptr);
+  EXPECT_EQ(arm_cpuinfo_subcpu_cb(0x10, 0, &start), 0);
 }
 
 TEST_F(DisCpuInfo, LastListIsReusedAndAnswersArePickedByMaskedAddress) {
