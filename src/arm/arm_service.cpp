@@ -6,9 +6,10 @@
 
 int32_t subCpuOverride = -1;
 bool fSkipCaching = false;
-bool armDisableLinuxStackWalking = false;
-bool armDisableLrNextFrameInUnknownFuncs = false;
-bool armHandleArbitraryFrameBaseRegs = false;
+uint8_t armBoolOptions[3];
+uint8_t &armDisableLinuxStackWalking = armBoolOptions[0];
+uint8_t &armDisableLrNextFrameInUnknownFuncs = armBoolOptions[1];
+uint8_t &armHandleArbitraryFrameBaseRegs = armBoolOptions[2];
 
 namespace {
 

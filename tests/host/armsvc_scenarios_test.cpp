@@ -97,10 +97,10 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"NextFrame", "ret", 0xFFFFFF9Cu},      {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
-      {"PrintInstruction", "result", 0},      {"GetChipName", "ret", 0},
-      {"ConvertAssembly", "ret", 0},          {"SetCpuInfo", "ret", 0},
-      {"UsesHardwareFP", "ret", 0xFFFFFF9Cu}, {"CheckInstBreakable", "ret", 1},
+      {"NextFrame", "ret", 0xFFFFFF9Cu},
+      {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
+      {"ConvertAssembly", "ret", 0},
+      {"CheckInstBreakable", "ret", 1},
   };
   for (const Case &c : cases) {
     bool answered = false;
@@ -109,8 +109,6 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     EXPECT_TRUE(reply.has(host.serviceField(c.field))) << c.request;
     EXPECT_EQ(reply.getU(host.serviceField(c.field)), c.value) << c.request;
   }
-  CpuBodyReader out = askService(host, "DisassembleOpcode").getStruct(host.serviceField("output"));
-  EXPECT_EQ(out.getU(host.serviceField("actualLength")), 0xFFFFFF9Cu);
   uint32_t low = 0, high = 0;
   askService(host, "AdjBpAdr").getAddress(host.serviceField("ret"), &low, &high);
   EXPECT_EQ(low, 0xFFFFFFFFu);

@@ -2,30 +2,36 @@
 //
 //   armsvc [--library PATH] [--service NAME] info
 //   armsvc [--library PATH] [--service NAME] classify IMAGE
+//   armsvc [--library PATH] [--service NAME] disasm [--cpu ID] [-ZEB...] FILE
 //
 // The library defaults to $ARMSVC_LIBRARY, else the one this build made; the service name to
-// "ARMService_so". Exit status 0 on success, 1 when the service cannot be opened or does not
-// answer or the image cannot be read, 2 for a usage error.
+// "ARMService_so". `disasm` lists the code of a 32-bit ARM ELF file through the service, as the
+// processor ID (default 48), with the library switch words given. Exit status 0 on success, 1 when
+// the service cannot be opened or does not answer or the image cannot be read, 2 for a usage error
+// or a file for disasm that is not a 32-bit ARM ELF file.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "armsvc_classify.h"
+#include "armsvc_disasm.h"
 #include "armsvc_info.h"
 #include "armsvc_session.h"
 
 namespace {
 
 const char kUsage[] = "usage: armsvc [--library PATH] [--service NAME] info\n"
-                      "       armsvc [--library PATH] [--service NAME] classify IMAGE\n";
+                      "       armsvc [--library PATH] [--service NAME] classify IMAGE\n"
+                      "       armsvc [--library PATH] [--service NAME] disasm [--cpu ID] [-ZEB...] FILE\n";
 
 struct Options {
   std::string library;
   std::string service = "ARMService_so";
   std::string command;
-  std::string image;  // classify's argument
+  std::vector<std::string> operands;  // after the command
 };
 
 // False for an unknown option, a missing value or a missing command.
@@ -42,32 +48,61 @@ bool parseOptions(int argc, char **argv, Options *options) {
       if (++i >= argc)
         return false;
       *value = argv[i];
+    } else if (!options->command.empty()) {
+      options->operands.push_back(argv[i]);
     } else if (argv[i][0] == '-') {
       return false;
-    } else if (options->command.empty()) {
-      options->command = argv[i];
-    } else if (options->command == "classify" && options->image.empty()) {
-      options->image = argv[i];
     } else {
-      return false;
+      options->command = argv[i];
     }
   }
-  if (options->command == "info")
-    return true;
-  return options->command == "classify" && !options->image.empty();
+  return !options->command.empty();
+}
+
+// The operands of disasm; false for a bad processor number or not exactly one file.
+bool parseDisasm(const Options &options, armsvc::DisasmOptions *disasm) {
+  disasm->library = options.library;
+  disasm->service = options.service;
+  const std::vector<std::string> &ops = options.operands;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i] == "--cpu") {
+      char *end = nullptr;
+      if (++i >= ops.size() || ops[i].empty())
+        return false;
+      unsigned long id = strtoul(ops[i].c_str(), &end, 0);
+      if (*end || id > 0xffffffffUL)
+        return false;
+      disasm->cpu = static_cast<uint32_t>(id);
+    } else if (ops[i].compare(0, 4, "-ZEB") == 0) {
+      disasm->switches.push_back(ops[i]);
+    } else if (ops[i][0] == '-' || !disasm->file.empty()) {
+      return false;
+    } else {
+      disasm->file = ops[i];
+    }
+  }
+  return !disasm->file.empty();
+}
+
+bool isClassify(const Options &options) {
+  return options.command == "classify" && options.operands.size() == 1 && options.operands[0][0] != '-';
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   Options options;
-  if (!parseOptions(argc, argv, &options)) {
+  armsvc::DisasmOptions disasm;
+  bool parsed = parseOptions(argc, argv, &options);
+  if (parsed && options.command == "disasm" && parseDisasm(options, &disasm))
+    return armsvc::runDisasm(disasm, stdout, stderr);
+  if (!parsed || !((options.command == "info" && options.operands.empty()) || isClassify(options))) {
     fputs(kUsage, stderr);
     return 2;
   }
   ArmImage image;
   std::string error;
-  if (options.command == "classify" && !arm_image_read(options.image, &image, &error)) {
+  if (options.command == "classify" && !arm_image_read(options.operands[0], &image, &error)) {
     fprintf(stderr, "armsvc: %s\n", error.c_str());
     return 1;
   }
