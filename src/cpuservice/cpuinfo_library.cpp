@@ -49,6 +49,8 @@ cpuinfo_query1_fn keptQuery;
 // The last failed load: its path (owned) and the file's state then.
 char *failedPath;
 FileState failedState;
+// The program's directory was unknown at a load (reported once).
+bool noDirectoryReported;
 // Codes whose refusal of an asserted query was reported.
 uint32_t reportedRefusals;
 
@@ -215,7 +217,9 @@ cpuinfo_entry *load_cpuinfo_library(const char *name) {
   char *path = gen_progdir_file(file);
   gen_free_fn(file);
   if (!path) {
-    gen_error("Error loading CpuInfo library \"cpu_%s.so\": the program's directory is unknown\n", name);
+    if (!noDirectoryReported)
+      gen_error("Error loading CpuInfo library \"cpu_%s.so\": the program's directory is unknown\n", name);
+    noDirectoryReported = true;
     return nullptr;
   }
   if (failedPath && strcmp(failedPath, path) == 0 && file_state(path) == failedState) {
@@ -287,5 +291,6 @@ void cpuinfo_reset_for_tests(void) {
   failedPath = nullptr;
   failedState = FileState();
   reportedRefusals = 0;
+  noDirectoryReported = false;
   constructed = false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <dlfcn.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -79,9 +80,12 @@ public:
 
   // Replaces dir/file with a new copy of the variant (a new file, so its state changes).
   std::string put(const std::string &variant, const std::string &file = "cpu_arm.so") {
+    return copy(fake_variant_dir(variant) + "/cpu_arm.so", file);
+  }
+  // Replaces dir/file with a new copy of the file at `from`.
+  std::string copy(const std::string &from, const std::string &file) {
     std::string to = dir + "/" + file;
     unlink(to.c_str());
-    std::string from = fake_variant_dir(variant) + "/cpu_arm.so";
     FILE *in = fopen(from.c_str(), "rb");
     FILE *out = fopen(to.c_str(), "wb");
     char buffer[65536];
@@ -92,6 +96,7 @@ public:
       fclose(in);
     if (out)
       fclose(out);
+    chmod(to.c_str(), 0755);  // libraries are installed executable
     files_.push_back(to);
     return to;
   }
