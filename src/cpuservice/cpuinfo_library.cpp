@@ -169,9 +169,9 @@ bool load_into_entry(const char *name) {
   return bind_interface() && adapt_version(name) && cpuinfolst.query;
 }
 
-void remember_failure(const char *path) {
+void remember_failure(const char *path, const FileState &state) {
   failedPath = gen_strdup_free(failedPath, path);
-  failedState = file_state(path);
+  failedState = state;
 }
 
 // The refusal of an asserted query, reported once per code.
@@ -222,18 +222,17 @@ cpuinfo_entry *load_cpuinfo_library(const char *name) {
     noDirectoryReported = true;
     return nullptr;
   }
-  if (failedPath && strcmp(failedPath, path) == 0 && file_state(path) == failedState) {
+  // The state before the open, so that a file that appears meanwhile is not taken for the failed one.
+  FileState state = file_state(path);
+  if (failedPath && strcmp(failedPath, path) == 0 && state == failedState) {
     gen_free_fn(path);
     return nullptr;
   }
   clear_entry();
   cpuinfolst.path = path;
   if (!load_into_entry(name)) {
-    remember_failure(path);
-    // A refused library goes; the path stays for the messages.
-    cpuinfolst.path = nullptr;
-    clear_entry();
-    cpuinfolst.path = path;
+    remember_failure(path, state);
+    clear_entry();  // a refused library goes
     return nullptr;
   }
   gen_free_fn(failedPath);
