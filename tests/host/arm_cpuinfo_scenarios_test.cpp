@@ -29,10 +29,17 @@ using namespace debughost;
 
 namespace {
 
+// A new entry of the libraries loaded by the process; they stay loaded, as a debugger's would.
+ServiceLibrary *loaded() {
+  static std::vector<std::unique_ptr<ServiceLibrary>> libraries;
+  libraries.emplace_back(new ServiceLibrary());
+  return libraries.back().get();
+}
+
 // A copy of the service library, with the stand-in beside it when asked, loaded for the process.
 struct LibraryCopy {
   std::unique_ptr<LibraryDir> dir{new LibraryDir};
-  ServiceLibrary *library = new ServiceLibrary();  // stays loaded, as a debugger's would
+  ServiceLibrary *library = loaded();
   explicit LibraryCopy(bool withCpuInfo) {
     std::string path = dir->copy(ARM_SERVICE_LIBRARY, "libarmservice.so");
     if (withCpuInfo)
