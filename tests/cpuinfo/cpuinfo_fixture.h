@@ -4,7 +4,6 @@
 #pragma once
 #include <dlfcn.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "fake_cpuinfo.h"
 #include "general/gen_dirs.h"
+#include "general/gen_file.h"
 #include "general/gen_string.h"
 #include "support/temp_dir.h"
 
@@ -82,21 +82,11 @@ public:
   std::string put(const std::string &variant, const std::string &file = "cpu_arm.so") {
     return copy(fake_variant_dir(variant) + "/cpu_arm.so", file);
   }
-  // Replaces dir/file with a new copy of the file at `from`.
+  // Replaces dir/file with a new copy of the file at `from`, with its mode.
   std::string copy(const std::string &from, const std::string &file) {
     std::string to = dir + "/" + file;
     unlink(to.c_str());
-    FILE *in = fopen(from.c_str(), "rb");
-    FILE *out = fopen(to.c_str(), "wb");
-    char buffer[65536];
-    size_t n;
-    while (in && out && (n = fread(buffer, 1, sizeof buffer, in)) > 0)
-      fwrite(buffer, 1, n, out);
-    if (in)
-      fclose(in);
-    if (out)
-      fclose(out);
-    chmod(to.c_str(), 0755);  // libraries are installed executable
+    gen_copy_file(from.c_str(), to.c_str());
     files_.push_back(to);
     return to;
   }
