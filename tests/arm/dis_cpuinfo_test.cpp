@@ -268,6 +268,7 @@ TEST_F(DisCpuInfo, AnEntryGetsTheByteOrderAndProcessorFirst) {
   ProgDirScope dir(fake_variant_dir("v7"));
   FakeCpuInfo fake(kV7);
   ScopedHook<uint32_t> cpu(armCpuId, 48);
+  ScopedHook<uint32_t> coproc(armCoprocId, 3);  // for "v850" libraries only
   cpuinfo_entry *entry = load_cpuinfo_library("arm");
   ASSERT_NE(entry, nullptr);
   const uint8_t *bytes = bytes4();
@@ -278,6 +279,19 @@ TEST_F(DisCpuInfo, AnEntryGetsTheByteOrderAndProcessorFirst) {
   EXPECT_EQ(fake.control->installs[cpuinfo_set_talvo_coproc_id], 0);
   const uint8_t options[CPUINFO_OPTION_BYTES] = {1, 1, 1, 1};
   EXPECT_EQ(memcmp(fake.control->last_options, options, sizeof options), 0);
+}
+
+TEST_F(DisCpuInfo, OnlyAV850EntryGetsTheCoprocessor) {
+  LibraryDir lib;
+  lib.put("v7", "cpu_v850.so");
+  ProgDirScope dir(lib.dir);
+  FakeCpuInfo fake(lib.dir + "/cpu_v850.so");
+  ScopedHook<uint32_t> coproc(armCoprocId, 3);
+  cpuinfo_entry *entry = load_cpuinfo_library("v850");
+  ASSERT_NE(entry, nullptr);
+  const uint8_t *bytes = bytes4();
+  dis_get_inst(entry, gadr_from_u32(0x100), &bytes, 4, false);
+  EXPECT_EQ(fake.control->last_value[cpuinfo_set_talvo_coproc_id], 3);
 }
 
 TEST_F(DisCpuInfo, TextFunctions) {
