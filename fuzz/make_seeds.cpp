@@ -21,6 +21,7 @@
 #include "general/gen_process.h"
 #include "general/gen_string.h"
 #include "protocols/proto_codec.h"
+#include "protocols/servicerouter_codecs.h"
 #include "stp/stp_ascii.h"
 #include "stp/stp_message.h"
 #include "stp/stp_transport.h"
@@ -506,6 +507,55 @@ void image_seeds() {
   write_seed("arm_image_fuzz", 1, "image 1\r\nbytes fffffffe 0102\n");
 }
 
+// Messages of the router for the ServiceRouter dispatcher (choices: id, same tags and log), and
+// zone files as a router writes them.
+void router_seeds() {
+  int n = 0;
+  auto seed = [&](int32_t id, const std::function<void(STPMessage &)> &fill) {
+    STPMessage m(1, 2, STP_KIND_BINARY, id, 0, 0x22, 0x10001, 1);
+    fill(m);
+    m.setSequence(2);
+    uint32_t header = 0, body = 0;
+    const uint8_t *p = m.getPacket(&header, &body);
+    for (uint8_t mode : {0, 1})
+      write_seed("servicerouter_dispatch_fuzz", n++,
+                 std::string(1, static_cast<char>(id)) + std::string(1, static_cast<char>(mode)) +
+                     std::string(reinterpret_cast<const char *>(p + header), body));
+  };
+  auto strings = [](std::initializer_list<const char *> items) {
+    StringListRecord list;
+    list.count = static_cast<uint32_t>(items.size());
+    list.data = gen_new_array<char *>(items.size());
+    uint32_t i = 0;
+    for (const char *item : items)
+      list.data[i++] = item ? gen_strdup(item) : nullptr;
+    return list;
+  };
+  seed(ServiceRouter_REQ_StartPlugin, [&](STPMessage &m) {
+    proto_write_struct(m, ServiceRouter_TAG_args, strings({"prog", "-a", nullptr, "", "x", "y", "z"}));
+    m.putU4(ServiceRouter_TAG_cookie, 3);
+    m.putString(ServiceRouter_TAG_working_dir, "/tmp");
+    proto_write_struct(m, ServiceRouter_TAG_envs, strings({"A", "1"}));
+  });
+  seed(ServiceRouter_REQ_RNBlockReservedEvent, [](STPMessage &m) {
+    U4ListRecord rns;
+    rns.count = 3;
+    rns.data = gen_new_array<uint32_t>(3);
+    rns.data[0] = 100, rns.data[1] = 101, rns.data[2] = 102;
+    proto_write_struct(m, ServiceRouter_TAG_rn_list, rns);
+  });
+  seed(ServiceRouter_REQ_ConnectionReplyEvent, [](STPMessage &m) {
+    m.putString(ServiceRouter_TAG_serviceName, "Ping");
+    m.putU4(ServiceRouter_TAG_localRN, 104);
+    m.putU1(ServiceRouter_TAG_wasFound, 1);
+    m.putString(ServiceRouter_TAG_error_msg, "");
+  });
+  seed(ServiceRouter_REQ_PluginId, [](STPMessage &m) { m.putU4(ServiceRouter_TAG_plugin_id, 7); });
+  int f = 0;
+  for (const char *text : {"Port = 4711\nPid = 1\n", "Port = 0x10\nPid = -1\n", "%include \"svc\"\nPort = 1\n"})
+    write_seed("servicerouter_zonefile_fuzz", f++, text);
+}
+
 }  // namespace
 
 // Layouts as a debugger describes them: an aggregate of floats, an array, a vector, a union.
@@ -565,5 +615,6 @@ int main(int argc, char **argv) {
   option_seeds();
   image_seeds();
   cpuinfo_seeds();
+  router_seeds();
   return 0;
 }

@@ -22,8 +22,7 @@ namespace {
 struct UnloadTimeRelease {
   UnloadTimeRelease() = default;
   ~UnloadTimeRelease() {
-    delete ServiceRouter_Proxy::process();
-    ServiceRouter_Proxy::setProcess(nullptr);
+    destroyGlobalServiceRouterProxy(false);
     IdleNotifier::releaseGlobalNotifier();
     ZSwitch_ReleaseRegistry();
     gen_set_program_path(nullptr);

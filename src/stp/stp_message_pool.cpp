@@ -12,7 +12,6 @@ namespace {
 // Enough for the request, reply and their received copies of a few round trips in flight.
 constexpr int kBlocks = 16;
 constexpr int kObjects = 16;
-constexpr size_t kMaxCachedBlock = 65536;
 
 struct CachedBlock {
   uint8_t *block;
@@ -69,13 +68,23 @@ bool pool_open() {
 
 }  // namespace
 
-uint8_t *stp_pool_take_block(size_t *capacity, bool exact, bool *zeroed) {
+uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
   Pool &p = t_pool;
-  // Newest first: the block just given back is the likeliest to be wanted again.
+  // Newest first: the block just given back is the likeliest to be wanted again. Of the larger
+  // ones the smallest.
+  int chosen = -1;
   for (int i = p.blockCount - 1; i >= 0; --i) {
     size_t have = p.blocks[i].capacity;
-    if (exact ? have != *capacity : have < *capacity)
+    if (have < *capacity || have > most)
       continue;
+    if (chosen < 0 || have < p.blocks[chosen].capacity)
+      chosen = i;
+    if (have == *capacity)
+      break;
+  }
+  if (chosen >= 0) {
+    int i = chosen;
+    size_t have = p.blocks[i].capacity;
     uint8_t *block = p.blocks[i].block;
     for (int j = i + 1; j < p.blockCount; ++j)  // keep the order, oldest first
       p.blocks[j - 1] = p.blocks[j];
@@ -92,7 +101,7 @@ void stp_pool_give_block(uint8_t *block, size_t capacity) {
   if (!block)
     return;
   Pool &p = t_pool;
-  if (capacity > kMaxCachedBlock || !pool_open()) {
+  if (capacity > STP_POOL_MAX_BLOCK || !pool_open()) {
     gen_free_fn(block);
     return;
   }
