@@ -1,5 +1,5 @@
 /* The control block of the test stand-in of a CpuInfo library (fake_cpu_arm.c). A test opens the
- * same file that the service loads and calls its export fake_cpuinfo_control to reach the block;
+ * same file that the service loads and calls its export fake_cpuinfo_control_block to reach it;
  * fake_cpuinfo_reset returns it to its defaults. One block per loaded copy of the library.
  *
  * Defaults: every query code answers true; "out" codes write answers[code] (2 and 16 give 4);
