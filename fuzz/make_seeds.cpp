@@ -590,6 +590,19 @@ void option_seeds() {
                  back_bytes({3, 0, 0, 0}));
 }
 
+// A library's list of two instructions for one call, through the decoders' text and directly.
+void cpuinfo_seeds() {
+  std::string texts = front_text("add r0, r1, #0x1f <lbl_x>") + front_text("e281001f") +
+                      front_text("ldr r0, [pc, #0x10] (sym)");
+  int n = 0;
+  for (uint8_t viaText : {1, 0}) {
+    std::vector<uint8_t> choices = {1, 3, 5, 0, 0, 0x80, 0, 0xe2, 0x81, 0, 0x1f, viaText, viaText, 15, 1, 0};
+    for (uint8_t b : {2, 1, 6, 1, 1, 0, 12, 6, 1, 0})
+      choices.push_back(b);
+    write_seed("dis_cpuinfo_fuzz", n++, texts + back_bytes(choices));
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_seeds DIR\n");
@@ -612,6 +625,7 @@ int main(int argc, char **argv) {
   type_layout_seeds();
   option_seeds();
   image_seeds();
+  cpuinfo_seeds();
   router_seeds();
   snapshot_seeds();
   return 0;
