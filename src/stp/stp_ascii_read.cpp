@@ -235,7 +235,7 @@ template <class T> const char *find_indexed(STPMessage *message, const T &t, con
   if (!index) {
     if (!message->fieldIndexes)
       message->fieldIndexes = new STPFieldIndexes();
-    index = message->fieldIndexes->fresh(STPFieldIndex::kAscii, offset(t.end));
+    index = message->fieldIndexes->fresh(STPFieldIndex::kAscii, offset(t.end), (t.end - p) / 8 + 1);
     const char *q = p;
     for (;;) {
       char c = t.at(q);

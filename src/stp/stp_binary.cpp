@@ -166,7 +166,8 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
 __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
   if (!m.fieldIndexes)
     m.fieldIndexes = new STPFieldIndexes();
-  STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end);
+  // A field takes 8 bytes at least.
+  STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end, (end - pos) / 8 + 1);
   const uint8_t *p = m.buffer.data();
   ListField f;
   FieldSpot absent;

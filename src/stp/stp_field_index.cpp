@@ -25,19 +25,28 @@ uint64_t stp_field_index_name_key(const char *name, size_t length) {
   return h;
 }
 
-void STPFieldIndex::begin(Codec codec_, size_t rangeEnd_) {
+void STPFieldIndex::begin(Codec codec_, size_t rangeEnd_, size_t expected) {
   codec = codec_;
   rangeEnd = rangeEnd_;
   hint = 0;
-  fields.clear();
+  count = 0;
+  largest = 0;
+  if (expected > room)
+    grow(expected);
+}
+
+void STPFieldIndex::grow(size_t least) {
+  size_t larger = least > 2 * room ? least : 2 * room;
+  std::unique_ptr<STPIndexedField[]> moved(new STPIndexedField[larger]);
+  if (count)
+    memcpy(moved.get(), fields.get(), count * sizeof(STPIndexedField));
+  fields = std::move(moved);
+  room = larger;
 }
 
 void STPFieldIndex::finish(uint32_t last_) {
   last = last_;
   uint32_t n = size();
-  uint64_t largest = 0;
-  for (const STPIndexedField &f : fields)
-    largest = f.key > largest ? f.key : largest;
   // Each table is filled from the last entry back, so that each key's chain runs in walk order
   // from its first entry.
   direct = largest < 4 * static_cast<uint64_t>(n) + 64;
@@ -69,21 +78,34 @@ bool STPFieldIndex::searchEntry(size_t start, uint32_t *k) {
     *k = size();
     return true;
   }
-  auto found = std::lower_bound(fields.begin(), fields.end(), start,
-                                [](const STPIndexedField &f, size_t s) { return f.start < s; });
-  if (found == fields.end() || found->start != start)
+  const STPIndexedField *first = fields.get(), *after = first + count;
+  const STPIndexedField *found =
+      std::lower_bound(first, after, start, [](const STPIndexedField &f, size_t s) { return f.start < s; });
+  if (found == after || found->start != start)
     return false;
-  *k = hint = static_cast<uint32_t>(found - fields.begin());
+  *k = hint = static_cast<uint32_t>(found - first);
   return true;
 }
 
-STPFieldIndex *STPFieldIndexes::fresh(STPFieldIndex::Codec codec, size_t end) {
+STPFieldIndex *STPFieldIndexes::findOther(STPFieldIndex::Codec codec, size_t end, size_t start, uint32_t *k) {
+  for (STPFieldIndex &index : slots) {
+    if (&index != recent && index.serves(codec, end) && index.entryAt(start, k)) {
+      index.tick = ++clock;
+      recent = &index;
+      return &index;
+    }
+  }
+  return nullptr;
+}
+
+STPFieldIndex *STPFieldIndexes::fresh(STPFieldIndex::Codec codec, size_t end, size_t expected) {
   STPFieldIndex *oldest = &slots[0];
   for (STPFieldIndex &index : slots)
     if (index.tick < oldest->tick)
       oldest = &index;
   oldest->tick = ++clock;
-  oldest->begin(codec, end);
+  oldest->begin(codec, end, expected);
+  recent = oldest;
   return oldest;
 }
 

@@ -15,6 +15,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 // One field (binary) or item (ascii) in walk order. Binary: `tag` the tag word, `a` the payload
@@ -34,17 +35,20 @@ public:
   enum Codec : uint8_t { kUnused, kBinary, kAscii };
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  // Starts recording a walk of `codec` over a range that ends at `rangeEnd`.
-  void begin(Codec codec, size_t rangeEnd);
+  // Starts recording a walk of `codec` over a range that ends at `rangeEnd`, with room made for
+  // `expected` entries.
+  void begin(Codec codec, size_t rangeEnd, size_t expected);
   void add(uint64_t key, uint32_t start, uint32_t tag, uint32_t a, uint32_t b) {
+    if (count == room)
+      grow(room + 1);
     // Member by member: a whole record built aside and copied in stalls on the copy.
-    STPIndexedField &f = fields.emplace_back();
+    STPIndexedField &f = fields[count++];
     f.key = key;
     f.start = start;
     f.tag = tag;
     f.a = a;
     f.b = b;
-    f.nextSame = kNone;
+    largest = key > largest ? key : largest;
   }
   // Ends the walk at position `last` (the entry number size() answers from there) and makes the
   // key table.
@@ -85,7 +89,7 @@ public:
       i = fields[i].nextSame;
     return i;
   }
-  uint32_t size() const { return static_cast<uint32_t>(fields.size()); }
+  uint32_t size() const { return count; }
   const STPIndexedField &operator[](uint32_t i) const { return fields[i]; }
   // Noted by the reader: the entry the next lookup most likely starts from.
   void expect(uint32_t k) { hint = k; }
@@ -97,6 +101,7 @@ public:
 
 private:
   bool searchEntry(size_t start, uint32_t *k);
+  void grow(size_t least);
   uint32_t slotOf(uint64_t key) const {
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
   }
@@ -105,7 +110,11 @@ private:
   size_t rangeEnd = 0;
   uint32_t last = 0;
   uint32_t hint = 0;
-  std::vector<STPIndexedField> fields;
+  // Room for `room` entries, kept across walks.
+  std::unique_ptr<STPIndexedField[]> fields;
+  size_t room = 0;
+  uint32_t count = 0;
+  uint64_t largest = 0;
   // The first entry of each key, kNone where there is none: at the key itself when the keys are
   // small numbers (field numbers mostly are), else at its hash, open addressing.
   std::vector<uint32_t> table;
@@ -120,21 +129,22 @@ public:
   // The index of `codec` for the range ending at `end` that was at `start`, its entry number in
   // *k; null when there is none.
   STPFieldIndex *find(STPFieldIndex::Codec codec, size_t end, size_t start, uint32_t *k) {
-    for (STPFieldIndex &index : slots) {
-      if (index.serves(codec, end) && index.entryAt(start, k)) {
-        index.tick = ++clock;
-        return &index;
-      }
-    }
-    return nullptr;
+    // Lookups mostly stay in one range: the index used last is tried first, and needs no new
+    // tick, as it holds the latest.
+    if (recent->serves(codec, end) && recent->entryAt(start, k))
+      return recent;
+    return findOther(codec, end, start, k);
   }
-  // An index to record a new walk into (begun for codec and end).
-  STPFieldIndex *fresh(STPFieldIndex::Codec codec, size_t end);
+  // An index to record a new walk into (begun for codec, end and expected).
+  STPFieldIndex *fresh(STPFieldIndex::Codec codec, size_t end, size_t expected);
   void dropAll();
 
 private:
   static constexpr int kSlots = 4;
+  STPFieldIndex *findOther(STPFieldIndex::Codec codec, size_t end, size_t start, uint32_t *k);
+
   STPFieldIndex slots[kSlots];
+  STPFieldIndex *recent = &slots[0];
   uint32_t clock = 0;
 };
 
