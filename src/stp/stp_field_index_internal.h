@@ -50,6 +50,13 @@ public:
     f.b = b;
     largest = key > largest ? key : largest;
   }
+  // The room made by begin, for a walk that knows its bound to fill without add's checks;
+  // filled() then tells how many entries it wrote and their largest key.
+  STPIndexedField *storage() { return fields.get(); }
+  void filled(uint32_t n, uint64_t largestKey) {
+    count = n;
+    largest = largestKey;
+  }
   // Ends the walk at position `last` (the entry number size() answers from there) and makes the
   // key table.
   void finish(uint32_t last);
