@@ -6,25 +6,6 @@
 
 uint32_t stp_field_index_after = 8;
 
-uint64_t stp_field_index_name_key(const char *name, size_t length) {
-  // Eight bytes at a time: names are mostly that short, so one multiplication each.
-  uint64_t h = length * 0x9E3779B97F4A7C15ull;
-  for (; length >= 8; name += 8, length -= 8) {
-    uint64_t word;
-    memcpy(&word, name, 8);
-    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  if (length) {
-    uint64_t word = 0;
-    for (size_t i = 0; i < length; ++i)
-      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
-    h = (h ^ word) * 0x94D049BB133111EBull;
-    h ^= h >> 29;
-  }
-  return h;
-}
-
 void STPFieldIndex::begin(Codec codec_, size_t rangeEnd_, size_t expected) {
   codec = codec_;
   rangeEnd = rangeEnd_;
@@ -60,8 +41,11 @@ void STPFieldIndex::finish(uint32_t last_) {
     return;
   }
   uint32_t slots = 16;
-  while (slots < 2 * n)
+  shift = 60;
+  while (slots < 2 * n) {
     slots *= 2;
+    --shift;
+  }
   table.assign(slots, kNone);
   mask = slots - 1;
   for (uint32_t i = n; i-- > 0;) {

@@ -14,6 +14,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <memory>
 #include <vector>
@@ -110,7 +111,9 @@ private:
   bool searchEntry(size_t start, uint32_t *k);
   void grow(size_t least);
   uint32_t slotOf(uint64_t key) const {
-    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    // The top bits of the product, which every bit of the key reaches (short names differ in
+    // their high bytes).
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
   }
 
   Codec codec = kUnused;
@@ -126,6 +129,7 @@ private:
   // small numbers (field numbers mostly are), else at its hash, open addressing.
   std::vector<uint32_t> table;
   uint32_t mask = 0;
+  uint32_t shift = 64;
   bool direct = false;
 };
 
@@ -158,5 +162,42 @@ private:
 // Fields a lookup passes before the range is indexed; tests set 0 to index every range.
 extern uint32_t stp_field_index_after;
 
-// The key of an ascii name of `length` bytes.
-uint64_t stp_field_index_name_key(const char *name, size_t length);
+// Names of up to this many bytes are their own key.
+constexpr size_t kSTPFieldIndexExactName = 8;
+
+// The key of an ascii name of `length` bytes: a short name's bytes, zero-filled (names hold no
+// NUL, and lookups compare the lengths, so equal keys of equal short lengths are equal names);
+// a hash of a longer one.
+inline uint64_t stp_field_index_name_key(const char *name, size_t length) {
+  if (length <= kSTPFieldIndexExactName) {
+    // Overlapping loads that stay within the name: the bytes they share are the same.
+    if (length >= 4) {
+      uint32_t low, high;
+      memcpy(&low, name, 4);
+      memcpy(&high, name + length - 4, 4);
+      return low | static_cast<uint64_t>(high) << (8 * (length - 4));
+    }
+    if (length == 0)
+      return 0;
+    auto byte = [name](size_t i) {
+      return static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    };
+    return byte(0) | byte(length / 2) | byte(length - 1);
+  }
+  // Eight bytes at a time, one multiplication each.
+  uint64_t h = length * 0x9E3779B97F4A7C15ull;
+  for (; length >= 8; name += 8, length -= 8) {
+    uint64_t word;
+    memcpy(&word, name, 8);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  if (length) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < length; ++i)
+      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    h = (h ^ word) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+  }
+  return h;
+}
