@@ -137,6 +137,9 @@ private:
 // structures or groups inside it), the least recently used given up for a new one.
 class STPFieldIndexes {
 public:
+  STPFieldIndexes() = default;
+  STPFieldIndexes(const STPFieldIndexes &) = delete;  // `recent` points into its own slots
+  STPFieldIndexes &operator=(const STPFieldIndexes &) = delete;
   // The index of `codec` for the range ending at `end` that was at `start`, its entry number in
   // *k; null when there is none.
   STPFieldIndex *find(STPFieldIndex::Codec codec, size_t end, size_t start, uint32_t *k) {
@@ -165,9 +168,9 @@ extern uint32_t stp_field_index_after;
 // Names of up to this many bytes are their own key.
 constexpr size_t kSTPFieldIndexExactName = 8;
 
-// The key of an ascii name of `length` bytes: a short name's bytes, zero-filled (names hold no
-// NUL, and lookups compare the lengths, so equal keys of equal short lengths are equal names);
-// a hash of a longer one.
+// The key of an ascii name of `length` bytes: a short name's bytes, zero-filled, so that equal
+// keys of equal short lengths (lookups compare the lengths) are equal names; a hash of a longer
+// one.
 inline uint64_t stp_field_index_name_key(const char *name, size_t length) {
   if (length <= kSTPFieldIndexExactName) {
     // Overlapping loads that stay within the name: the bytes they share are the same.
