@@ -235,7 +235,7 @@ template <class T> const char *find_indexed(STPMessage *message, const T &t, con
   if (!index) {
     if (!message->fieldIndexes)
       message->fieldIndexes = new STPFieldIndexes();
-    index = message->fieldIndexes->fresh(STPFieldIndex::kAscii, offset(t.end));
+    index = message->fieldIndexes->fresh(STPFieldIndex::kAscii, offset(t.end), (t.end - p) / 8 + 1);
     const char *q = p;
     for (;;) {
       char c = t.at(q);
@@ -253,7 +253,8 @@ template <class T> const char *find_indexed(STPMessage *message, const T &t, con
   uint64_t key = stp_field_index_name_key(name, length);
   for (uint32_t j = index->firstFrom(key, k); j != STPFieldIndex::kNone; j = index->firstFrom(key, j + 1)) {
     const STPIndexedField &f = (*index)[j];
-    if (f.a - f.start == length && memcmp(t.begin + f.start, name, length) == 0) {
+    if (f.a - f.start == length &&
+        (length <= kSTPFieldIndexExactName || memcmp(t.begin + f.start, name, length) == 0)) {
       if (inOrder && j == k)
         index->expect(j + 1);
       return found_item(message, t.begin + f.b, inOrder && j == k, sequential);

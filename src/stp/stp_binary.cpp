@@ -166,13 +166,23 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
 __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
   if (!m.fieldIndexes)
     m.fieldIndexes = new STPFieldIndexes();
-  STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end);
+  // Every field but the last takes 8 bytes at least, which bounds the entries.
+  STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end, (end - pos) / 8 + 1);
+  STPIndexedField *first = index->storage(), *out = first;
+  uint64_t largest = 0;
   const uint8_t *p = m.buffer.data();
   ListField f;
   FieldSpot absent;
-  for (; next_field(p, pos, end, &f, &absent); pos = f.end)
-    index->add(static_cast<uint32_t>(stp_tag_field(f.tag)), static_cast<uint32_t>(f.at), f.tag,
-               static_cast<uint32_t>(f.payload), static_cast<uint32_t>(f.end));
+  for (; next_field(p, pos, end, &f, &absent); pos = f.end, ++out) {
+    uint32_t key = static_cast<uint32_t>(stp_tag_field(f.tag));
+    out->key = key;
+    out->start = static_cast<uint32_t>(f.at);
+    out->tag = f.tag;
+    out->a = static_cast<uint32_t>(f.payload);
+    out->b = static_cast<uint32_t>(f.end);
+    largest = key > largest ? key : largest;
+  }
+  index->filled(static_cast<uint32_t>(out - first), largest);
   index->finish(static_cast<uint32_t>(align4(pos)));
   index->absentPos = absent.pos;
   index->absentEnd = absent.end;
