@@ -21,6 +21,10 @@ constexpr uint32_t ARM_INVALID_ADR = 0xffffffffu;
 // Reads the instruction word at address; false (word untouched) when the memory is not readable
 // or an A32 address is not word aligned. A Thumb address loses its bit 0.
 bool arm_fetch_inst(ARMService_Server *server, uint32_t address, bool isThumb, uint32_t *word);
+// The same with the byte order already decided by arm_code_swapped, for a caller that fetches often.
+bool arm_fetch_inst_swapped(uint32_t address, bool isThumb, bool swap, uint32_t *word);
+// Code bytes are reversed: the debugger's reverse mode and the image's BE8 flag disagree.
+bool arm_code_swapped(ARMService_Server *server);
 // The same with the debugger's quiet memory access, the previous setting restored afterwards.
 bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isThumb, uint32_t *word);
 // Decodes the instruction at address into armDecodedInst without printing; false when it cannot
