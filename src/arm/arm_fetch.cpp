@@ -92,8 +92,10 @@ bool arm_decode_at(ARMService_Server *server, uint32_t address) {
 
 bool arm_decode_as(ARMService_Server *server, uint32_t address, bool isThumb) {
   uint32_t word = 0;
-  if (!arm_fetch_inst_quiet(server, address, isThumb, &word))
-    return false;
+  return arm_fetch_inst_quiet(server, address, isThumb, &word) && arm_decode_word(address, isThumb, word);
+}
+
+bool arm_decode_word(uint32_t address, bool isThumb, uint32_t word) {
   ModeForOneCall mode(ARM_MODE_DECODE_ONLY);
   return run_decoder(isThumb, address, 0, nullptr, word) != -100;
 }

@@ -32,6 +32,8 @@ bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isTh
 bool arm_decode_at(ARMService_Server *server, uint32_t address);
 // The same in a given instruction set, whatever the decision at the address says.
 bool arm_decode_as(ARMService_Server *server, uint32_t address, bool isThumb);
+// Decodes a word already fetched into armDecodedInst; false when it is no instruction.
+bool arm_decode_word(uint32_t address, bool isThumb, uint32_t word);
 // arm_decode_at, then a copy of the record into *inst.
 bool arm_decode_copy(ARMService_Server *server, uint32_t address, ArmDecodedInst *inst);
 // Prints (printFlag 1) or decodes the instruction at address into out. With armDisassemblyMode 0

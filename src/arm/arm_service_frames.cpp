@@ -167,8 +167,16 @@ bool ArmServiceFrameTarget::fetchInst(uint32_t address, bool thumb, uint32_t *wo
 
 int ArmServiceFrameTarget::fAtCall(uint32_t address) {
   auto known = calls_.find(address);
-  if (known == calls_.end())
-    known = calls_.emplace(address, service_->FAtCall(adr(address))).first;
+  if (known == calls_.end()) {
+    // Decoded from the request's memo first: the hook then reuses the record of the address it
+    // was just given instead of asking the debugger for the mode, the word and quiet access again.
+    bool thumb = isThumbAt(address);
+    uint32_t word;
+    int r = fetchInst(address, thumb, &word) && arm_decode_word(address, thumb, word)
+                ? service_->FAtCall(adr(address))
+                : -100;
+    known = calls_.emplace(address, r).first;
+  }
   return known->second;
 }
 
