@@ -28,9 +28,6 @@ bool read_halfword(uint32_t address, uint32_t *value) {
   return true;
 }
 
-// Code bytes are reversed when the debugger's reverse mode and the image's BE8 flag disagree.
-bool code_swapped(ARMService_Server *server) { return arm_reverse_endian_mode(server) != server->fBe8Code; }
-
 // Restores armDisassemblyMode to 0 however the decoder call ends.
 struct ModeForOneCall {
   explicit ModeForOneCall(uint32_t mode) { armDisassemblyMode = mode; }
@@ -42,12 +39,8 @@ int run_decoder(bool isThumb, uint32_t address, int printFlag, ArmOut *out, uint
                  : arm_disassemble(address, printFlag, out, word);
 }
 
-}  // namespace
-
-bool arm_fetch_inst(ARMService_Server *server, uint32_t address, bool isThumb, uint32_t *word) {
-  if (!cpusvc_currentServer || !readable(address))
-    return false;
-  bool swap = code_swapped(server);
+// The word at a readable address, its bytes reversed when swap.
+bool fetch(uint32_t address, bool isThumb, bool swap, uint32_t *word) {
   uint32_t value = 0;
   if (isThumb) {
     address &= ~1u;
@@ -70,6 +63,22 @@ bool arm_fetch_inst(ARMService_Server *server, uint32_t address, bool isThumb, u
   return true;
 }
 
+}  // namespace
+
+bool arm_code_swapped(ARMService_Server *server) {
+  return arm_reverse_endian_mode(server) != server->fBe8Code;
+}
+
+bool arm_fetch_inst(ARMService_Server *server, uint32_t address, bool isThumb, uint32_t *word) {
+  if (!cpusvc_currentServer || !readable(address))
+    return false;
+  return fetch(address, isThumb, arm_code_swapped(server), word);
+}
+
+bool arm_fetch_inst_swapped(uint32_t address, bool isThumb, bool swap, uint32_t *word) {
+  return cpusvc_currentServer && readable(address) && fetch(address, isThumb, swap, word);
+}
+
 bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isThumb, uint32_t *word) {
   if (!cpusvc_currentServer)
     return false;
@@ -83,8 +92,10 @@ bool arm_decode_at(ARMService_Server *server, uint32_t address) {
 
 bool arm_decode_as(ARMService_Server *server, uint32_t address, bool isThumb) {
   uint32_t word = 0;
-  if (!arm_fetch_inst_quiet(server, address, isThumb, &word))
-    return false;
+  return arm_fetch_inst_quiet(server, address, isThumb, &word) && arm_decode_word(address, isThumb, word);
+}
+
+bool arm_decode_word(uint32_t address, bool isThumb, uint32_t word) {
   ModeForOneCall mode(ARM_MODE_DECODE_ONLY);
   return run_decoder(isThumb, address, 0, nullptr, word) != -100;
 }
@@ -105,7 +116,7 @@ int arm_disassemble_at(ARMService_Server *server, uint32_t address, uint32_t wor
       return -100;
     mode = ARM_MODE_PRINT;
   } else {
-    if (code_swapped(server))
+    if (arm_code_swapped(server))
       word = isThumb ? swap_halfword_bytes(word) : swap_word_bytes(word);
     if (isThumb && server->cpuEndian && word > 0xffff)
       word = (word << 16) | (word >> 16);

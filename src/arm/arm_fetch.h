@@ -21,6 +21,10 @@ constexpr uint32_t ARM_INVALID_ADR = 0xffffffffu;
 // Reads the instruction word at address; false (word untouched) when the memory is not readable
 // or an A32 address is not word aligned. A Thumb address loses its bit 0.
 bool arm_fetch_inst(ARMService_Server *server, uint32_t address, bool isThumb, uint32_t *word);
+// The same with the byte order already decided by arm_code_swapped, for a caller that fetches often.
+bool arm_fetch_inst_swapped(uint32_t address, bool isThumb, bool swap, uint32_t *word);
+// Code bytes are reversed: the debugger's reverse mode and the image's BE8 flag disagree.
+bool arm_code_swapped(ARMService_Server *server);
 // The same with the debugger's quiet memory access, the previous setting restored afterwards.
 bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isThumb, uint32_t *word);
 // Decodes the instruction at address into armDecodedInst without printing; false when it cannot
@@ -28,6 +32,8 @@ bool arm_fetch_inst_quiet(ARMService_Server *server, uint32_t address, bool isTh
 bool arm_decode_at(ARMService_Server *server, uint32_t address);
 // The same in a given instruction set, whatever the decision at the address says.
 bool arm_decode_as(ARMService_Server *server, uint32_t address, bool isThumb);
+// Decodes a word already fetched into armDecodedInst; false when it is no instruction.
+bool arm_decode_word(uint32_t address, bool isThumb, uint32_t word);
 // arm_decode_at, then a copy of the record into *inst.
 bool arm_decode_copy(ARMService_Server *server, uint32_t address, ArmDecodedInst *inst);
 // Prints (printFlag 1) or decodes the instruction at address into out. With armDisassemblyMode 0

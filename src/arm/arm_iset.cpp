@@ -39,8 +39,10 @@ bool arm_thumb_mode_forced(void) {
   return server && arm_thumb_mode(server);
 }
 
-bool arm_is_thumb_at(uint32_t address) {
-  if (arm_thumb_mode_forced())
+bool arm_is_thumb_at(uint32_t address) { return arm_is_thumb_given(arm_thumb_mode_forced(), address); }
+
+bool arm_is_thumb_given(bool thumbModeForced, uint32_t address) {
+  if (thumbModeForced)
     return true;
   if (subCpuOverride != -1)
     return subCpuOverride != 0;

@@ -20,3 +20,5 @@ bool arm_reverse_endian_mode(ARMService_Server *server);
 bool arm_thumb_mode_forced(void);
 // True when the code at address is Thumb.
 bool arm_is_thumb_at(uint32_t address);
+// The same with arm_thumb_mode_forced's answer already known, for a caller that asks often.
+bool arm_is_thumb_given(bool thumbModeForced, uint32_t address);

@@ -82,14 +82,14 @@ ArmSpecials ArmServiceFrameTarget::specials() {
   return out;
 }
 
-ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool wantOffsets) {
-  auto known = procs_.find({address, wantOffsets});
-  if (known == procs_.end() && !wantOffsets)
-    known = procs_.find({address, true});  // the fuller answer serves as well
+ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool) {
+  auto known = procs_.find(address);
   if (known != procs_.end())
     return known->second;
+  // Always with the stack offsets: a caller's procedure is asked first without them, then again
+  // with them for its frame base, and the fuller answer serves both.
   auto record = std::make_unique<ProcInfoRecord>();
-  server_->GetProcInfo(adr(address), *record, wantOffsets);
+  server_->GetProcInfo(adr(address), *record, 1);
   ArmProc p;
   p.found = record->procHandle != 0;
   p.procAdr = record->procAdr.low;
@@ -106,9 +106,9 @@ ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool wantOffsets) {
       record->frameSize64 ? static_cast<int64_t>(record->frameSize64) : static_cast<int32_t>(record->frameSize);
   if (record->procMangledName)
     p.name = record->procMangledName;
-  if (wantOffsets && p.found)
-    records_[p.procAdr] = std::move(record);
-  procs_[{address, wantOffsets}] = p;
+  if (p.found)
+    records_.emplace(p.procAdr, std::move(record));
+  procs_[address] = p;
   return p;
 }
 
@@ -144,8 +144,11 @@ bool ArmServiceFrameTarget::getReg(uint32_t reg, uint32_t level, uint32_t *value
 
 bool ArmServiceFrameTarget::isThumbAt(uint32_t address) {
   auto known = thumb_.find(address);
-  if (known == thumb_.end())
-    known = thumb_.emplace(address, arm_is_thumb_at(address)).first;
+  if (known == thumb_.end()) {
+    if (thumbMode_ < 0)
+      thumbMode_ = arm_thumb_mode_forced() ? 1 : 0;
+    known = thumb_.emplace(address, arm_is_thumb_given(thumbMode_ != 0, address)).first;
+  }
   return known->second;
 }
 
@@ -153,7 +156,9 @@ bool ArmServiceFrameTarget::fetchInst(uint32_t address, bool thumb, uint32_t *wo
   auto known = words_.find({address, thumb});
   if (known == words_.end()) {
     uint32_t w = 0;
-    bool ok = arm_fetch_inst(service_, address, thumb, &w);
+    if (swapped_ < 0)
+      swapped_ = arm_code_swapped(service_) ? 1 : 0;
+    bool ok = arm_fetch_inst_swapped(address, thumb, swapped_ != 0, &w);
     known = words_.emplace(std::make_pair(address, thumb), std::make_pair(ok, w)).first;
   }
   *word = known->second.second;
@@ -162,8 +167,16 @@ bool ArmServiceFrameTarget::fetchInst(uint32_t address, bool thumb, uint32_t *wo
 
 int ArmServiceFrameTarget::fAtCall(uint32_t address) {
   auto known = calls_.find(address);
-  if (known == calls_.end())
-    known = calls_.emplace(address, service_->FAtCall(adr(address))).first;
+  if (known == calls_.end()) {
+    // Decoded from the request's memo first: the hook then reuses the record of the address it
+    // was just given instead of asking the debugger for the mode, the word and quiet access again.
+    bool thumb = isThumbAt(address);
+    uint32_t word;
+    int r = fetchInst(address, thumb, &word) && arm_decode_word(address, thumb, word)
+                ? service_->FAtCall(adr(address))
+                : -100;
+    known = calls_.emplace(address, r).first;
+  }
   return known->second;
 }
 

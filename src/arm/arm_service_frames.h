@@ -49,11 +49,14 @@ private:
   ArmFrameConfig config_;
   // The request's memo of the debugger's procedure and instruction-set answers and of the
   // service's own call answers and instruction words: one frame asks each several times.
-  std::map<std::pair<uint32_t, bool>, ArmProc> procs_;
+  std::map<uint32_t, ArmProc> procs_;
   // The records asked for with their stack offsets, by procedure start: the stack-offset table
   // and the restorer names are read from them.
   std::map<uint32_t, std::unique_ptr<ProcInfoRecord>> records_;
   std::map<uint32_t, bool> thumb_;
+  // The debugger's assembler modes "thumb" and "reverse", asked at first need (-1 until then).
+  int thumbMode_ = -1;
+  int swapped_ = -1;
   std::map<uint32_t, int> calls_;
   std::map<std::pair<uint32_t, bool>, std::pair<bool, uint32_t>> words_;
 };

@@ -38,7 +38,8 @@ class CpuBodyWriter : public BodyWriter {
 // Reads fields of one field list (a body, or the payload of a structure).
 class CpuBodyReader {
  public:
-  explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0) : m_bytes(std::move(bytes)), m_base(base) {}
+  explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0)
+      : m_bytes(std::move(bytes)), m_base(base), m_items(bodyFields(m_bytes, m_base)) {}
   bool has(int field) const;
   uint32_t getU(int field) const;  // u1, u2, u4 or the low word of a u8; 0 when absent
   std::string getString(int field, bool *isNull = nullptr) const;
@@ -54,11 +55,12 @@ class CpuBodyReader {
 
  private:
   using Item = BodyField;
-  std::vector<Item> items() const { return bodyFields(m_bytes, m_base); }
+  const std::vector<Item> &items() const { return m_items; }
   bool find(int field, Item *out) const;
   uint32_t wordAt(size_t at) const;
   std::vector<uint8_t> m_bytes;
   size_t m_base;  // packet offset of m_bytes[0] minus 44, modulo 4
+  std::vector<Item> m_items;  // the fields, read once: a reply is asked for each of them
 };
 
 // Sends a request with the body and waits for nothing more: the reply's body, or an empty reader

@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/host_wire.h"
@@ -132,6 +133,8 @@ private:
 
   ServiceLibrary *m_library;
   HostGroup m_group;
+  std::unordered_map<std::string, int> m_hostTags;     // of m_group.tags
+  std::unordered_map<std::string, int> m_serviceTags;  // of peer.tags, as the service announced them
   // The host's write buffer, as the library sees it through the six words.
   uint32_t m_start = 0;
   uint32_t m_used = 0;

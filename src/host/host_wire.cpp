@@ -27,6 +27,7 @@ std::vector<uint8_t> encodePacket(Header h, const std::vector<uint8_t> &body) {
   h.headerLength = kHeaderBytes;
   h.bodyLength = static_cast<uint32_t>(payload.size());
   std::vector<uint8_t> out;
+  out.reserve(kHeaderBytes + payload.size());
   const uint32_t words[11] = {h.headerLength, h.bodyLength, h.sourceRN, h.destinationRN,
                               h.sequence, static_cast<uint32_t>(h.inReplyTo), static_cast<uint32_t>(h.kind),
                               static_cast<uint32_t>(h.id), h.flags, h.causality, h.depth};

@@ -131,4 +131,43 @@ TEST(ArmUnwindHost, DoRegAnsweredByAskingNextFrameAgainDoesNotRecurse) {
   host.shutdown();
 }
 
+// The answers kept while one NextFrame is answered go with it: the target may change between
+// requests, so every request asks the debugger again for its modes and for the instruction set
+// and procedure at the frame's pc.
+TEST(ArmUnwindHost, EachNextFrameAsksAfresh) {
+  ASSERT_TRUE(library().initializeService) << library().error;
+  ArmSnapshot snap;
+  std::string error;
+  ASSERT_TRUE(arm_snapshot_load(ARM_SNAPSHOT_DIR "/recurse-arm-O0-fp-leaf-body.snap", &snap, &error))
+      << error;
+  HostConnection host(&library(), cpuServiceHostGroup());
+  ASSERT_EQ(host.create("ARMService_so"), 1);
+  host.announce();
+  ASSERT_TRUE(host.negotiate());
+  ArmTargetModel model;
+  arm_snapshot_to_model(snap, &model);
+  std::vector<HostFrame> frames;
+  ASSERT_TRUE(arm_host_walk(host, snap, model, &frames));
+  ASSERT_GT(frames.size(), 3u);
+  arm_target_serve(host, cpuServiceHostGroup(), model);
+  for (int pass = 0; pass < 2; pass++)  // the same frames again ask as often as the first time
+    for (size_t i = 0; i < 3; i++) {
+      model.log.clear();
+      uint32_t ret = 0;
+      bool answered = false;
+      arm_host_step(host, "NextFrame", frames[i], &ret, &answered);
+      ASSERT_TRUE(answered);
+      auto asked = [&](const char *call, uint32_t adr, bool anyAdr) {
+        return std::count_if(model.log.begin(), model.log.end(),
+                             [&](const ModelCall &c) { return c.name == call && (anyAdr || c.adr == adr); });
+      };
+      EXPECT_GE(asked("GetDebugFlag", 0, true), 1) << "frame " << i << ", pass " << pass;
+      EXPECT_EQ(asked("SubCpuFAdr_Ind", frames[i].pc, false), 1) << "frame " << i << ", pass " << pass;
+      EXPECT_EQ(asked("GetProcInfo", frames[i].pc, false), 1) << "frame " << i << ", pass " << pass;
+    }
+  host.onRequest = nullptr;
+  host.drive();
+  host.shutdown();
+}
+
 }  // namespace
