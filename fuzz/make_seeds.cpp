@@ -467,35 +467,16 @@ void fp_seeds() {
     write_seed("fp_parse_fuzz", n++, text);
 }
 
-// Request bodies for the dispatcher, written by the record codecs (choices: id, same tags and logs).
-void dispatch_seeds() {
+// The call-back target reads its choices from the end of the input and its texts and byte
+// arrays from the front: one seed per request (a well-formed body) and one per call-back row,
+// each with a run of filler bytes for the values.
+void callbacks_seeds() {
   int n = 0;
-  auto seed = [&](int32_t id, const std::function<void(STPMessage &)> &fill) {
-    STPMessage m(1, 2, STP_KIND_BINARY, id, 0, STP_FLAG_REPLY_WANTED, 0x10001, 1);
-    fill(m);
-    m.setSequence(2);
-    uint32_t header = 0, body = 0;
-    const uint8_t *p = m.getPacket(&header, &body);
-    for (uint8_t mode : {0, 1})
-      write_seed("cpuservice_dispatch_fuzz", n++, std::string(1, static_cast<char>(id)) +
-                                                      std::string(1, static_cast<char>(mode)) +
-                                                      std::string(reinterpret_cast<const char *>(p + header), body));
-  };
-  seed(CPUService_REQ_FAtCall, [](STPMessage &m) { proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0}); });
-  seed(CPUService_REQ_PrintInstruction, [](STPMessage &m) {
-    proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0});
-    m.putU4(CPUService_TAG_inst, 0xE3A00001);
-    m.putU4(CPUService_TAG_opcode, 1);
-  });
-  seed(CPUService_REQ_CpuName, [](STPMessage &m) {
-    m.putString(CPUService_TAG_name, "arm");
-    m.putU4(CPUService_TAG_caseMod, 1);
-  });
-  seed(CPUService_REQ_Initialize, [](STPMessage &m) { proto_write_struct(m, CPUService_TAG_cpu, CpuRecord()); });
-  seed(CPUService_REQ_NextFrame, [](STPMessage &m) {
-    proto_write_struct(m, CPUService_TAG_cntx, CntxRecord());
-    proto_write_struct(m, CPUService_TAG_regcntx, CntxRecord());
-  });
+  const std::string filler(96, '\x01');
+  for (int32_t id = 0; id < CPUService_REQ_COUNT; ++id)
+    write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{'\x01', static_cast<char>(id), '\x01'});
+  for (int row = 0; row < 72; ++row)
+    write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{static_cast<char>(row), '\x00'});
 }
 
 }  // namespace
@@ -539,7 +520,7 @@ int main(int argc, char **argv) {
   elf_seeds();
   config_seeds();
   fp_seeds();
-  dispatch_seeds();
+  callbacks_seeds();
   type_layout_seeds();
   option_seeds();
   return 0;
