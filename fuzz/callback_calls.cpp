@@ -73,10 +73,9 @@ CntxRecord context(In &in) {
   return c;
 }
 
-#define ROW(name, ...)                                                                                       \
-  {                                                                                                          \
-#name, [](S & s, [[maybe_unused]] In & in) -> CallOutcome { __VA_ARGS__ }                                \
-  }
+// clang-format off
+#define ROW(name, ...) {#name, [](S &s, [[maybe_unused]] In &in) -> CallOutcome { __VA_ARGS__ }}
+// clang-format on
 
 }  // namespace
 
