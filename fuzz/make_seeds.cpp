@@ -142,6 +142,10 @@ void stp_seeds() {
   write_seed("stp_stream_fuzz", 0, std::string(1, '\x03') + two);
   write_seed("stp_stream_fuzz", 1, std::string(1, '\x00') + ascii + two);
   write_seed("stp_stream_fuzz", 2, std::string(1, '\x10') + two.substr(0, 40));
+  // Socket reads: no cut, two cuts (one inside a header) and the host way with three.
+  write_seed("stp_socket_read_fuzz", 0, std::string(1, '\x00') + ascii + two);
+  write_seed("stp_socket_read_fuzz", 1, std::string("\x02\x06\x00\x40\x00", 5) + two);
+  write_seed("stp_socket_read_fuzz", 2, std::string("\x0b\x01\x00\x30\x00\x50\x00", 7) + two + ascii);
 
   std::mt19937 rng(1);
   for (int n = 0; n < 6; ++n) {
@@ -300,10 +304,11 @@ void transport_seeds() {
   write_seed("stp_transport_fuzz", 1, front_text(queued) + back_bytes({1, 0, 0, 7}));
   // The NEGOTIATE body alone, for the control packets the target frames (after the header).
   STPMessage *negotiate = nullptr;
-  size_t consumed = 0;
+  STPPacketFrame frame;
   std::string body;
-  if (stp_cut_packet(reinterpret_cast<const uint8_t *>(queued.data()), queued.size(), &negotiate, &consumed) ==
-      STP_CUT_PACKET) {
+  const uint8_t *queuedBytes = reinterpret_cast<const uint8_t *>(queued.data());
+  if (stp_cut_packet(queuedBytes, queued.size(), &frame) == STP_CUT_PACKET &&
+      (negotiate = STPMessage::fromBytes(queuedBytes, frame.headerLength, frame.bodyLength)) != nullptr) {
     uint32_t header = 0, length = 0;
     const uint8_t *packet = negotiate->getPacket(&header, &length);
     body.assign(reinterpret_cast<const char *>(packet + header), length);
@@ -502,6 +507,43 @@ void option_seeds() {
                  back_bytes({3, 0, 0, 0}));
 }
 
+// The decoder targets take their choices from the end: the word (or halfword pair) last, in
+// little-endian order, the address before it, then the modes (zero bytes: fetch or print
+// mode, core 0, no opcode column, a one-byte buffer that the fuzzer widens).
+void arm_seeds() {
+  auto le = [](uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i)
+      b += static_cast<char>(v >> 8 * i);
+    return b;
+  };
+  int n = 0;
+  for (uint32_t word : {0xE3A00001u, 0xE59F0004u, 0xEBFFFFFEu, 0xE92D4010u, 0xEE300A01u, 0xEF000000u,
+                        0xF57FF05Fu, 0xE7F000F0u})
+    write_seed("arm_a32_fuzz", n++, std::string("\xff\x00\x00\x01", 4) + le(0x8000) + le(word));
+  n = 0;
+  // 16-bit pairs (movs, push, b), and 32-bit ones: bl, ldr.w, vmov.
+  for (uint32_t pair : {0x21012001u, 0xBF00B510u, 0xE7FEE7FEu, 0xF800F000u, 0x0004F8DFu, 0x0A10EE00u})
+    write_seed("arm_thumb_fuzz", n++,
+               std::string("\xff\x00\x00\x00\x00\x00\x01\x02", 8) + le(0x8000) + le(pair));
+}
+
+void text_target_seeds() {
+  int n = 0;
+  for (const char *text :
+       {"{\"a\": [1, 2.5e3, -0], \"b\": {\"c\": null, \"d\": true}}", "[\"\\u00e9\\n\", false, {}]",
+        "  12345678901234567890 ", "{\"key\": \"value\", \"key\": 1}"})
+    write_seed("json_parse_fuzz", n++, text);
+  n = 0;
+  const char *lines[] = {"CPUENUM(200, mychip, \"My Chip\", 13)", "CPUCORE(2, arm7tm, \"ARM 7tm\", 1, 25)",
+                         "CPUENUM(010,n,\"say \\\"q\\\"\",0x7)", "# CPUENUM(1, a, \"A\", 2)"};
+  for (const char *line : lines)
+    write_seed("cpumapping_line_fuzz", n++, line);
+  write_seed("cpumapping_file_fuzz", 0, std::string(lines[0]) + "\n" + lines[1] + "\n" + lines[3] + "\n");
+  write_seed("cpumapping_file_fuzz", 1,
+             "CPUCORE(300, c1, \"Core one\", 40, 301)\r\nCPUCORE(301, c2, \"Core two\", 41, 0)\r\n");
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_seeds DIR\n");
@@ -521,6 +563,8 @@ int main(int argc, char **argv) {
   config_seeds();
   fp_seeds();
   callbacks_seeds();
+  arm_seeds();
+  text_target_seeds();
   type_layout_seeds();
   option_seeds();
   return 0;

@@ -97,11 +97,11 @@ public:
     INITIAL_BUFFER_SIZE = 32768,
     IMMEDIATE_WRITE_THRESHOLD = 65536,  // buffered bytes that make a socket queue write at once
     MAX_SOCKET_WRITE = 1048576,
-    SHRINK_SIZE = 4194432,               // an emptied buffer larger than this returns to it
-    FORWARD_BLOCK_THRESHOLD = 10485760,  // forwarding back-pressure
-    MIN_READ_ROOM = 1024,                // free room wanted before a socket read
-    MAX_BODY_LENGTH = 64u << 20,         // largest body accepted from a peer
-    DELIVERABLE_BYTES = 40,              // buffered bytes that count as deliverable input
+    SHRINK_SIZE = 4194432,                  // an emptied buffer larger than this returns to it
+    FORWARD_BLOCK_THRESHOLD = 10485760,     // forwarding back-pressure
+    MIN_READ_ROOM = 1024,                   // free room wanted before a socket read
+    MAX_BODY_LENGTH = STP_MAX_BODY_LENGTH,  // largest body accepted from a peer
+    DELIVERABLE_BYTES = 40,                 // buffered bytes that count as deliverable input
     SERVICE_TIMEOUT_MS = 10000,
   };
 
