@@ -474,10 +474,10 @@ void fp_seeds() {
 
 // The call-back target reads its choices from the end of the input and its texts and byte
 // arrays from the front: one seed per request (a well-formed body) and one per call-back row,
-// each with a run of filler bytes for the values.
+// each with a run of filler bytes for the values, long enough for steps that follow.
 void callbacks_seeds() {
   int n = 0;
-  const std::string filler(96, '\x01');
+  const std::string filler(800, '\x01');
   for (int32_t id = 0; id < CPUService_REQ_COUNT; ++id)
     write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{'\x01', static_cast<char>(id), '\x01'});
   for (int row = 0; row < 72; ++row)
