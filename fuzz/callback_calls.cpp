@@ -242,5 +242,27 @@ const CallRow kCallRows[] = {
           uint32_t t = U(in), d = U(in), p = U(in);
           return text(s.uSbFNearest(a, t, d, p, U(in)));
         }),
+    // Operations that read what the calls answer further.
+    ROW(PrevInstAdr, return address(s.PrevInstAdr(A(in)));),
+    ROW(StackOffsetFAdr,
+        {
+          ProcInfoRecord r;
+          s.GetProcInfo(A(in), r, 1);
+          uint64_t offset = 0;
+          uint32_t reg = 0;
+          return result(!s.StackOffsetFAdr(&r, A(in), &offset, &reg));
+        }),
+    ROW(ReturnPointerLoweredFAdr,
+        {
+          bool known = false;
+          s.ReturnPointerLoweredFAdr(A(in), &known);
+          return result(!known);
+        }),
+    ROW(SymbolStartFAdr,
+        {
+          gadr a = A(in);
+          uint32_t t = U(in), d = U(in);
+          return address(s.SymbolStartFAdr(a, t, d, U(in)));
+        }),
 };
 const size_t kCallRowCount = sizeof kCallRows / sizeof kCallRows[0];

@@ -480,7 +480,7 @@ void callbacks_seeds() {
   const std::string filler(800, '\x01');
   for (int32_t id = 0; id < CPUService_REQ_COUNT; ++id)
     write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{'\x01', static_cast<char>(id), '\x01'});
-  for (int row = 0; row < 72; ++row)
+  for (int row = 0; row < 80; ++row)  // every row of the call table, the first ones twice
     write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{static_cast<char>(row), '\x00'});
 }
 
