@@ -20,7 +20,6 @@
 #include "callback_calls.h"
 #include "fuzz_descriptor.h"
 #include "fuzz_support.h"
-#include "stp/stp_retry.h"
 #include "stp/stp_specclass.h"
 #include "stp/stp_transport.h"
 #include "util/ut_notifier.h"
