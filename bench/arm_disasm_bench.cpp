@@ -1,22 +1,21 @@
 // A32 and Thumb disassembly throughput on real code (the test corpora, repeated into a large
-// blob), single thread (CPU time, the machine may be shared): decode+print and decode-only against
-// the Capstone library on the same instructions (detail off; Capstone always formats its text).
-// Prints each rate and the ratios to Capstone.
+// blob), single thread: decode+print and decode-only against the Capstone library on the same
+// instructions (detail off). Capstone always formats its text, so decode+print against it is the
+// like-for-like ratio; decode-only against it compares our decode with its decode and formatting.
+// Prints each rate and the ratios to Capstone, from the medians of CPU time over repetitions.
 #include <benchmark/benchmark.h>
 #include <capstone/capstone.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <map>
-#include <string>
 #include <vector>
 
-#include "arm/a32_corpus.h"
-#include "arm/thumb_corpus.h"
 #include "arm/arm_debugger.h"
 #include "arm/arm_disasm.h"
 #include "arm/arm_inst.h"
 #include "arm/arm_thumb.h"
+#include "arm/disasm_bench_blob.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -29,46 +28,8 @@ struct BenchDebugger : ArmDebugger {
 
 BenchDebugger benchDebugger;
 
-const std::vector<uint32_t> &blob() {
-  static const std::vector<uint32_t> words = [] {
-    size_t count;
-    const CorpusRow *rows = a32_corpus(&count);
-    std::vector<uint32_t> w;
-    for (int rep = 0; w.size() < 65536; ++rep)
-      for (size_t i = 0; i < count; ++i)
-        w.push_back(rows[(i * 7 + rep) % count].word);  // a different order each round
-    return w;
-  }();
-  return words;
-}
-
-// Compiled Thumb code of the corpus (not the hand-written forms) as a halfword stream, and the
-// number of instructions in it; one zero halfword pads the end.
-struct ThumbBlob {
-  std::vector<uint16_t> halfwords;
-  size_t instructions = 0;
-};
-const ThumbBlob &thumb_blob() {
-  static const ThumbBlob blob = [] {
-    size_t count;
-    const CorpusRow *rows = thumb_corpus(&count);
-    ThumbBlob b;
-    for (int rep = 0; b.halfwords.size() < 65536; ++rep) {
-      for (size_t i = 0; i < count; ++i) {
-        const CorpusRow &row = rows[(i * 7 + rep) % count];
-        if (strncmp(row.config, "asm", 3) == 0)
-          continue;
-        b.halfwords.push_back((uint16_t)row.word);
-        if (thumb_is_32bit(row.word & 0xffff))
-          b.halfwords.push_back((uint16_t)(row.word >> 16));
-        ++b.instructions;
-      }
-    }
-    b.halfwords.push_back(0);
-    return b;
-  }();
-  return blob;
-}
+const std::vector<uint32_t> &blob() { return disasm_bench_a32_words(); }
+const ThumbBenchBlob &thumb_blob() { return disasm_bench_thumb_blob(); }
 
 void set_up_decoder(uint32_t mode) {
   arm_set_debugger(&benchDebugger);
@@ -134,8 +95,7 @@ void BM_CapstoneArm(benchmark::State &state) {
 }
 BENCHMARK(BM_CapstoneArm);
 
-template <int PrintFlag>
-void thumb_pass(const ThumbBlob &b, char *line, size_t size) {
+template <int PrintFlag> void thumb_pass(const ThumbBenchBlob &b, char *line, size_t size) {
   const uint16_t *h = b.halfwords.data();
   size_t n = b.halfwords.size() - 1;
   for (size_t i = 0; i < n;) {
@@ -152,26 +112,26 @@ void thumb_pass(const ThumbBlob &b, char *line, size_t size) {
 }
 
 void BM_ThumbDecodePrint(benchmark::State &state) {
-  const ThumbBlob &b = thumb_blob();
+  const ThumbBenchBlob &b = thumb_blob();
   set_up_decoder(ARM_MODE_PRINT);
   char line[1024];
   for (auto _ : state)
     thumb_pass<1>(b, line, sizeof line);
-  state.SetItemsProcessed(state.iterations() * (int64_t)b.instructions);
+  state.SetItemsProcessed(state.iterations() * (int64_t)b.lengths.size());
 }
 BENCHMARK(BM_ThumbDecodePrint);
 
 void BM_ThumbDecodeOnly(benchmark::State &state) {
-  const ThumbBlob &b = thumb_blob();
+  const ThumbBenchBlob &b = thumb_blob();
   set_up_decoder(ARM_MODE_DECODE_ONLY);
   for (auto _ : state)
     thumb_pass<0>(b, nullptr, 0);
-  state.SetItemsProcessed(state.iterations() * (int64_t)b.instructions);
+  state.SetItemsProcessed(state.iterations() * (int64_t)b.lengths.size());
 }
 BENCHMARK(BM_ThumbDecodeOnly);
 
 void BM_CapstoneThumb(benchmark::State &state) {
-  const ThumbBlob &b = thumb_blob();
+  const ThumbBenchBlob &b = thumb_blob();
   csh handle;
   if (cs_open(CS_ARCH_ARM, (cs_mode)(CS_MODE_THUMB | CS_MODE_V8), &handle) != CS_ERR_OK) {
     state.SkipWithError("cs_open failed");
@@ -193,29 +153,33 @@ void BM_CapstoneThumb(benchmark::State &state) {
   }
   cs_free(insn, 1);
   cs_close(&handle);
-  state.SetItemsProcessed(state.iterations() * (int64_t)b.instructions);
+  state.SetItemsProcessed(state.iterations() * (int64_t)b.lengths.size());
 }
 BENCHMARK(BM_CapstoneThumb);
 
-// Console output plus the best per-word time of each benchmark over its repetitions (the least
-// disturbed by other load) for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> nsPerWord;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
-        continue;
-      std::string name = run.run_name.function_name;
-      bool thumb = name.find("Thumb") != std::string::npos;
-      double items = thumb ? (double)thumb_blob().instructions : (double)blob().size();
-      double ns = run.cpu_accumulated_time * 1e9 / (items * (double)run.iterations);
-      if (!nsPerWord.count(name) || ns < nsPerWord[name])
-        nsPerWord[name] = ns;
-    }
-  }
-};
+// Per-instruction figures of one instruction set, decode+print first (the headline: both sides
+// make text), then decode-only (ours without text against Capstone with it).
+void print_rates(const BenchRatioReporter &r, const char *set, const char *peer, const char *print,
+                 const char *decode, double instructions) {
+  if (!r.has(peer))
+    return;
+  double p = r.ns(peer) / instructions;
+  printf("%s, per instruction: Capstone (decode+print) %.1f ns", set, p);
+  if (r.has(print))
+    printf(", ours decode+print %.1f ns = %.1fx Capstone's rate", r.ns(print) / instructions,
+           p / (r.ns(print) / instructions));
+  if (r.has(decode))
+    printf("; ours decode-only %.1f ns = %.1fx Capstone's decode+print rate (Capstone cannot decode without "
+           "printing)",
+           r.ns(decode) / instructions, p / (r.ns(decode) / instructions));
+  printf("\n");
+}
+
+void summary(const BenchRatioReporter &r) {
+  print_rates(r, "A32", "BM_CapstoneArm", "BM_A32DecodePrint", "BM_A32DecodeOnly", (double)blob().size());
+  print_rates(r, "Thumb", "BM_CapstoneThumb", "BM_ThumbDecodePrint", "BM_ThumbDecodeOnly",
+              (double)thumb_blob().lengths.size());
+}
 
 }  // namespace
 
@@ -226,7 +190,7 @@ int main(int argc, char **argv) {
   ZSwitch_ProcessArgs(&swArgc, swArgv);
   ZSwitch_Set(arm_use_instruction_table_switch(), 0);  // the table printer's text
   // Ten repetitions, interleaved at random so that the peer and our code meet the same machine
-  // load, unless asked otherwise: the ratios use the best run of each.
+  // load, unless asked otherwise.
   std::vector<char *> args(argv, argv + argc);
   char repetitions[] = "--benchmark_repetitions=10";
   char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -241,26 +205,10 @@ int main(int argc, char **argv) {
   }
   argc = (int)args.size();
   args.push_back(nullptr);
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchmark::Initialize(&argc, args.data());
+  BenchRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto &t = reporter.nsPerWord;
-  if (t.count("BM_CapstoneArm")) {
-    double peer = t["BM_CapstoneArm"];
-    printf("\nper word: Capstone %.1f ns", peer);
-    for (const char *name : {"BM_A32DecodePrint", "BM_A32DecodeOnly"})
-      if (t.count(name))
-        printf(", %s %.1f ns (%.1fx Capstone's rate)", name + 3, t[name], peer / t[name]);
-    printf("\n");
-  }
-  if (t.count("BM_CapstoneThumb")) {
-    double peer = t["BM_CapstoneThumb"];
-    printf("per Thumb instruction: Capstone %.1f ns", peer);
-    for (const char *name : {"BM_ThumbDecodePrint", "BM_ThumbDecodeOnly"})
-      if (t.count(name))
-        printf(", %s %.1f ns (%.1fx Capstone's rate)", name + 3, t[name], peer / t[name]);
-    printf("\n");
-  }
+  reporter.basis();
+  summary(reporter);
   return 0;
 }

@@ -1,20 +1,26 @@
-// The ELF library against binutils on large gas objects made at start-up: the global symbol names of
-// an object with 100,000 global symbols (against nm -g --defined-only) and the header of the last of
-// 70,000 sections (against readelf -S). The peers run as processes with their output discarded; our
-// side opens, reads and closes the file each time as they do. The ratio lines follow the table.
+// The ELF library on large gas objects made at start-up: the defined global symbol names of an
+// object with 100,000 global symbols, and the header of the last of 70,000 sections. The peer is
+// elfutils' libelf in this process doing the same reading (open the file, find the table, collect
+// the names into one block; walk the section headers by name, copy the one found, close), timed
+// by CPU time. Then, as a second line each, nm -g --defined-only and readelf -S as whole
+// processes (spawn, loading, printing to /dev/null), timed by real time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <gelf.h>
+#include <libelf.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench_ratio.h"
 
 #include "cpuservice/elf/elf_reader.h"
 #include "cpuservice/elf/elf_symnames.h"
@@ -82,7 +88,61 @@ void BM_ElfReadSymbolNames(benchmark::State &state) {
     gen_free_fn(names);
   }
 }
-BENCHMARK(BM_ElfReadSymbolNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ElfReadSymbolNames)->Unit(benchmark::kMillisecond);
+
+// The section of the given type, or null.
+Elf_Scn *libelf_section_of_type(Elf *elf, uint32_t type) {
+  for (Elf_Scn *scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(scn, &header) && header.sh_type == type)
+      return scn;
+  }
+  return nullptr;
+}
+
+// The names of the defined global and weak symbols, as elf_read_symbol_names gives them: one
+// block of NUL-terminated names and an offset per name.
+uint64_t libelf_symbol_names(const char *path, std::vector<uint64_t> *offsets, std::vector<char> *names) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  Elf *elf = elf_begin(fd, ELF_C_READ, nullptr);
+  Elf_Scn *symtab = elf ? libelf_section_of_type(elf, SHT_SYMTAB) : nullptr;
+  GElf_Shdr header;
+  Elf_Data *data = symtab && gelf_getshdr(symtab, &header) ? elf_getdata(symtab, nullptr) : nullptr;
+  offsets->clear();
+  names->clear();
+  size_t count = data && header.sh_entsize ? header.sh_size / header.sh_entsize : 0;
+  for (size_t i = 1; i < count; ++i) {
+    GElf_Sym symbol;
+    if (!gelf_getsym(data, static_cast<int>(i), &symbol) || symbol.st_shndx == SHN_UNDEF)
+      continue;
+    unsigned bind = GELF_ST_BIND(symbol.st_info);
+    if (bind != STB_GLOBAL && bind != STB_WEAK)
+      continue;
+    const char *name = elf_strptr(elf, header.sh_link, symbol.st_name);
+    if (!name)
+      continue;
+    offsets->push_back(names->size());
+    names->insert(names->end(), name, name + strlen(name) + 1);
+  }
+  elf_end(elf);
+  close(fd);
+  return offsets->size();
+}
+
+void BM_LibelfSymbolNames(benchmark::State &state) {
+  std::vector<uint64_t> offsets;
+  std::vector<char> names;
+  for (auto _ : state) {
+    // Fresh blocks each time, as the project's reader hands out new ones.
+    std::vector<uint64_t>().swap(offsets);
+    std::vector<char>().swap(names);
+    if (libelf_symbol_names(symbols_object.c_str(), &offsets, &names) != static_cast<uint64_t>(symbol_count))
+      state.SkipWithError("wrong symbol count");
+  }
+}
+BENCHMARK(BM_LibelfSymbolNames)->Unit(benchmark::kMillisecond);
 
 void BM_NmGlobalDefined(benchmark::State &state) {
   for (auto _ : state)
@@ -100,7 +160,41 @@ void BM_ElfFindLastSection(benchmark::State &state) {
     gen_free_fn(h);
   }
 }
-BENCHMARK(BM_ElfFindLastSection)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ElfFindLastSection)->Unit(benchmark::kMillisecond);
+
+// A copy of the header of the first section named `name`, or false.
+bool libelf_find_section_header(const char *path, const char *name, GElf_Shdr *found) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  Elf *elf = elf_begin(fd, ELF_C_READ, nullptr);
+  size_t strndx = 0;
+  bool ok = false;
+  if (elf && elf_getshdrstrndx(elf, &strndx) == 0) {
+    for (Elf_Scn *scn = elf_nextscn(elf, nullptr); scn && !ok; scn = elf_nextscn(elf, scn)) {
+      GElf_Shdr header;
+      const char *text = gelf_getshdr(scn, &header) ? elf_strptr(elf, strndx, header.sh_name) : nullptr;
+      if (text && strcmp(text, name) == 0) {
+        *found = header;
+        ok = true;
+      }
+    }
+  }
+  elf_end(elf);
+  close(fd);
+  return ok;
+}
+
+void BM_LibelfFindLastSection(benchmark::State &state) {
+  std::string last = ".s" + std::to_string(section_count - 1);
+  for (auto _ : state) {
+    GElf_Shdr header;
+    if (!libelf_find_section_header(sections_object.c_str(), last.c_str(), &header))
+      state.SkipWithError("section not found");
+    benchmark::DoNotOptimize(header);
+  }
+}
+BENCHMARK(BM_LibelfFindLastSection)->Unit(benchmark::kMillisecond);
 
 void BM_ReadelfSections(benchmark::State &state) {
   for (auto _ : state)
@@ -109,40 +203,26 @@ void BM_ReadelfSections(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadelfSections)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's real time per iteration for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      if (run.iterations > 0)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void print_ratio(const RatioReporter &r, const std::string &ours, const std::string &peer, const char *label) {
-  auto a = r.times.find(ours), b = r.times.find(peer);
-  if (a == r.times.end() || b == r.times.end())
-    return;
-  printf("%s: %.3f ms against %.3f ms, ratio %.3f (below 1: faster than the peer)\n", label, a->second, b->second,
-         a->second / b->second);
+void summary(const BenchRatioReporter &r) {
+  r.ratio("elf_read_symbol_names / libelf", "BM_ElfReadSymbolNames", "BM_LibelfSymbolNames", "(CPU time)");
+  r.ratio("  the same / nm -g --defined-only process", "BM_ElfReadSymbolNames",
+          "BM_NmGlobalDefined/real_time", "(ours CPU, nm real time)");
+  r.ratio("elf_find_section_header / libelf", "BM_ElfFindLastSection", "BM_LibelfFindLastSection",
+          "(CPU time)");
+  r.ratio("  the same / readelf -S process", "BM_ElfFindLastSection", "BM_ReadelfSections/real_time",
+          "(ours CPU, readelf real time)");
 }
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!make_objects()) {
+  int status = bench_ratio_main(argc, argv, summary, [] {
+    elf_version(EV_CURRENT);
+    if (make_objects())
+      return true;
     fprintf(stderr, "elf_bench: GNU as is needed to make the objects (scripts/setup)\n");
-    return 1;
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratio(reporter, "BM_ElfReadSymbolNames/real_time", "BM_NmGlobalDefined/real_time",
-              "elf_read_symbol_names vs nm -g --defined-only");
-  print_ratio(reporter, "BM_ElfFindLastSection/real_time", "BM_ReadelfSections/real_time",
-              "elf_find_section_header vs readelf -S");
-  nftw(work_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-  benchmark::Shutdown();
-  return 0;
+    return false;
+  });
+  if (!work_dir.empty())
+    nftw(work_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  return status;
 }

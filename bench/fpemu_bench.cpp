@@ -1,6 +1,8 @@
 // Software floating point beside its peers: the 80-bit format against the host's x87 `long double`
 // and MPFR at 64 bits, the wide format against MPFR at 128 bits and `__float128`, parsing against
-// strtold and printing against snprintf. Each row prints its peers' figures and the ratios.
+// strtold and printing against snprintf. Each row prints its peers' figures and the ratios (CPU
+// time, medians of repetitions). MPFR's results are initialised once, outside the timed loops, as
+// a caller that keeps its variables would.
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 #include <math.h>
@@ -11,11 +13,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "target/fp80.h"
 #include "target/fpwide.h"
 
@@ -29,8 +31,11 @@ struct operands {
   std::vector<__float128> quad;
   std::vector<std::string> text;
   mpfr_t m64[kN], m128[kN];
+  mpfr_t r64, r128;  // the results of the MPFR rows
 
   operands() {
+    mpfr_init2(r64, 64);
+    mpfr_init2(r128, 128);
     std::mt19937_64 rng(0xbe4c);
     for (int i = 0; i < kN; i++) {
       long double d = ldexpl((long double)(rng() | 1ull << 63) / 0x1p63L, (int)(rng() % 200) - 100);
@@ -79,77 +84,61 @@ void run(benchmark::State &state, F f) {
 
 PAIR(fp80_add_ours, fpemu_value r; fp80_add(&o.x80[i], &o.x80[j], &r); benchmark::DoNotOptimize(r))
 PAIR(fp80_add_x87, long double r = o.ld[i] + o.ld[j]; benchmark::DoNotOptimize(r))
-PAIR(fp80_add_mpfr64, mpfr_t r; mpfr_init2(r, 64); mpfr_add(r, o.m64[i], o.m64[j], MPFR_RNDN); mpfr_clear(r))
+PAIR(fp80_add_mpfr64, mpfr_ptr r = o.r64; mpfr_add(r, o.m64[i], o.m64[j], MPFR_RNDN);
+     benchmark::DoNotOptimize(r))
 PAIR(fp80_mul_ours, fpemu_value r; fp80_mul(&o.x80[i], &o.x80[j], &r); benchmark::DoNotOptimize(r))
 PAIR(fp80_mul_x87, long double r = o.ld[i] * o.ld[j]; benchmark::DoNotOptimize(r))
-PAIR(fp80_mul_mpfr64, mpfr_t r; mpfr_init2(r, 64); mpfr_mul(r, o.m64[i], o.m64[j], MPFR_RNDN); mpfr_clear(r))
+PAIR(fp80_mul_mpfr64, mpfr_ptr r = o.r64; mpfr_mul(r, o.m64[i], o.m64[j], MPFR_RNDN);
+     benchmark::DoNotOptimize(r))
 PAIR(fp80_div_ours, fpemu_value r; fp80_div(&o.x80[i], &o.x80[j], &r); benchmark::DoNotOptimize(r))
 PAIR(fp80_div_x87, long double r = o.ld[i] / o.ld[j]; benchmark::DoNotOptimize(r))
-PAIR(fp80_div_mpfr64, mpfr_t r; mpfr_init2(r, 64); mpfr_div(r, o.m64[i], o.m64[j], MPFR_RNDN); mpfr_clear(r))
+PAIR(fp80_div_mpfr64, mpfr_ptr r = o.r64; mpfr_div(r, o.m64[i], o.m64[j], MPFR_RNDN);
+     benchmark::DoNotOptimize(r))
 PAIR(fp80_fma_ours, fpemu_value r; fp80_fma(&o.x80[i], &o.x80[j], &o.x80[(j + 1) & (kN - 1)], &r);
      benchmark::DoNotOptimize(r))
 PAIR(fp80_fma_x87, long double r = fmal(o.ld[i], o.ld[j], o.ld[(j + 1) & (kN - 1)]); benchmark::DoNotOptimize(r))
-PAIR(fp80_fma_mpfr64, mpfr_t r; mpfr_init2(r, 64);
-     mpfr_fma(r, o.m64[i], o.m64[j], o.m64[(j + 1) & (kN - 1)], MPFR_RNDN); mpfr_clear(r))
+PAIR(fp80_fma_mpfr64, mpfr_ptr r = o.r64;
+     mpfr_fma(r, o.m64[i], o.m64[j], o.m64[(j + 1) & (kN - 1)], MPFR_RNDN); benchmark::DoNotOptimize(r))
 PAIR(fp80_parse_ours, fpemu_value r; fp80_parse_plain(o.text[i].c_str(), &r); benchmark::DoNotOptimize(r))
 PAIR(fp80_parse_strtold, long double r = strtold(o.text[i].c_str(), nullptr); benchmark::DoNotOptimize(r))
-PAIR(fp80_parse_mpfr64, mpfr_t r; mpfr_init2(r, 64); mpfr_set_str(r, o.text[i].c_str(), 10, MPFR_RNDN);
-     mpfr_clear(r))
+PAIR(fp80_parse_mpfr64, mpfr_ptr r = o.r64; mpfr_set_str(r, o.text[i].c_str(), 10, MPFR_RNDN);
+     benchmark::DoNotOptimize(r))
 PAIR(fp80_print_ours, char b[40]; fp80_to_text(&o.x80[i], b, b + sizeof b - 1, 18); benchmark::DoNotOptimize(b))
 PAIR(fp80_print_snprintf, char b[40]; snprintf(b, sizeof b, "%.18Le", o.ld[i]); benchmark::DoNotOptimize(b))
 PAIR(fp80_print_mpfr64, char b[40]; mpfr_snprintf(b, sizeof b, "%.18Re", o.m64[i]); benchmark::DoNotOptimize(b))
 PAIR(wide_add_ours, fpemu_value r; fpwide_add(&o.wide[i], &o.wide[j], &r); benchmark::DoNotOptimize(r))
 PAIR(wide_add_float128, __float128 r = o.quad[i] + o.quad[j]; benchmark::DoNotOptimize(r))
-PAIR(wide_add_mpfr128, mpfr_t r; mpfr_init2(r, 128); mpfr_add(r, o.m128[i], o.m128[j], MPFR_RNDN); mpfr_clear(r))
+PAIR(wide_add_mpfr128, mpfr_ptr r = o.r128; mpfr_add(r, o.m128[i], o.m128[j], MPFR_RNDN);
+     benchmark::DoNotOptimize(r))
 PAIR(wide_mul_ours, fpemu_value r; fpwide_mul(&o.wide[i], &o.wide[j], &r); benchmark::DoNotOptimize(r))
 PAIR(wide_mul_float128, __float128 r = o.quad[i] * o.quad[j]; benchmark::DoNotOptimize(r))
-PAIR(wide_mul_mpfr128, mpfr_t r; mpfr_init2(r, 128); mpfr_mul(r, o.m128[i], o.m128[j], MPFR_RNDN); mpfr_clear(r))
+PAIR(wide_mul_mpfr128, mpfr_ptr r = o.r128; mpfr_mul(r, o.m128[i], o.m128[j], MPFR_RNDN);
+     benchmark::DoNotOptimize(r))
 PAIR(wide_div_ours, fpemu_value r; fpwide_div(&o.wide[i], &o.wide[j], &r); benchmark::DoNotOptimize(r))
 PAIR(wide_div_float128, __float128 r = o.quad[i] / o.quad[j]; benchmark::DoNotOptimize(r))
-PAIR(wide_div_mpfr128, mpfr_t r; mpfr_init2(r, 128); mpfr_div(r, o.m128[i], o.m128[j], MPFR_RNDN); mpfr_clear(r))
+PAIR(wide_div_mpfr128, mpfr_ptr r = o.r128; mpfr_div(r, o.m128[i], o.m128[j], MPFR_RNDN);
+     benchmark::DoNotOptimize(r))
 
-// Keeps each run's time per iteration so that the ratios can be printed after the table.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  // With repetitions the median stands for the row.
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      bool aggregate = r.run_type == Run::RT_Aggregate;
-      if (aggregate && r.aggregate_name != "median") continue;
-      if (!aggregate && ns.count(r.run_name.function_name) && r.repetitions > 1) continue;
-      ns[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void print_ratios(const std::map<std::string, double> &ns) {
+void print_ratios(const BenchRatioReporter &reporter) {
   const char *rows[][3] = {{"fp80_add", "x87", "mpfr64"},    {"fp80_mul", "x87", "mpfr64"},
                            {"fp80_div", "x87", "mpfr64"},    {"fp80_fma", "x87", "mpfr64"},
                            {"fp80_parse", "strtold", "mpfr64"}, {"fp80_print", "snprintf", "mpfr64"},
                            {"wide_add", "float128", "mpfr128"}, {"wide_mul", "float128", "mpfr128"},
                            {"wide_div", "float128", "mpfr128"}};
-  printf("\n%-11s %9s %9s %9s %12s %12s\n", "operation", "ours ns", "peer1 ns", "peer2 ns", "ours/peer1",
+  printf("%-11s %9s %9s %9s %12s %12s\n", "operation", "ours ns", "peer1 ns", "peer2 ns", "ours/peer1",
          "ours/peer2");
   for (auto &r : rows) {
-    auto get = [&](const char *suffix) {
-      auto it = ns.find(std::string(r[0]) + "_" + suffix);
-      return it == ns.end() ? 0.0 : it->second;
-    };
+    auto get = [&](const char *suffix) { return reporter.ns(std::string(r[0]) + "_" + suffix); };
     double ours = get("ours"), p1 = get(r[1]), p2 = get(r[2]);
     if (ours == 0 || p1 == 0 || p2 == 0) continue;
     printf("%-11s %9.1f %9.1f %9.1f %12.2f %12.2f   (peer1 %s, peer2 %s)\n", r[0], ours, p1, p2, ours / p1,
            ours / p2, r[1], r[2]);
   }
+  printf("fp80_print: the texts differ: ours writes the exponent as \"e14\" where the C library and MPFR\n"
+         "  write \"e+14\", and our digits past the 17th follow the system's rule, not exact decimal\n"
+         "  expansion; the ratio compares printers of the same value and precision, not the same text.\n");
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratios(reporter.ns);
-  return 0;
-}
+BENCH_RATIO_MAIN(print_ratios)

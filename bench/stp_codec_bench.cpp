@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "bench_ratio.h"
 #include "general/gen_core.h"
 #include "stp/stp_binary.h"
@@ -195,6 +197,51 @@ void BM_EncodeHandWritten(benchmark::State &state) {
 }
 BENCHMARK(BM_EncodeHandWritten);
 
+// ---- a message costs what it holds ----
+
+// A one-field message, new each time, with the thread's cache warm; `large` bytes were held by
+// a message freed before the runs (0: none).
+void small_new_messages(benchmark::State &state, size_t large) {
+  if (large) {
+    std::vector<uint8_t> bulk(large);
+    STPMessage *big = new STPMessage(1, 2, STP_KIND_BINARY, 17, 0, 0, 0, 0);
+    big->putArray(1, bulk.data(), static_cast<uint32_t>(large), 1);
+    delete big;
+  }
+  for (auto _ : state) {
+    STPMessage *m = new STPMessage(1, 2, STP_KIND_BINARY, 17, 0, 0, 0, 0);
+    m->putU4(1, 5);
+    m->setSequence(2);
+    benchmark::DoNotOptimize(m->getPacket());
+    delete m;
+  }
+}
+void BM_SmallNewMessage(benchmark::State &state) { small_new_messages(state, 0); }
+void BM_SmallNewMessageAfter60KBFreed(benchmark::State &state) { small_new_messages(state, 60000); }
+BENCHMARK(BM_SmallNewMessage);
+BENCHMARK(BM_SmallNewMessageAfter60KBFreed);
+
+// One message reset for a one-field body each time; it held `large` bytes before the runs.
+void small_reused_message(benchmark::State &state, size_t large) {
+  STPMessage m(1, 2, STP_KIND_BINARY, 17, 0, 0, 0, 0);
+  if (large) {
+    std::vector<uint8_t> bulk(large);
+    m.putArray(1, bulk.data(), static_cast<uint32_t>(large), 1);
+  }
+  for (auto _ : state) {
+    m.reset(1, 2, STP_KIND_BINARY, 17, 0, 0, 0, 0);
+    m.putU4(1, 5);
+    m.setSequence(2);
+    benchmark::DoNotOptimize(m.getPacket());
+  }
+}
+void BM_SmallReusedMessage(benchmark::State &state) { small_reused_message(state, 0); }
+void BM_SmallReusedMessageAfter100KB(benchmark::State &state) { small_reused_message(state, 100000); }
+void BM_SmallReusedMessageAfter1MB(benchmark::State &state) { small_reused_message(state, 1 << 20); }
+BENCHMARK(BM_SmallReusedMessage);
+BENCHMARK(BM_SmallReusedMessageAfter100KB);
+BENCHMARK(BM_SmallReusedMessageAfter1MB);
+
 // ---- decode ----
 
 void BM_DecodeRequest(benchmark::State &state) {
@@ -258,6 +305,12 @@ void summary(const BenchRatioReporter &r) {
   r.ratio("decode, fromBytes / hand-written", "BM_DecodeRequest", "BM_DecodeHandWritten", "");
   r.ratio("decode, reused message / hand-written", "BM_DecodeReused", "BM_DecodeHandWritten", "(aim <= 3)");
   r.ratio("decode, adopted block / hand-written", "BM_DecodeAdopted", "BM_DecodeHandWritten", "");
+  r.ratio("small new message, after 60 KB freed / fresh", "BM_SmallNewMessageAfter60KBFreed",
+          "BM_SmallNewMessage", "(aim <= 1.2)");
+  r.ratio("small reused message, after 100 KB / fresh", "BM_SmallReusedMessageAfter100KB",
+          "BM_SmallReusedMessage", "(aim <= 1.2)");
+  r.ratio("small reused message, after 1 MB / fresh", "BM_SmallReusedMessageAfter1MB",
+          "BM_SmallReusedMessage", "(aim <= 1.2)");
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-// A small request (three u4 fields) and its reply, through an in-process pair and through a
-// loopback TCP pair, both waited for by the same event loop; prints round trips per second of
-// each, their ratio, and the allocations per round trip.
+// A small request (three u4 fields, 72 bytes) and its reply (56 bytes), through an in-process
+// pair and through a loopback TCP pair, both waited for by the same event loop, with the
+// allocations per round trip; beside them the same bytes handed through a single-thread ring
+// (the limit of an in-process pair) and through a socketpair (the limit of a socket). All in one
+// thread, so CPU time is the cost.
 #include <benchmark/benchmark.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <stdio.h>
+#include <atomic>
 
-#include <map>
-#include <string>
+#include "bench_ratio.h"
 
 #include "general/gen_core.h"
 #include "stp/stp_socket_listener.h"
@@ -82,7 +86,7 @@ void BM_RoundTripInProcess(benchmark::State &state) {
   client->release();
   server->release();
 }
-BENCHMARK(BM_RoundTripInProcess)->UseRealTime();
+BENCHMARK(BM_RoundTripInProcess);
 
 void BM_RoundTripLoopbackTcp(benchmark::State &state) {
   STPTransport *client = new STPTransport(), *server = new STPTransport();
@@ -101,31 +105,88 @@ void BM_RoundTripLoopbackTcp(benchmark::State &state) {
   client->release();
   server->release();
 }
-BENCHMARK(BM_RoundTripLoopbackTcp)->UseRealTime();
+BENCHMARK(BM_RoundTripLoopbackTcp);
 
-// Keeps the rates so that the ratio can be printed after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      auto found = run.counters.find("items_per_second");
-      if (found != run.counters.end())
-        rates[run.run_name.function_name] = found->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
+// ---- the limits: the same bytes without a transport ----
+
+constexpr size_t kRequestBytes = 72;  // the packets of round_trip: a header, three u4 fields, the end word
+constexpr size_t kReplyBytes = 56;    // a header, one u4 field, the end word
+
+// A single-thread ring of fixed-size slots: the hand-off a transport pair could at best be.
+struct Ring {
+  alignas(64) uint8_t slots[8][128];
+  std::atomic<uint32_t> head{0}, tail{0};
+  void push(const uint8_t *bytes, size_t n) {
+    uint32_t t = tail.load(std::memory_order_relaxed);
+    memcpy(slots[t % 8], bytes, n);
+    tail.store(t + 1, std::memory_order_release);
   }
-  std::map<std::string, double> rates;
+  void pop(uint8_t *bytes, size_t n) {
+    uint32_t h = head.load(std::memory_order_relaxed);
+    while (tail.load(std::memory_order_acquire) == h) {
+    }
+    memcpy(bytes, slots[h % 8], n);
+    head.store(h + 1, std::memory_order_release);
+  }
 };
+
+// The sum of the three request words, written into the reply at the offset the codec uses.
+void answer(const uint8_t *request, uint8_t *reply) {
+  uint32_t a, b, c;
+  memcpy(&a, request + 48, 4);
+  memcpy(&b, request + 56, 4);
+  memcpy(&c, request + 64, 4);
+  uint32_t sum = a + b + c;
+  memcpy(reply + 48, &sum, 4);
+}
+
+void BM_QueueHandOff(benchmark::State &state) {
+  Ring ring;
+  uint8_t request[kRequestBytes] = {}, received[kRequestBytes], reply[kReplyBytes] = {}, back[kReplyBytes];
+  uint32_t i = 0;
+  for (auto _ : state) {
+    memcpy(request + 48, &i, 4);
+    ring.push(request, sizeof request);
+    ring.pop(received, sizeof received);
+    answer(received, reply);
+    ring.push(reply, sizeof reply);
+    ring.pop(back, sizeof back);
+    benchmark::DoNotOptimize(back);
+    ++i;
+  }
+}
+BENCHMARK(BM_QueueHandOff);
+
+// Both ends of a socketpair in this thread: request written and read, reply written and read.
+void BM_SocketpairPingPong(benchmark::State &state) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+    state.SkipWithError("socketpair");
+    return;
+  }
+  uint8_t request[kRequestBytes] = {}, received[kRequestBytes], reply[kReplyBytes] = {}, back[kReplyBytes];
+  for (auto _ : state) {
+    if (write(fds[0], request, sizeof request) != static_cast<ssize_t>(sizeof request) ||
+        read(fds[1], received, sizeof received) != static_cast<ssize_t>(sizeof received))
+      gen_fatal(1, "socketpair request failed");
+    answer(received, reply);
+    if (write(fds[1], reply, sizeof reply) != static_cast<ssize_t>(sizeof reply) ||
+        read(fds[0], back, sizeof back) != static_cast<ssize_t>(sizeof back))
+      gen_fatal(1, "socketpair reply failed");
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+BENCHMARK(BM_SocketpairPingPong);
+
+void summary(const BenchRatioReporter &r) {
+  r.ratio("in-process round trip / queue hand-off", "BM_RoundTripInProcess", "BM_QueueHandOff", "(aim <= 3)");
+  r.ratio("in-process round trip / socketpair ping-pong", "BM_RoundTripInProcess", "BM_SocketpairPingPong",
+          "");
+  r.ratio("in-process round trip / loopback TCP", "BM_RoundTripInProcess", "BM_RoundTripLoopbackTcp", "");
+  r.ratio("loopback TCP / socketpair ping-pong", "BM_RoundTripLoopbackTcp", "BM_SocketpairPingPong", "");
+}
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double inProcess = reporter.rates["BM_RoundTripInProcess"];
-  double tcp = reporter.rates["BM_RoundTripLoopbackTcp"];
-  printf("round trips/s: in-process %.0f, loopback TCP %.0f, ratio %.1f\n", inProcess, tcp,
-         tcp > 0 ? inProcess / tcp : 0.0);
-  return 0;
-}
+BENCH_RATIO_MAIN(summary)

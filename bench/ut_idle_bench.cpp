@@ -1,7 +1,9 @@
 // The cost of one event-loop pass, side by side with libuv and libevent passes of the same kind
 // and with a bare poll(2) (the limit of a socket step): N timers all due, N timers none due,
 // N idlers, one socket that is not ready with a time-out of 0; plus the pass of a hosted service
-// waiting for its host.
+// waiting for its host. A libuv pass (uv_run with UV_RUN_NOWAIT) always asks the kernel once
+// (epoll_wait), so it is compared with our step and a socket step on a quiet pipe (one poll);
+// the step alone, which makes no system call, is shown beside it for what it is.
 #include <benchmark/benchmark.h>
 #include <event2/event.h>
 #include <poll.h>
@@ -129,6 +131,49 @@ void BM_TimersNoneDue(benchmark::State &state) { project_timers(state, 3600000);
 BENCHMARK(BM_TimersAllDue)->Arg(1)->Arg(100)->Arg(1000);
 BENCHMARK(BM_TimersNoneDue)->Arg(1)->Arg(1000);
 
+// A pipe whose read end never becomes readable, closed with the object.
+struct QuietPipe {
+  int fds[2] = {-1, -1};
+  QuietPipe() {
+    if (pipe(fds) != 0)
+      fds[0] = fds[1] = -1;
+  }
+  ~QuietPipe() {
+    for (int fd : fds)
+      if (fd >= 0)
+        close(fd);
+  }
+  QuietPipe(const QuietPipe &) = delete;
+  QuietPipe &operator=(const QuietPipe &) = delete;
+};
+
+// One of our steps followed by a socket step of time-out 0 on a quiet pipe: the same system call
+// a libuv pass makes.
+template <typename Step>
+void project_pass_with_poll(benchmark::State &state, IdleNotifier &notifier, Step step) {
+  QuietPipe quietPipe;
+  QuietSocket quiet(quietPipe.fds[0]);
+  notifier.addSocketListener(&quiet);
+  step();
+  notifier.notifySocketActivity(0, true, false);
+  for (auto _ : state) {
+    step();
+    notifier.notifySocketActivity(0, true, false);
+  }
+  notifier.removeSocketListener(&quiet);
+}
+
+void BM_TimersNoneDueWithPoll(benchmark::State &state) {
+  IdleNotifier notifier;
+  std::vector<CountingTimer> timers(static_cast<size_t>(state.range(0)));
+  for (CountingTimer &t : timers)
+    notifier.addTimer(&t, 3600000);
+  project_pass_with_poll(state, notifier, [&] { notifier.notifyTimers(false); });
+  for (CountingTimer &t : timers)
+    notifier.removeTimer(&t);
+}
+BENCHMARK(BM_TimersNoneDueWithPoll)->Arg(1000);
+
 struct LibeventTimer {
   event *ev;
   timeval tv;
@@ -160,21 +205,41 @@ void BM_LibeventTimersAllDue(benchmark::State &state) {
 BENCHMARK(BM_LibeventTimersAllDue)->Arg(1000);
 
 void on_uv_timer(uv_timer_t *) {}
+void on_uv_poll(uv_poll_t *, int, int) {}
+
+// A libuv loop watching a quiet pipe for reading, as the project's passes with a poll do. The
+// benchmark closes its own handles, then calls finish(), which runs their close callbacks while
+// they still exist.
+struct UvLoopWithQuietPipe {
+  uv_loop_t loop;
+  QuietPipe quietPipe;
+  uv_poll_t poll;
+  UvLoopWithQuietPipe() {
+    uv_loop_init(&loop);
+    uv_poll_init(&loop, &poll, quietPipe.fds[0]);
+    uv_poll_start(&poll, UV_READABLE, on_uv_poll);
+  }
+  void finish() {
+    uv_close(reinterpret_cast<uv_handle_t *>(&poll), nullptr);
+    uv_run(&loop, UV_RUN_DEFAULT);
+    uv_loop_close(&loop);
+  }
+  UvLoopWithQuietPipe(const UvLoopWithQuietPipe &) = delete;
+  UvLoopWithQuietPipe &operator=(const UvLoopWithQuietPipe &) = delete;
+};
 
 void BM_LibuvTimersNoneDue(benchmark::State &state) {
-  uv_loop_t loop;
-  uv_loop_init(&loop);
+  UvLoopWithQuietPipe uv;
   std::vector<uv_timer_t> timers(static_cast<size_t>(state.range(0)));
   for (uv_timer_t &t : timers) {
-    uv_timer_init(&loop, &t);
+    uv_timer_init(&uv.loop, &t);
     uv_timer_start(&t, on_uv_timer, 3600000, 0);
   }
   for (auto _ : state)
-    uv_run(&loop, UV_RUN_NOWAIT);
+    uv_run(&uv.loop, UV_RUN_NOWAIT);
   for (uv_timer_t &t : timers)
     uv_close(reinterpret_cast<uv_handle_t *>(&t), nullptr);
-  uv_run(&loop, UV_RUN_DEFAULT);
-  uv_loop_close(&loop);
+  uv.finish();
 }
 BENCHMARK(BM_LibuvTimersNoneDue)->Arg(1000);
 
@@ -197,24 +262,33 @@ void BM_Idlers(benchmark::State &state) {
 }
 BENCHMARK(BM_Idlers)->Arg(1)->Arg(1000);
 
+void BM_IdlersWithPoll(benchmark::State &state) {
+  IdleNotifier notifier;
+  std::vector<CountingIdler> idlers(static_cast<size_t>(state.range(0)));
+  for (CountingIdler &i : idlers)
+    notifier.addIdler(&i);
+  project_pass_with_poll(state, notifier, [&] { notifier.notifyIdle(false); });
+  for (CountingIdler &i : idlers)
+    notifier.removeIdler(&i);
+}
+BENCHMARK(BM_IdlersWithPoll)->Arg(1000);
+
 void on_uv_idle(uv_idle_t *handle) { ++*static_cast<long *>(handle->data); }
 
 void BM_LibuvIdlers(benchmark::State &state) {
-  uv_loop_t loop;
-  uv_loop_init(&loop);
+  UvLoopWithQuietPipe uv;
   long calls = 0;
   std::vector<uv_idle_t> idlers(static_cast<size_t>(state.range(0)));
   for (uv_idle_t &i : idlers) {
-    uv_idle_init(&loop, &i);
+    uv_idle_init(&uv.loop, &i);
     i.data = &calls;
     uv_idle_start(&i, on_uv_idle);
   }
   for (auto _ : state)
-    uv_run(&loop, UV_RUN_NOWAIT);
+    uv_run(&uv.loop, UV_RUN_NOWAIT);
   for (uv_idle_t &i : idlers)
     uv_close(reinterpret_cast<uv_handle_t *>(&i), nullptr);
-  uv_run(&loop, UV_RUN_DEFAULT);
-  uv_loop_close(&loop);
+  uv.finish();
 }
 BENCHMARK(BM_LibuvIdlers)->Arg(1000);
 
@@ -268,11 +342,17 @@ BENCHMARK(BM_ByteBufferWordsRoundTrip);
 
 void summary(const BenchRatioReporter &r) {
   r.ratio("timers none due, N=1000 / N=1", "BM_TimersNoneDue/1000", "BM_TimersNoneDue/1", "(aim <= 2)");
-  r.ratio("timers none due N=1000 / libuv", "BM_TimersNoneDue/1000", "BM_LibuvTimersNoneDue/1000", "");
+  r.ratio("timers none due N=1000 + poll / libuv", "BM_TimersNoneDueWithPoll/1000",
+          "BM_LibuvTimersNoneDue/1000", "(one poll against one epoll_wait)");
+  r.ratio("  timers step alone / libuv", "BM_TimersNoneDue/1000", "BM_LibuvTimersNoneDue/1000",
+          "(ours no system call, libuv one epoll_wait)");
   r.ratio("timers all due N=1000 / libevent", "BM_TimersAllDue/1000", "BM_LibeventTimersAllDue/1000",
           "(aim under 100 us)");
   r.ratio("timers all due N=1000 / N=100", "BM_TimersAllDue/1000", "BM_TimersAllDue/100", "(linear: ~10)");
-  r.ratio("idlers N=1000 / libuv", "BM_Idlers/1000", "BM_LibuvIdlers/1000", "");
+  r.ratio("idlers N=1000 + poll / libuv", "BM_IdlersWithPoll/1000", "BM_LibuvIdlers/1000",
+          "(one poll against one epoll_wait)");
+  r.ratio("  idlers step alone / libuv", "BM_Idlers/1000", "BM_LibuvIdlers/1000",
+          "(ours no system call, libuv one epoll_wait)");
   r.ratio("socket step, time-out 0 / bare poll", "BM_SocketStepTimeoutZero", "BM_BarePoll", "");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpuservice/cpusvc_records.h"
+#include "fuzz_messages.h"
 #include "fuzz_support.h"
 #include "stp/stp_log.h"
 
@@ -35,20 +36,6 @@ std::unique_ptr<STPMessage> received(STPMessage &built) {
   uint32_t header = 0, body = 0;
   const uint8_t *packet = built.getPacket(&header, &body);
   return std::unique_ptr<STPMessage>(STPMessage::fromBytes(packet, header, body));
-}
-
-// A received message whose body is the given bytes (whole words, the last ones zero-padded).
-std::unique_ptr<STPMessage> with_body(const uint8_t *bytes, size_t size) {
-  auto built = new_body();
-  built->setSequence(2);
-  uint32_t header = 0, body = 0;
-  const uint8_t *packet = built->getPacket(&header, &body);
-  std::vector<uint8_t> all(packet, packet + header);
-  all.insert(all.end(), bytes, bytes + size);
-  all.resize((all.size() + 3) & ~size_t(3));
-  stp_store_le32(&all[4], static_cast<uint32_t>(all.size() - header));
-  return std::unique_ptr<STPMessage>(
-      STPMessage::fromBytes(all.data(), header, static_cast<uint32_t>(all.size() - header)));
 }
 
 template <typename R> void read_record(STPMessage &message, const int32_t *tagMap) {
@@ -98,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     tagMap[i] = mode % 2 ? (i + mode) % CPUService_TAG_COUNT : i;
   if (mode % 2)
     tagMap[mode % CPUService_TAG_COUNT] = -1;  // a name the peer lacks
-  auto message = with_body(data + 2, size - 2);
+  auto message = fuzz_received_body(3, STP_FLAG_REPLY_WANTED, data + 2, size - 2);
   if (!message)
     return 0;
   reader(*message, mode && mode % 2 == 0 ? nullptr : tagMap.data());

@@ -144,9 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *f = fopen(path.c_str(), "rb");
   if (!f)
     return 0;
-  int sink = 0;
-  elf_set_error_sink(&sink);
   {
+    ElfStateGuard guard;  // each input starts with the byte order unset
     BoundedHeap heap(size);
     headers(f, path.c_str());
     sections(f);
@@ -159,8 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       records(f, count, offset, cls);
     gen_free_fn(elf_find_section_header_in_file(path.c_str(), ".text"));
   }
-  elf_set_error_sink(nullptr);
-  elf_set_byte_order(ELF_ORDER_UNSET);
   fclose(f);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "general/gen_process.h"
 #include "general/gen_string.h"
 #include "protocols/proto_codec.h"
+#include "protocols/servicerouter_codecs.h"
 #include "stp/stp_ascii.h"
 #include "stp/stp_message.h"
 #include "stp/stp_transport.h"
@@ -484,6 +485,74 @@ void callbacks_seeds() {
     write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{static_cast<char>(row), '\x00'});
 }
 
+// Code images: a small one by hand with every kind of line.
+void image_seeds() {
+  write_seed("arm_image_fuzz", 0,
+             "# seed\nimage 1\nproc 00008000 00008010 1 f\ncode 00008000 00008010 thumb\n"
+             "bytes 00008000 80b500af7047\ncode 9000 9008 a32\nbytes 9000 1eff2fe1\n");
+  write_seed("arm_image_fuzz", 1, "image 1\r\nbytes fffffffe 0102\n");
+}
+
+// Messages of the router for the ServiceRouter dispatcher (choices: id, same tags and log), and
+// zone files as a router writes them.
+void router_seeds() {
+  int n = 0;
+  auto seed = [&](int32_t id, const std::function<void(STPMessage &)> &fill) {
+    STPMessage m(1, 2, STP_KIND_BINARY, id, 0, 0x22, 0x10001, 1);
+    fill(m);
+    m.setSequence(2);
+    uint32_t header = 0, body = 0;
+    const uint8_t *p = m.getPacket(&header, &body);
+    for (uint8_t mode : {0, 1})
+      write_seed("servicerouter_dispatch_fuzz", n++,
+                 std::string(1, static_cast<char>(id)) + std::string(1, static_cast<char>(mode)) +
+                     std::string(reinterpret_cast<const char *>(p + header), body));
+  };
+  auto strings = [](std::initializer_list<const char *> items) {
+    StringListRecord list;
+    list.count = static_cast<uint32_t>(items.size());
+    list.data = gen_new_array<char *>(items.size());
+    uint32_t i = 0;
+    for (const char *item : items)
+      list.data[i++] = item ? gen_strdup(item) : nullptr;
+    return list;
+  };
+  seed(ServiceRouter_REQ_StartPlugin, [&](STPMessage &m) {
+    proto_write_struct(m, ServiceRouter_TAG_args, strings({"prog", "-a", nullptr, "", "x", "y", "z"}));
+    m.putU4(ServiceRouter_TAG_cookie, 3);
+    m.putString(ServiceRouter_TAG_working_dir, "/tmp");
+    proto_write_struct(m, ServiceRouter_TAG_envs, strings({"A", "1"}));
+  });
+  seed(ServiceRouter_REQ_RNBlockReservedEvent, [](STPMessage &m) {
+    U4ListRecord rns;
+    rns.count = 3;
+    rns.data = gen_new_array<uint32_t>(3);
+    rns.data[0] = 100, rns.data[1] = 101, rns.data[2] = 102;
+    proto_write_struct(m, ServiceRouter_TAG_rn_list, rns);
+  });
+  seed(ServiceRouter_REQ_ConnectionReplyEvent, [](STPMessage &m) {
+    m.putString(ServiceRouter_TAG_serviceName, "Ping");
+    m.putU4(ServiceRouter_TAG_localRN, 104);
+    m.putU1(ServiceRouter_TAG_wasFound, 1);
+    m.putString(ServiceRouter_TAG_error_msg, "");
+  });
+  seed(ServiceRouter_REQ_PluginId, [](STPMessage &m) { m.putU4(ServiceRouter_TAG_plugin_id, 7); });
+  int f = 0;
+  for (const char *text : {"Port = 4711\nPid = 1\n", "Port = 0x10\nPid = -1\n", "%include \"svc\"\nPort = 1\n"})
+    write_seed("servicerouter_zonefile_fuzz", f++, text);
+}
+
+// Recorded stops: a small one by hand (the recorder is a Python script).
+void snapshot_seeds() {
+  write_seed("arm_snapshot_fuzz", 0,
+             "# seed\nsnapshot s\nos linux\narchclass 0\nreg 13 0x1000\nreg 15 0x8000\n"
+             "special adrStartHigh 0x8000\nsection 0x8000 0x8010 .text\n"
+             "proc 0x8000 0x8010 thumb 0 debug 1 framesize 4 rsm 0x4800 fsm 0x0 rso -4 main\noffset 8 11\n"
+             "mem 0x00008000 00482de90db0a0e1\nmem 0x00008008 0088bde8\nmem 0x00001000 0000000004800000\n"
+             "frame 0 pc 0x8000 sp 0x1000 r11 0x0 cfa 0x1000 kind normal\nend\n");
+  write_seed("arm_snapshot_fuzz", 1, "snapshot t\nmem 0xfffffffe 0102\nmem 0xfffffff0 00\nend\n");
+}
+
 }  // namespace
 
 // Layouts as a debugger describes them: an aggregate of floats, an array, a vector, a union.
@@ -544,6 +613,19 @@ void text_target_seeds() {
              "CPUCORE(300, c1, \"Core one\", 40, 301)\r\nCPUCORE(301, c2, \"Core two\", 41, 0)\r\n");
 }
 
+// A library's list of two instructions for one call, through the decoders' text and directly.
+void cpuinfo_seeds() {
+  std::string texts = front_text("add r0, r1, #0x1f <lbl_x>") + front_text("e281001f") +
+                      front_text("ldr r0, [pc, #0x10] (sym)");
+  int n = 0;
+  for (uint8_t viaText : {1, 0}) {
+    std::vector<uint8_t> choices = {1, 3, 5, 0, 0, 0x80, 0, 0xe2, 0x81, 0, 0x1f, viaText, viaText, 15, 1, 0};
+    for (uint8_t b : {2, 1, 6, 1, 1, 0, 12, 6, 1, 0})
+      choices.push_back(b);
+    write_seed("dis_cpuinfo_fuzz", n++, texts + back_bytes(choices));
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_seeds DIR\n");
@@ -567,5 +649,9 @@ int main(int argc, char **argv) {
   text_target_seeds();
   type_layout_seeds();
   option_seeds();
+  image_seeds();
+  cpuinfo_seeds();
+  router_seeds();
+  snapshot_seeds();
   return 0;
 }

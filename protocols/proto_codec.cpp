@@ -13,6 +13,13 @@ void proto_log_address(STPLog &log, const gadr &address) { log.appendHex64(addre
 
 void proto_log_handle(STPLog &log, uint32_t handle) { log.appendf("%.8x", handle); }
 
+void proto_log_words(STPLog &log, const uint32_t *elements, uint32_t count) {
+  for (uint32_t i = 0; elements && i < count; ++i) {
+    log.append(", ");
+    log.appendHex(elements[i], false);
+  }
+}
+
 void proto_log_enum(STPLog &log, int32_t value) { log.appendf("%d", value); }
 
 void proto_write_address(STPMessage &message, int32_t tag, const gadr &address) {
@@ -30,6 +37,10 @@ void proto_write_handle(STPMessage &message, int32_t tag, uint32_t handle) {
 
 void proto_write_bytes(STPMessage &message, int32_t tag, const uint8_t *bytes, uint32_t count) {
   message.putCountedArray(tag, bytes, bytes ? count : 0, 1);
+}
+
+void proto_write_words(STPMessage &message, int32_t tag, const uint32_t *words, uint32_t count) {
+  message.putCountedArray(tag, words, words ? count : 0, 4);
 }
 
 gadr proto_read_address(STPMessage &message, int32_t peerTag) {
@@ -52,6 +63,10 @@ uint32_t proto_read_handle(STPMessage &message, int32_t peerTag) {
 
 uint8_t *proto_read_bytes_raw(STPMessage &message, int32_t peerTag, uint32_t *count) {
   return static_cast<uint8_t *>(message.getCountedArray(peerTag, 1, count));
+}
+
+uint32_t *proto_read_words(STPMessage &message, int32_t peerTag, uint32_t *count) {
+  return static_cast<uint32_t *>(message.getCountedArray(peerTag, 4, count));
 }
 
 namespace {

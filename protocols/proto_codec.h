@@ -39,6 +39,8 @@ template <typename T> void proto_log_numbers(STPLog &log, const T *elements, uin
     log.append(", ");
   }
 }
+// Counted 4-byte values: ", " before each element.
+void proto_log_words(STPLog &log, const uint32_t *elements, uint32_t count);
 inline void proto_log_element(STPLog &log, char *text) { proto_log_text(log, text); }
 inline void proto_log_element(STPLog &log, const gadr &address) { proto_log_address(log, address); }
 template <typename R> void proto_log_element(STPLog &log, const R &record) { proto_log(record, log); }
@@ -55,6 +57,8 @@ void proto_write_address(STPMessage &message, int32_t tag, const gadr &address);
 void proto_write_handle(STPMessage &message, int32_t tag, uint32_t handle);
 // A counted array item of `count` bytes (none when the array is null).
 void proto_write_bytes(STPMessage &message, int32_t tag, const uint8_t *bytes, uint32_t count);
+// The same of `count` 4-byte values.
+void proto_write_words(STPMessage &message, int32_t tag, const uint32_t *words, uint32_t count);
 template <typename R> void proto_write_struct(STPMessage &message, int32_t tag, const R &record) {
   uint32_t start = message.beginStruct(tag);
   proto_write(record, message);
@@ -94,6 +98,8 @@ template <typename C> void proto_set_count(C *field, uint32_t n) {
 }
 // The bytes of a counted array item (null when absent or empty); *count the bytes kept.
 uint8_t *proto_read_bytes_raw(STPMessage &message, int32_t peerTag, uint32_t *count);
+// The 4-byte values of a counted array item (null when absent or empty).
+uint32_t *proto_read_words(STPMessage &message, int32_t peerTag, uint32_t *count);
 template <typename C> uint8_t *proto_read_bytes(STPMessage &message, int32_t peerTag, C *count) {
   uint32_t n;
   uint8_t *bytes = proto_read_bytes_raw(message, peerTag, &n);

@@ -72,8 +72,9 @@ void proto_log_unknown(STPSpecClass *group, const char *className, int id) {
 
 // ---- ProtoCall ----
 
-ProtoCall::ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error)
-    : m_group(group), m_row(row), m_retry(retry), m_error(error) {
+ProtoCall::ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error,
+                     uint32_t headerFlags)
+    : m_group(group), m_row(row), m_retry(retry), m_error(error), m_headerFlags(headerFlags) {
   m_group->addRef();
   m_condition = new STP_RetryCondition(m_group);
 }
@@ -102,8 +103,8 @@ void ProtoCall::endSendLine() { proto_log_finish(*m_group->sendLog, m_group); }
 STPMessage &ProtoCall::request() {
   if (!m_request)
     m_request = STPTransport::newRequestMessage(static_cast<uint32_t>(m_group->localRN),
-                                                static_cast<uint32_t>(m_group->remoteRN), STP_KIND_BINARY, m_row->id,
-                                                STP_FLAG_REPLY_WANTED | STP_FLAG_HOLD_OTHERS);
+                                                static_cast<uint32_t>(m_group->remoteRN), STP_KIND_BINARY,
+                                                m_row->id, m_headerFlags);
   return *m_request;
 }
 
@@ -120,6 +121,15 @@ STPMessage *ProtoCall::transmit() {
   if (m_reply)
     m_group->noteTraffic(false);
   return m_reply;
+}
+
+bool ProtoCall::post(bool sendNow) {
+  STPTransport *transport = m_group->transport;
+  uint32_t sequence =
+      sendNow ? transport->sendMessage(&request(), m_retry, m_error) : transport->enqueueMessage(&request());
+  delete m_request;
+  m_request = nullptr;
+  return m_group->sendDone(m_row, true, m_retry, m_condition, sequence);
 }
 
 STPLog *ProtoCall::received() {

@@ -87,11 +87,13 @@ void proto_log_unknown(STPSpecClass *group, const char *className, int id);
 // Holds a reference on the group and a retry condition on it for the length of the call. The
 // generated send function calls begin (the send checks, the open trace scope), writes the
 // request fields into request(), calls transmit (send and wait) and, on a reply, reads its
-// fields and calls received. Whatever step fails, the destructor closes the trace scope if it
-// was opened and lets go of everything the call holds.
+// fields and calls received; a one-way message ends with post instead of transmit. Whatever
+// step fails, the destructor closes the trace scope if it was opened and lets go of everything
+// the call holds.
 class ProtoCall {
  public:
-  ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error);
+  // headerFlags: the STP_FLAG_* bits of the request's header.
+  ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error, uint32_t headerFlags);
   ~ProtoCall();
   ProtoCall(const ProtoCall &) = delete;
   ProtoCall &operator=(const ProtoCall &) = delete;
@@ -102,11 +104,14 @@ class ProtoCall {
   // The send log whose line the request items complete (then endSendLine), or null.
   STPLog *sendLog() const;
   void endSendLine();
-  // The request being built: binary, reply wanted, held in its causal chain.
+  // The request being built: binary, with the header flags given.
   STPMessage &request();
   // Sends the request and waits for the reply; null when either failed (the error record says
   // why).
   STPMessage *transmit();
+  // A one-way message: written out (waiting through the retry handler) with sendNow, else
+  // queued for the transport's next step; false when the transport refused it.
+  bool post(bool sendNow);
   // The peer's tag for one of our tags.
   int32_t peer(int32_t tag) const { return proto_peer(m_group->tagMap, tag); }
   // After the reply fields are read: closes the trace scope and returns the receive log, whose
@@ -119,6 +124,7 @@ class ProtoCall {
   STPMessageDesc *m_row;
   RetryHandler *m_retry;
   STPError *m_error;
+  uint32_t m_headerFlags;
   STP_RetryCondition *m_condition;
   STPMessage *m_request = nullptr;
   STPMessage *m_reply = nullptr;

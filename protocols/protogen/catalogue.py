@@ -1,11 +1,14 @@
 """Reading and validating a message-group catalogue (the notation is described at the top of
 each catalogue file). A problem stops generation with "file:line: text"."""
 
+import copy
 import re
 
 SCALARS = {"u1", "u2", "u4", "u8", "r8"}
 QUALIFIERS = {"u1": {"flag", "byte", "sbyte"}, "u4": {"enum", "flag"}}
 LIST_IDS = (22, 23)  # element count and element ids of lists; never translated
+ROW_REQUEST, ROW_ONE_WAY, ROW_DELIVERY = 0x1, 0x2, 0x10
+ROW_FLAGS = 0x1 | 0x2 | 0x4 | 0x10 | 0x80 | 0x100  # the row bits the message group knows
 
 
 class CatalogueError(Exception):
@@ -51,18 +54,20 @@ class Record:
 
 
 class Message:
-    def __init__(self, id_, name, request, reply, line):
+    def __init__(self, id_, name, request, reply, line, flags=None):
         self.id = id_
         self.name = name
         self.request = request
         self.reply = reply
         self.line = line
+        self.flags = flags  # the row's own flags; None: the group's rowflags
 
 
 class Catalogue:
     def __init__(self):
         self.group = None
         self.row_flags = 0
+        self.header_flags = 0  # added to the header flags of every call that waits for a reply
         self.counts = {}
         self.consts = {}
         self.field_names = []
@@ -73,9 +78,34 @@ class Catalogue:
         self.skeleton = None   # Skeleton, or None for a group without a generated class
         self.scratch = []      # calls whose string results live in scratch buffers
         self.slots = []        # request names in the order of their handlers, when it differs
+        # Which generated names the protocol class receives and sends by; the mirror swaps them.
+        self.recv_enum, self.send_enum = "REQ", "CALL"
+        self.recv_table, self.send_table = "receiveTable", "sendTable"
+        self.mirrored = False
+
+    def base_prefix(self, prefix):
+        """The file prefix of the tables, records and codecs the protocol class builds on."""
+        return prefix[:-len("_mirror")] if self.mirrored else prefix
 
     def tag(self, name):
         return self.field_names.index(name)
+
+    def flags(self, message):
+        return self.row_flags if message.flags is None else message.flags
+
+    def one_way(self, message):
+        return bool(self.flags(message) & ROW_ONE_WAY)
+
+    def header(self, message):
+        """The header flags a send function writes: the row's request or one-way bit, 0x20 for
+        a delivery row, and the group's own bits on a call that waits."""
+        row = self.flags(message)
+        bits = row & (ROW_REQUEST | ROW_ONE_WAY)
+        if row & ROW_DELIVERY:
+            bits |= 0x20
+        if row & ROW_REQUEST:
+            bits |= self.header_flags
+        return bits
 
 
 class Skeleton:
@@ -97,9 +127,10 @@ def parse_type(text, where):
     m = re.fullmatch(r"fixed (\w+)(?: (\w+))?\[(\w+)\]", text)
     if m:
         return Type("fixed", elem=scalar_type(m.group(1), m.group(2), where), count=m.group(3))
-    m = re.fullmatch(r"dyn u1\[(\w+)\]", text)
+    m = re.fullmatch(r"dyn (u1|u4)\[(\w+)\]", text)
     if m:
-        return Type("dyn", elem=Type("scalar", base="u1", qual="byte"), count=m.group(1))
+        qual = "byte" if m.group(1) == "u1" else None
+        return Type("dyn", elem=Type("scalar", base=m.group(1), qual=qual), count=m.group(2))
     m = re.fullmatch(r"list (\w+)\[(\w+)\]", text)
     if m:
         return Type("list", elem=parse_type(m.group(1), where), count=m.group(2))
@@ -108,6 +139,8 @@ def parse_type(text, where):
         return scalar_type(words[0], words[1] if len(words) > 1 else None, where)
     if len(words) == 1 and words[0] in ("str", "address", "handle"):
         return Type(words[0])
+    if words == ["fn"]:
+        return Type("str", qual="fn")
     if len(words) == 1 and re.fullmatch(r"[A-Z]\w*", words[0]):
         return Type("record", record=words[0])
     raise CatalogueError("%s: unknown type '%s'" % (where, text))
@@ -119,6 +152,18 @@ def scalar_type(base, qual, where):
     if qual is not None and qual not in QUALIFIERS.get(base, ()):
         raise CatalogueError("%s: '%s %s' is not a type" % (where, base, qual))
     return Type("scalar", base=base, qual=qual)
+
+
+def parse_row_flags(text, where):
+    try:
+        flags = int(text, 0)
+    except ValueError:
+        raise CatalogueError("%s: row flags '%s' are not a number" % (where, text)) from None
+    if flags & ~ROW_FLAGS:
+        raise CatalogueError("%s: row flags 0x%x hold bits no row has" % (where, flags))
+    if flags & ROW_REQUEST and flags & ROW_ONE_WAY:
+        raise CatalogueError("%s: a row is a call or one-way, not both" % where)
+    return flags
 
 
 def parse_fields(text, where):
@@ -161,11 +206,12 @@ def parse(path):
                 section = None
                 continue
             cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if len(cells) != 4 or not cells[0].isdigit():
-                raise CatalogueError("%s: a message row is | id | name | request | reply |" % where)
+            if len(cells) not in (4, 5) or not cells[0].isdigit():
+                raise CatalogueError("%s: a message row is | id | name | request | reply | [flags |]" % where)
+            flags = parse_row_flags(cells[4], where) if len(cells) == 5 else None
             table = cat.requests if section == "requests" else cat.calls
             table.append(Message(int(cells[0]), cells[1], parse_fields(cells[2], where),
-                                 parse_fields(cells[3], where), where))
+                                 parse_fields(cells[3], where), where, flags))
             continue
         if section == "fields":
             if words == ["end"]:
@@ -186,7 +232,9 @@ def parse(path):
         if words[0] == "group" and len(words) == 2:
             cat.group = words[1]
         elif words[0] == "rowflags" and len(words) == 2:
-            cat.row_flags = int(words[1], 0)
+            cat.row_flags = parse_row_flags(words[1], where)
+        elif words[0] == "headerflags" and len(words) == 2:
+            cat.header_flags = int(words[1], 0)
         elif words[0] == "counts":
             pairs = words[1:]
             for key, value in zip(pairs[::2], pairs[1::2]):
@@ -226,6 +274,20 @@ def parse(path):
         raise CatalogueError("%s: section '%s' has no end" % (path, section))
     validate(cat, path)
     return cat
+
+
+def mirror(cat, class_name, role):
+    """The other side of the group: it receives the calls and sends the requests, on the same
+    tables, field names and records. Its RNs are the skeleton's swapped."""
+    other = copy.copy(cat)
+    other.requests, other.calls = cat.calls, cat.requests
+    other.recv_enum, other.send_enum = cat.send_enum, cat.recv_enum
+    other.recv_table, other.send_table = cat.send_table, cat.recv_table
+    sk = cat.skeleton
+    other.skeleton = Skeleton(class_name, role, sk.vstamp, sk.remote_rn, sk.local_rn)
+    other.slots, other.scratch = [], []
+    other.mirrored = True
+    return other
 
 
 def byte_order_check(names, what, path):
@@ -295,6 +357,8 @@ def validate(cat, path):
                                          (where, g.name, cat.tag(g.name)))
 
     for m in cat.requests + cat.calls:
+        if cat.one_way(m) and m.reply:
+            raise CatalogueError("%s: one-way message %s has reply fields" % (m.line, m.name))
         check_fields(m.request, m.line, None)
         check_fields(m.reply, m.line, None)
         for f in m.request + m.reply:

@@ -45,7 +45,7 @@ def member_decl(cat, f):
     if t.kind == "fixed":
         return "%s %s[%s] = {};" % (scalar_ctype(t.elem), f.name, t.count)
     if t.kind == "dyn":
-        return "uint8_t *%s = nullptr;" % f.name
+        return "%s *%s = nullptr;" % (scalar_ctype(t.elem), f.name)
     if t.kind == "list":
         ct = elem_ctype(t.elem)
         return "%s%s*%s = nullptr;" % (ct, "" if ct.endswith("*") else " ", f.name)
@@ -57,7 +57,7 @@ def type_text(cat, t):
     if t.kind == "scalar":
         return "%" + t.base + "%"
     if t.kind == "str":
-        return "%str%"
+        return "%fn%" if t.qual == "fn" else "%str%"
     if t.kind in ("address", "handle"):
         return "{}"
     if t.kind == "record":

@@ -125,6 +125,8 @@ def log_value(cat, f, x):
     if t.kind == "scalar":
         call = SCALAR_LOG_CALLS.get(t.qual) or SCALAR_LOG_CALLS.get(t.base) or "log.appendHex({x}, false);"
         return call.format(x=x)
+    if t.kind == "dyn" and t.elem.base == "u4":
+        return "proto_log_words(log, {x}, record.{count});".format(x=x, count=t.count)
     return LOG_CALLS[t.kind].format(x=x, count=t.count)
 
 
@@ -158,7 +160,8 @@ def write_field(cat, f):
     if t.kind == "fixed":
         return "message.putArray(%s, %s, %s, sizeof %s[0]);" % (g, x, t.count, x)
     if t.kind == "dyn":
-        return "proto_write_bytes(message, %s, %s, record.%s);" % (g, x, t.count)
+        which = "words" if t.elem.base == "u4" else "bytes"
+        return "proto_write_%s(message, %s, %s, record.%s);" % (which, g, x, t.count)
     if t.kind == "list":
         return "proto_write_list(message, %s, record.%s);" % (x, t.count)
     raise ValueError(t.kind)
@@ -191,7 +194,8 @@ def read_field(cat, f):
     if t.kind == "fixed":
         return ["message.getArray(%s, %s, %s, sizeof %s[0]);" % (p, x, t.count, x)]
     if t.kind == "dyn":
-        return ["%s = proto_read_bytes(message, %s, &record.%s);" % (x, p, t.count)]
+        which = "words" if t.elem.base == "u4" else "bytes"
+        return ["%s = proto_read_%s(message, %s, &record.%s);" % (x, which, p, t.count)]
     if t.kind == "list":
         if constructed_elements(cat, t.elem):
             alloc = "proto_new_elements<%s>" % t.elem.record

@@ -37,6 +37,8 @@ def handler_params(m):
 def send_params(cat, m):
     scratch = m.name in cat.scratch
     params = [in_param(f) for f in m.request] + [out_param(f, scratch) for f in m.reply]
+    if cat.one_way(m):
+        params.append("bool sendNow")
     return ", ".join(params + ["RetryHandler *retry", "STPError *error"])
 
 
@@ -55,12 +57,14 @@ def emit_header(cat, prefix, source):
                "// (tables, field names, tag map with every entry -1, unattached trace labels); the\n"
                "// owner attaches it to a transport afterwards. dispatch decodes each request through\n"
                "// the tag map and calls its msg_ handler, which a subclass implements; the handler's\n"
-               "// string outputs are heap strings the dispatcher frees after the reply. Each send_\n"
-               "// function calls the peer and waits for its reply: outputs are reset first and hold\n"
-               "// the reply's fields afterwards; a failure shows only in the error record (may be null).\n"
-               "// A null retry handler waits with the group's own.\n" % (sk.name, sk.role, cat.group))
+               "// string outputs are heap strings the dispatcher frees after the reply. A send_\n"
+               "// function of a call sends it and waits for its reply: outputs are reset first and\n"
+               "// hold the reply's fields afterwards. A one-way send_ function writes its message out\n"
+               "// before it returns with sendNow, else queues it for the transport's next step. A\n"
+               "// failure shows only in the error record (may be null). A null retry handler waits\n"
+               "// with the group's own.\n" % (sk.name, sk.role, cat.group))
     out.append("#include <stdint.h>\n\n#include \"protocols/%s_codecs.h\"\n#include \"protocols/proto_group.h\"\n\n"
-               % prefix)
+               % cat.base_prefix(prefix))
     out.append("class %s : public STPSpecClass {\npublic:\n" % sk.name)
     out.append("  %s();\n  ~%s() override;\n" % (sk.name, sk.name))
     out.append("  void onConnectionDown() override;\n  int defaultLocalRN() override;\n"
@@ -76,7 +80,7 @@ def emit_header(cat, prefix, source):
     for m in cat.requests:
         out.append("  void recv_%s(STPMessage &message, STPMessage *reply);\n" % m.name)
     out.append("  using Receiver = void (%s::*)(STPMessage &, STPMessage *);\n" % sk.name)
-    out.append("  static const Receiver s_receivers[%s_REQ_COUNT];\n};\n" % cat.group)
+    out.append("  static const Receiver s_receivers[%s_%s_COUNT];\n};\n" % (cat.group, cat.recv_enum))
     return "".join(out)
 
 
@@ -89,22 +93,23 @@ def emit_source(cat, prefix, source):
         return "".join(out)
     g, c = cat.group, sk.name
     out.append("#include \"protocols/%s_group.h\"\n\n" % prefix)
-    out.append("%s::%s() {\n  describeGroup(\"%s\", \"%s\", \"%s\", 0, %s_fieldNames, %s_TAG_COUNT, %s_receiveTable,\n"
-               "                %s_REQ_COUNT, %s_sendTable, %s_CALL_COUNT);\n}\n\n"
-               % (c, c, g, sk.role, sk.vstamp, g, g, g, g, g, g))
+    out.append("%s::%s() {\n  describeGroup(\"%s\", \"%s\", \"%s\", 0, %s_fieldNames, %s_TAG_COUNT, %s_%s,\n"
+               "                %s_%s_COUNT, %s_%s, %s_%s_COUNT);\n}\n\n"
+               % (c, c, g, sk.role, sk.vstamp, g, g, g, cat.recv_table, g, cat.recv_enum, g, cat.send_table, g,
+                  cat.send_enum))
     out.append("%s::~%s() {}\n\n" % (c, c))
     out.append("void %s::onConnectionDown() {}\n\n" % c)
     out.append("int %s::defaultLocalRN() { return %d; }\n\n" % (c, sk.local_rn))
     out.append("int %s::defaultRemoteRN() { return %d; }\n\n" % (c, sk.remote_rn))
-    out.append("const %s::Receiver %s::s_receivers[%s_REQ_COUNT] = {\n" % (c, c, g))
+    out.append("const %s::Receiver %s::s_receivers[%s_%s_COUNT] = {\n" % (c, c, g, cat.recv_enum))
     out.extend("    &%s::recv_%s,\n" % (c, m.name) for m in cat.requests)
     out.append("};\n\n")
     out.append("void %s::dispatch(STPMessage *message, STPMessage *reply, int id) {\n"
                "  uint32_t row = static_cast<uint32_t>(id);  // negative ids are unknown too\n"
-               "  if (row >= static_cast<uint32_t>(%s_REQ_COUNT)) {\n"
+               "  if (row >= static_cast<uint32_t>(%s_%s_COUNT)) {\n"
                "    proto_log_unknown(this, \"%s\", id);\n    return;\n  }\n"
                "  Receiver receive = s_receivers[row];\n"
-               "  (this->*receive)(*message, reply);\n}\n" % (c, g, c))
+               "  (this->*receive)(*message, reply);\n}\n" % (c, g, cat.recv_enum, c))
     return "".join(out)
 
 
@@ -154,19 +159,27 @@ def emit_receiver(cat, m):
         body.extend(local_decl(cat, f))
     for f in m.request:
         body.append(get_field(f, "stpRequest", "proto_peer(tagMap, %s)" % tag_name(cat, f.name)))
-    body.append("proto_trace_push(receiveTraceNames[%s_REQ_%s]);" % (cat.group, m.name))
+    body.append("proto_trace_push(receiveTraceNames[%s_%s_%s]);" % (cat.group, cat.recv_enum, m.name))
     body.extend(block("if (receiveLog)", ["proto_log_begin(*receiveLog, this, \"RECV: \", \"%s\");" % m.name]
                       + log_lines(m.request, "*receiveLog") + ["proto_log_finish(*receiveLog, this);"]))
     body.append("msg_%s(%s);" % (m.name, ", ".join(f.name for f in m.request + m.reply)))
+    if cat.one_way(m):
+        return finish_receiver(cat, m, body, "/*stpReply*/")
     reply = ["proto_put(*stpReply, %s, %s);" % (tag_name(cat, f.name), f.name) for f in m.reply]
     reply.extend(block("if (sendLog)", ["proto_log_begin(*sendLog, this, \"REPLY: \", \"%s\");" % m.name]
                        + log_lines(m.reply, "*sendLog") + ["proto_log_finish(*sendLog, this);"]))
     body.extend(block("if (stpReply)", reply))
+    return finish_receiver(cat, m, body, "stpReply")
+
+
+def finish_receiver(cat, m, body, reply_param):
+    """Closes the trace scope, frees the fields and wraps the body; a one-way message sends no
+    reply."""
     body.append("proto_trace_pop();")
     for f in m.request + m.reply:
         body.extend(local_release(cat, f))
     param = "stpRequest" if m.request else "/*stpRequest*/"
-    head = "void %s::recv_%s(STPMessage &%s, STPMessage *stpReply)" % (c, m.name, param)
+    head = "void %s::recv_%s(STPMessage &%s, STPMessage *%s)" % (cat.skeleton.name, m.name, param, reply_param)
     return "\n".join(block(head, body)) + "\n\n"
 
 
@@ -207,7 +220,8 @@ def log_block(get_log, fields, end):
 
 def emit_sender(cat, m):
     c, g = cat.skeleton.name, cat.group
-    body = ["ProtoCall stpCall(this, &sendTable[%s_CALL_%s], retry, error);" % (g, m.name)]
+    body = ["ProtoCall stpCall(this, &sendTable[%s_%s_%s], retry, error, 0x%x);" % (g, cat.send_enum, m.name,
+                                                                                      cat.header(m))]
     for f in m.reply:
         body.extend(reset_output(cat, f))
     body.append("if (!stpCall.begin())")
@@ -216,6 +230,9 @@ def emit_sender(cat, m):
     if m.request:
         body.append("STPMessage &stpRequest = stpCall.request();")
         body.extend("proto_put(stpRequest, %s, %s);" % (tag_name(cat, f.name), f.name) for f in m.request)
+    if cat.one_way(m):
+        body.append("stpCall.post(sendNow);")
+        return "\n".join(block("void %s::send_%s(%s)" % (c, m.name, send_params(cat, m)), body)) + "\n\n"
     body.append("STPMessage *stpReply = stpCall.transmit();")
     body.append("if (!stpReply)")
     body.append("  return;")

@@ -41,6 +41,6 @@ def emit_source(cat, prefix, source):
         out.append("const ProtoMessageRow %s_%s[%s_%s_COUNT] = {\n" % (g, name, g, count))
         for m in table:
             out.append("    {%s, %s, %d, 0x%x},\n" % (c_string(m.name), c_string(descriptor(cat, m)),
-                                                     m.id, cat.row_flags))
+                                                     m.id, cat.flags(m)))
         out.append("};\n\n")
     return "".join(out)

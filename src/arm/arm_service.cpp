@@ -6,9 +6,11 @@
 
 int32_t subCpuOverride = -1;
 bool fSkipCaching = false;
-bool armDisableLinuxStackWalking = false;
-bool armDisableLrNextFrameInUnknownFuncs = false;
-bool armHandleArbitraryFrameBaseRegs = false;
+// The frame-base option starts on, its default, until the first ExchangeAttrs sets the defaults.
+uint8_t armBoolOptions[3] = {0, 0, 1};
+uint8_t &armDisableLinuxStackWalking = armBoolOptions[0];
+uint8_t &armDisableLrNextFrameInUnknownFuncs = armBoolOptions[1];
+uint8_t &armHandleArbitraryFrameBaseRegs = armBoolOptions[2];
 
 namespace {
 

@@ -1,8 +1,7 @@
 // ARMService_Server: the ARM CPU service, created by the factory "ARMService_so". It is a
 // CPUService_Server (virtual base) through NonOLANService_Server and overrides 44 CPU hooks, in
-// the slot order below; hooks whose ARM answers are not built yet forward to the generic answer
-// of NonOLANService_Server (slots 1-9) or CPUService_Server (the rest). Calls between hooks are
-// virtual.
+// the slot order below (slots 1-9 are those NonOLANService_Server declares). Calls between hooks
+// are virtual.
 //
 // Ownership: the object owns its procRetAlignment map; nothing else it holds is owned memory.
 // It is reference counted as a message group (the hosted-service table drops the last
@@ -13,6 +12,7 @@
 
 #include <map>
 
+#include "arm/arm_frame_base.h"
 #include "cpuservice/nonolan_server.h"
 
 // -1: none; otherwise forces the instruction set (0 ARM, non-zero Thumb) for one
@@ -20,10 +20,25 @@
 extern int32_t subCpuOverride;
 // An instruction set was taken from the live CPSR for lack of procedure information.
 extern bool fSkipCaching;
-// The boolean CPU service options of the ARM service; they steer the unwinder.
-extern bool armDisableLinuxStackWalking;
-extern bool armDisableLrNextFrameInUnknownFuncs;
-extern bool armHandleArbitraryFrameBaseRegs;
+// The boolean CPU service options of the ARM service (0 off, 1 on), in the order GetBoolOptions
+// names them, and each by its name; they steer the unwinder.
+extern uint8_t armBoolOptions[3];
+extern uint8_t &armDisableLinuxStackWalking;
+extern uint8_t &armDisableLrNextFrameInUnknownFuncs;
+extern uint8_t &armHandleArbitraryFrameBaseRegs;
+
+// The floating-point kind of a procedure call: which values travel in VFP registers.
+struct ArmFpKind {
+  bool hardware = false;     // the debugger's usesHardwareFP
+  bool single = false;       // FPU type "single": single precision only
+  bool floatSingle = false;  // FPU type "floatsingle": doubles are single precision
+};
+
+// What a call to a procedure left for reading its result afterwards.
+struct ArmProcRet {
+  uint32_t alignment = 0;  // of the return-value description
+  ArmFpKind kind;
+};
 
 class ARMService_Server : public NonOLANService_Server, public virtual CPUService_Server {
  public:
@@ -88,20 +103,27 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
   bool GetBoolOptions(const char **&names, uint8_t *&flags, int &count) override;
   void SetBoolOptionDefaults() override;
   void AddCpuServiceAttrs(AttrList &reply) override;
+  // Code is assembled big-endian on a big-endian target unless the image keeps code little-endian
+  // (BE8).
+  uint8_t codeIsBigEndian() override;
+  // Keeps the processor mapping, core and class of SetCpuInfo in the cache across refreshes.
+  void CpuInfoReceived() override;
 
   // The executable announces EABI version 4 or 5: the AAPCS rules of procedure calls.
   bool fEabi = false;
-  // Per procedure address, the return-value alignment word of the last CallProcedure to it
-  // made while fEabi was set.
-  std::map<uint64_t, uint32_t> procRetAlignment;
+  // Per procedure address, the return-value alignment and floating-point kind of the last
+  // CallProcedure to it made while fEabi was set.
+  std::map<uint64_t, ArmProcRet> procRetAlignment;
+  bool fHardFloatExec = false;   // the executable's e_flags announce the VFP variant
   bool fUsesHardwareFP = false;  // of the last CallProcedure input
   bool fFpSingle = false;        // the last CallProcedure input named the FPU type "single"
   bool fFpFloatSingle = false;   // ... "floatsingle"
   bool fBe8Code = false;         // instructions are stored in the opposite byte order to data
   bool fMProfile = false;        // architecture class 9 or 7
   bool fDtraceEnabled = false;   // the program defines __dtrace_enabled
+  bool fCpuInfoSet = false;      // a SetCpuInfo request has mapped the processor
+  uint32_t debuggerCpuMinorType = 0;  // cpuMinorType as the debugger last sent it
   // The frame unwinder's guard of nested frame-base requests: depth and the innermost callee
   // (borrowed, null when none).
-  uint32_t frameBaseDepth = 0;
-  const CntxRecord *frameBaseCallee = nullptr;
+  ArmFrameBaseGuard frameBase;
 };

@@ -1,7 +1,9 @@
 /* The four service entry points of the loadable library: the host creates a named service on an
  * in-process transport pair, completes its negotiation, pumps it and shuts it down. All four run
  * on the host's thread and forward to the one process-wide table of hosted services, which exists
- * only while services do (handles start at 1 again in a new table).
+ * only while services do (handles start at 1 again in a new table). They may be re-entered from
+ * the host's call-backs; a table that a shutdown left empty is deleted when the outermost entry
+ * point returns.
  *
  * Pointers handed out through the out-arguments belong to the library and stay valid until the
  * service is shut down; they must not be used after a result of -1. Unknown handles get the quiet

@@ -63,13 +63,13 @@ void CPUService_Server::msg_QueryAsmMode(AsmModeList &modes, uint32_t &ret) {
   ret = 1;
 }
 
-// Only entries in use match: an empty or null name would otherwise match the first free entry
-// and report success for a mode that does not exist.
+// A null name counts as the empty one on both sides, so an empty name sets the first entry not
+// in use (which QueryAsmMode does not list); debuggers may rely on that answer of 1.
 void CPUService_Server::msg_SetAsmMode(const char *c_name, uint32_t value, uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = 0;
   for (AsmModeEntry &entry : m_asmModes) {
-    if (entry.c_name && strcmp(entry.c_name, c_name ? c_name : "") == 0) {
+    if (strcmp(entry.c_name ? entry.c_name : "", c_name ? c_name : "") == 0) {
       entry.value = value;
       AsmModeChanged();
       ret = 1;

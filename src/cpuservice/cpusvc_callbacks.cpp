@@ -357,6 +357,7 @@ bool CPUService_Server::GetCpuInfo() {
     gen_free_fn(analyzeExecFileOutput);
     analyzeExecFileOutput = output.analyzeExecFileOutput;
     output.analyzeExecFileOutput = nullptr;
+    CpuInfoReceived();
     armCpuId = cpuMinorType;
     armCoreNum = cpuCore;
     armArchClass = cpuMinorSeries;

@@ -46,6 +46,8 @@ void CPUService_Server::DeclareAsmModes() {}
 
 void CPUService_Server::AsmModeChanged() {}
 
+void CPUService_Server::CpuInfoReceived() {}
+
 int CPUService_Server::SetCntx(CntxRecord & /*regcntx*/) { return 0; }
 
 int CPUService_Server::NextFrame(CntxRecord & /*regcntx*/) { return 0; }

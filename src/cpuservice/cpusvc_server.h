@@ -261,6 +261,9 @@ class CPUService_Server : public CPUService_server_Impl {
   virtual void SetBoolOptionDefaults();
   virtual void DeclareAsmModes();
   virtual void AsmModeChanged();
+  // Called by GetCpuInfo after each delivered answer has been cached and before the arm* copies
+  // are published, so that a service can keep its own reading of the processor in the cache.
+  virtual void CpuInfoReceived();
   virtual int SetCntx(CntxRecord &regcntx);
   virtual int NextFrame(CntxRecord &regcntx);
   virtual int DispUnknownParams(CntxRecord &cntx, uint32_t numArgs, char *&message);

@@ -28,20 +28,6 @@ namespace {
 // The one-byte length of the reply holds no more.
 const uint32_t kMaxCode = 255;
 
-// Borrows the ELF library's error sink for its lifetime, so that a damaged object gives a
-// report instead of ending the process; the caller's sink is back on every path.
-class ElfErrorDiversion {
-public:
-  ElfErrorDiversion() : m_previous(elf_get_error_sink()) { elf_set_error_sink(&m_word); }
-  ~ElfErrorDiversion() { elf_set_error_sink(m_previous); }
-  ElfErrorDiversion(const ElfErrorDiversion &) = delete;
-  ElfErrorDiversion &operator=(const ElfErrorDiversion &) = delete;
-
-private:
-  int *m_previous;
-  int m_word = 0;
-};
-
 // The temporary directory (mode 0700, made atomically) with the source and object files; all of
 // it is removed when this goes, whatever the assembler left there.
 struct ScratchFiles {
@@ -247,7 +233,7 @@ int NonOLANService_Server::runAssembler(const char *chipName, const ConvertAssem
   }
 
   {
-    ElfErrorDiversion diversion;
+    ElfStateGuard elfState;  // a damaged object gives a report; the caller's sink and order come back
     if (ok)
       ok = read_text_section(files.object, assem, report, output);
   }

@@ -538,22 +538,23 @@ void ZSwitch_RegisterSharedLibrary(const char *library_path, void *module_handle
   free_vector(argv, argc);
 }
 
-// ---- Test support ----
+// ---- Release ----
 
-void ZSwitch_TestReset(void) {
+namespace {
+
+// Frees the registry's entries and its pending and forwarded lists; with `forget`, the records
+// return to their compiled-in state and the variables the forwarded arguments set are removed.
+void free_registry(bool forget) {
   for (zsw_entry *&head : registry.buckets) {
     for (zsw_entry *entry = head; entry;) {
       zsw_entry *next = entry->next;
-      reset_record(entry->zsw);
+      if (forget)
+        reset_record(entry->zsw);
       gen_free_fn(entry);
       entry = next;
     }
     head = nullptr;
   }
-  ZSwitch *const *start = ZSwitch_FindOwnSection("zswitch", false);
-  ZSwitch *const *end = ZSwitch_FindOwnSection("zswitch", true);
-  for (ZSwitch *const *p = start; start && end && p < end; ++p)
-    reset_record(*p);
   while (PendingSetting *entry = pending_head) {
     pending_head = entry->next;
     free_pending(entry);
@@ -561,14 +562,30 @@ void ZSwitch_TestReset(void) {
   pending_tail = nullptr;
   while (ZSwitchArg *arg = forwarded_head) {
     forwarded_head = arg->next;
-    // "-ZEBArgX" and "-ZEBArgZ" have the same length.
-    char *variable = gen_strcat2(kEnvPrefix, arg->text + strlen("-ZEBArgX"));
-    unsetenv(variable);
-    gen_free_fn(variable);
+    if (forget) {
+      // "-ZEBArgX" and "-ZEBArgZ" have the same length.
+      char *variable = gen_strcat2(kEnvPrefix, arg->text + strlen("-ZEBArgX"));
+      unsetenv(variable);
+      gen_free_fn(variable);
+    }
     gen_free_fn(arg->text);
     gen_free_fn(arg);
   }
   forwarded_tail = nullptr;
+}
+
+}  // namespace
+
+void ZSwitch_ReleaseRegistry(void) { free_registry(false); }
+
+// ---- Test support ----
+
+void ZSwitch_TestReset(void) {
+  free_registry(true);
+  ZSwitch *const *start = ZSwitch_FindOwnSection("zswitch", false);
+  ZSwitch *const *end = ZSwitch_FindOwnSection("zswitch", true);
+  for (ZSwitch *const *p = start; start && end && p < end; ++p)
+    reset_record(*p);
   module_name_known = false;
   module_name[0] = 0;
   statics_registered = file_read = args_processed = callback_done = init_complete = false;

@@ -121,6 +121,10 @@ void ZSwitch_RegisterStatic(void);
 // Equal texts, letters without case, '/' and '\\' alike; null counts as "".
 bool ZSwitch_SameFile(const char *a, const char *b);
 
+// Frees the registry's entries and lists when the module that holds them goes (the service
+// library's unload); the records and the environment are left as they are.
+void ZSwitch_ReleaseRegistry(void);
+
 // ---- Test support ----
 // Forgets all registry state: records of the table and of the section return to their compiled-in
 // state; pending and forwarded lists are freed (the "ZEB_ZSW_" variables they set are removed);

@@ -135,6 +135,19 @@ uint32_t HostConnection::requestId(int32_t id, const BodyWriter &body, uint32_t 
   return h.sequence;
 }
 
+uint32_t HostConnection::requestWithin(const Packet &call, const std::string &name, const BodyWriter &body,
+                                       uint32_t flags) {
+  Header h = nextHeader();
+  h.kind = KIND_BINARY;
+  h.id = serviceMessageId(name);
+  h.flags = flags;
+  h.causality = call.header.causality;
+  h.depth = call.header.depth + 1;
+  appendPacket(encodePacket(h, body.bytes()));
+  letServiceRead();
+  return h.sequence;
+}
+
 void HostConnection::writeRaw(const std::vector<uint8_t> &bytes) {
   appendPacket(bytes);
   letServiceRead();

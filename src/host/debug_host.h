@@ -97,6 +97,9 @@ public:
   // sequence number. Ids come from the service's NEGOTIATE; `rawId` sends an id as it is.
   uint32_t request(const std::string &name, const BodyWriter &body, uint32_t flags, uint16_t chain = 0);
   uint32_t requestId(int32_t id, const BodyWriter &body, uint32_t flags, uint16_t chain = 0);
+  // A request made while the service waits for the answer to `call`: in the call's causal chain,
+  // one level deeper than the call, so that the service handles it during its wait.
+  uint32_t requestWithin(const Packet &call, const std::string &name, const BodyWriter &body, uint32_t flags);
   // Writes bytes as they are and lets the library read them.
   void writeRaw(const std::vector<uint8_t> &bytes);
 

@@ -11,8 +11,8 @@ UTList *g_factory_list = nullptr;
 bool g_created_any = false;
 
 void ensure_router_client() {
-  if (!ServiceRouter_Proxy::process())
-    ServiceRouter_Proxy::setProcess(new ServiceRouter_Proxy());
+  if (!globalServiceRouterProxy)
+    globalServiceRouterProxy = new ServiceRouter_Proxy();
 }
 }  // namespace
 
@@ -37,13 +37,19 @@ ServiceFactory::ServiceFactory(const char *name, int maxInstances, bool autoRegi
 ServiceFactory::ServiceFactory(ServiceRouter_Proxy *proxy, const char *name, int maxInstances) {
   initFields(name, maxInstances);
   if (proxy)
-    proxy->addServiceFactory(this, 0);
+    proxy->addServiceFactory(this, nullptr);
 }
 
-// A factory leaves the list when it goes, so the list never points at a destroyed factory.
+// A factory leaves the list when it goes, so the list never points at a destroyed factory; the
+// last one takes the list with it.
 ServiceFactory::~ServiceFactory() {
-  if (g_factory_list)
+  if (g_factory_list) {
     g_factory_list->removeValue(reinterpret_cast<uintptr_t>(this));
+    if (g_factory_list->count == 0) {
+      delete g_factory_list;
+      g_factory_list = nullptr;
+    }
+  }
   gen_free_fn(m_name);
 }
 

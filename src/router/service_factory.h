@@ -3,9 +3,9 @@
 // order; services are found by exact (case-sensitive byte) name comparison.
 //
 // Ownership: a factory owns its name copy; the process-wide list holds factory pointers (not
-// owned) and, like the router client that the first factory creates, is never freed. A factory
-// must outlive its place in the list. A null list (no factory ever constructed) is reported by
-// serviceFactoryList() and makes every lookup fail.
+// owned) and is freed when its last factory goes; the router client that the first factory
+// creates lives until the library's unload. A factory must outlive its place in the list. A null
+// list (no factory registered) is reported by serviceFactoryList() and makes every lookup fail.
 #pragma once
 #include <stdint.h>
 
@@ -48,7 +48,7 @@ private:
   bool m_created;
 };
 
-// The process-wide list (null before the first registration).
+// The process-wide list (null before the first registration and after the last factory went).
 UTList *serviceFactoryList();
 void appendServiceFactory(UTList *list, ServiceFactory *factory);
 // The first factory whose name equals `name` exactly; null for a null list or name.

@@ -10,6 +10,19 @@
 
 namespace {
 
+// Leaves a NUL after the text that does not count as written: a reused block holds old bytes
+// past the write end, and the body must stay a terminated text.
+void terminate(UTByteBuffer &buffer) {
+  buffer.putU8(0);
+  buffer.setWritePos(buffer.writePos() - 1);
+}
+
+// The bytes appended to the body, which stays terminated.
+void append(STPMessage *message, const void *bytes, size_t n) {
+  message->buffer.putBytes(bytes, n);
+  terminate(message->buffer);
+}
+
 // Pieces of one written item gathered on the stack and appended to the buffer in one call.
 class Piece {
 public:
@@ -22,7 +35,7 @@ public:
     if (n > sizeof m_text - m_used) {
       flush();
       if (n > sizeof m_text) {
-        m_message->buffer.putBytes(bytes, n);
+        append(m_message, bytes, n);
         return *this;
       }
     }
@@ -57,7 +70,7 @@ public:
   }
   void flush() {
     if (m_used)
-      m_message->buffer.putBytes(m_text, m_used);
+      append(m_message, m_text, m_used);
     m_used = 0;
   }
 
@@ -167,7 +180,10 @@ void asciiPutBareRawQuoted(STPMessage *message, const char *text) {
   put_raw_quoted(out, text);
 }
 
-void asciiPutRaw(STPMessage *message, const char *text) { message->buffer.putBytes(text); }
+void asciiPutRaw(STPMessage *message, const char *text) {
+  if (text)
+    append(message, text, strlen(text));
+}
 
 void asciiPutRawBytes(STPMessage *message, const void *bytes, uint32_t count) {
   if (!bytes || count == 0 || *static_cast<const uint8_t *>(bytes) == 0)
@@ -178,6 +194,7 @@ void asciiPutRawBytes(STPMessage *message, const void *bytes, uint32_t count) {
   message->buffer.lowWordFirst = 0;
   message->buffer.putArray(bytes, count, 1);
   message->buffer.lowWordFirst = order;
+  terminate(message->buffer);
 }
 
 void asciiBeginNamedArray(STPMessage *message, const char *name, int32_t count) {
@@ -191,9 +208,9 @@ void asciiBeginArray(STPMessage *message, int32_t count) {
   put_array_head(out, count);
 }
 
-void asciiEndArray(STPMessage *message) { message->buffer.putBytes(" ] ", 3); }
+void asciiEndArray(STPMessage *message) { append(message, " ] ", 3); }
 
-void asciiBeginStruct(STPMessage *message) { message->buffer.putBytes("{ ", 2); }
+void asciiBeginStruct(STPMessage *message) { append(message, "{ ", 2); }
 
 void asciiBeginNamedStruct(STPMessage *message, const char *name) {
   Piece out(message);
@@ -201,7 +218,7 @@ void asciiBeginNamedStruct(STPMessage *message, const char *name) {
   out.add("{ ", 2);
 }
 
-void asciiEndStruct(STPMessage *message) { message->buffer.putBytes(" } ", 3); }
+void asciiEndStruct(STPMessage *message) { append(message, " } ", 3); }
 
 // ---- set-up ----
 

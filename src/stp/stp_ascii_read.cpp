@@ -7,6 +7,7 @@
 #include "general/gen_number.h"
 #include "stp/stp_ascii.h"
 #include "stp/stp_ascii_text_internal.h"
+#include "stp/stp_field_index_internal.h"
 
 using namespace stp_ascii;
 
@@ -218,6 +219,83 @@ template <class T> void leave_level(STPMessage *message, const T &t, const char 
   }
 }
 
+// The item found at v: the cursor set to it, *sequential when it came first in order.
+[[gnu::always_inline]] inline const char *found_item(STPMessage *message, const char *v, bool first,
+                                                     bool *sequential) {
+  set_cursor(message, v);
+  *sequential = first;
+  return v;
+}
+
+// The lookup through the index of the items from p on, made first when `index` is null.
+template <class T> const char *find_indexed(STPMessage *message, const T &t, const char *name, size_t length,
+                                            const char *p, bool inOrder, STPFieldIndex *index, uint32_t k,
+                                            bool *sequential) {
+  auto offset = [&t](const char *q) { return static_cast<uint32_t>(q - t.begin); };
+  if (!index) {
+    if (!message->fieldIndexes)
+      message->fieldIndexes = new STPFieldIndexes();
+    index = message->fieldIndexes->fresh(STPFieldIndex::kAscii, offset(t.end));
+    const char *q = p;
+    for (;;) {
+      char c = t.at(q);
+      const char *colon = c == ']' || c == '}' || c == 0 ? nullptr : t.colon(q);
+      if (!colon)
+        break;
+      const char *v = t.blanks(colon + 1);
+      index->add(stp_field_index_name_key(q, static_cast<size_t>(colon - q)), offset(q), 0, offset(colon),
+                 offset(v));
+      q = t.skip(v);
+    }
+    index->finish(offset(q));
+    k = 0;
+  }
+  uint64_t key = stp_field_index_name_key(name, length);
+  for (uint32_t j = index->firstFrom(key, k); j != STPFieldIndex::kNone; j = index->firstFrom(key, j + 1)) {
+    const STPIndexedField &f = (*index)[j];
+    if (f.a - f.start == length && memcmp(t.begin + f.start, name, length) == 0) {
+      if (inOrder && j == k)
+        index->expect(j + 1);
+      return found_item(message, t.begin + f.b, inOrder && j == k, sequential);
+    }
+  }
+  return nullptr;
+}
+
+// find_field past the first item at p: item by item, or through an index once the level has one
+// or the walk grows long. A name holding a colon is matched item by item only, as the index
+// keeps the names up to their first colon.
+template <class T> [[gnu::noinline]] const char *find_further(STPMessage *message, const T &t,
+                                                              const char *name, const char *p, bool inOrder,
+                                                              bool *sequential) {
+  const size_t length = strlen(name);
+  const bool plainName = !memchr(name, ':', length);
+  uint32_t k;
+  if (message->fieldIndexes && plainName)
+    if (STPFieldIndex *index =
+            message->fieldIndexes->find(STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin),
+                                        static_cast<size_t>(p - t.begin), &k))
+      return find_indexed(message, t, name, length, p, inOrder, index, k, sequential);
+  const char *start = p;
+  const bool startInOrder = inOrder;
+  for (uint32_t passed = 0;; ++passed) {
+    char c = t.at(p);
+    if (c == '}' || c == 0)
+      return nullptr;
+    if (const char *colon = t.after_name(p, name))
+      return found_item(message, t.blanks(colon + 1), inOrder, sequential);
+    if (passed >= stp_field_index_after && plainName)
+      return find_indexed(message, t, name, length, start, startInOrder, nullptr, 0, sequential);
+    inOrder = false;
+    const char *colon = t.colon(p);
+    if (!colon)
+      return nullptr;
+    p = t.skip(t.blanks(colon + 1));
+    if (t.at(p) == ']')
+      return nullptr;
+  }
+}
+
 // The value position of the item `name` at or after asciiCursor, the cursor set to it; null when
 // absent. *sequential tells whether the item was the next in order, in which case the caller
 // consumes it: asciiCursor goes past the value (the caller may have read it already).
@@ -230,28 +308,12 @@ template <class T> [[gnu::always_inline]] inline const char *find_field(STPMessa
   bool in_order = t.blanks(cursor_of(message, t)) == p;
   if (!in_order)
     set_cursor(message, p);
-  if (t.at(p) == ']')
+  char c = t.at(p);
+  if (c == ']' || c == '}' || c == 0)
     return nullptr;
-  for (;;) {
-    char c = t.at(p);
-    if (c == '}' || c == 0)
-      return nullptr;
-    if (const char *colon = t.after_name(p, name)) {
-      p = colon;
-      break;
-    }
-    in_order = false;
-    const char *colon = t.colon(p);
-    if (!colon)
-      return nullptr;
-    p = t.skip(t.blanks(colon + 1));
-    if (t.at(p) == ']')
-      return nullptr;
-  }
-  const char *v = t.blanks(p + 1);
-  set_cursor(message, v);
-  *sequential = in_order;
-  return v;
+  if (const char *colon = t.after_name(p, name))
+    return found_item(message, t.blanks(colon + 1), in_order, sequential);
+  return find_further(message, t, name, p, in_order, sequential);
 }
 
 // asciiFindField: the lookup, and asciiCursor past the value when it was the next in order.

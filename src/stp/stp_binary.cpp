@@ -5,6 +5,7 @@
 
 #include "general/gen_core.h"
 #include "general/gen_string.h"
+#include "stp/stp_field_index_internal.h"
 #include "stp/stp_message.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
@@ -115,6 +116,106 @@ struct FieldSpot {
   size_t end;
 };
 
+// One field of a list, read from `pos` (the end of the field before, or the start of the range):
+// false at the end of the list, *absent then where a lookup that finds nothing leaves the reader.
+// A string's payload starts at its length word, which the counted-string reader reads. Offsets
+// stay below 2^32 + 4, so the sums cannot wrap.
+struct ListField {
+  uint32_t tag;
+  size_t at;  // the tag word
+  size_t payload;
+  size_t end;  // also where the next field is looked for
+};
+
+inline bool next_field(const uint8_t *p, size_t pos, size_t end, ListField *f, FieldSpot *absent) {
+  size_t at = align4(pos);
+  if (at + 4 > end) {
+    *absent = {0, end, end};
+    return false;
+  }
+  uint32_t tag = stp_load_le32(p + at);
+  pos = at + 4;
+  if (tag == 0) {
+    *absent = {0, pos, pos};
+    return false;
+  }
+  size_t size = tag & 0xF;
+  size_t payload = pos;
+  if (size == 0) {
+    if (pos + 4 > end) {
+      *absent = {0, end, end};
+      return false;
+    }
+    size = stp_load_le32(p + pos);
+    pos += 4;
+    if ((tag & 0xF0) != (STP_TYPE_STRING & 0xF0))
+      payload = pos;
+  }
+  *f = {tag, at, payload, pos + size < end ? pos + size : end};
+  return true;
+}
+
+// The field as a lookup leaves it; a field found first in its range is consumed.
+inline void found_field(STPMessage &m, const FieldSpot &field, bool first, FieldSpot *spot) {
+  if (first)
+    m.readStart = static_cast<uint32_t>(field.end);
+  *spot = field;
+}
+
+// A new index of the fields of the range from pos on.
+__attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
+  if (!m.fieldIndexes)
+    m.fieldIndexes = new STPFieldIndexes();
+  STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end);
+  const uint8_t *p = m.buffer.data();
+  ListField f;
+  FieldSpot absent;
+  for (; next_field(p, pos, end, &f, &absent); pos = f.end)
+    index->add(static_cast<uint32_t>(stp_tag_field(f.tag)), static_cast<uint32_t>(f.at), f.tag,
+               static_cast<uint32_t>(f.payload), static_cast<uint32_t>(f.end));
+  index->finish(static_cast<uint32_t>(align4(pos)));
+  index->absentPos = absent.pos;
+  index->absentEnd = absent.end;
+  return index;
+}
+
+// The lookup through the index, from its entry k.
+inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFieldIndex *index, uint32_t k,
+                           FieldSpot *spot) {
+  uint32_t j = index->firstFrom(static_cast<uint32_t>(fieldId), k);
+  if (j == STPFieldIndex::kNone) {
+    *spot = {0, index->absentPos, index->absentEnd};
+    return;
+  }
+  const STPIndexedField &f = (*index)[j];
+  bool first = inOrder && j == k;
+  if (first)
+    index->expect(j + 1);
+  found_field(m, {f.tag, f.a, f.b}, first, spot);
+}
+
+// The search past the first field of the range: field by field, or through an index once the
+// range has one or the walk grows long.
+__attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
+                                              bool inOrder, FieldSpot *spot) {
+  uint32_t k;
+  if (m.fieldIndexes)
+    if (STPFieldIndex *index = m.fieldIndexes->find(STPFieldIndex::kBinary, end, align4(pos), &k))
+      return locate_indexed(m, fieldId, inOrder, index, k, spot);
+  const uint8_t *p = m.buffer.data();
+  const size_t start = pos;
+  const bool startInOrder = inOrder;
+  ListField f;
+  FieldSpot absent;
+  for (uint32_t passed = 0; next_field(p, pos, end, &f, &absent); pos = f.end, inOrder = false) {
+    if (stp_tag_field(f.tag) == fieldId)
+      return found_field(m, {f.tag, f.payload, f.end}, inOrder, spot);
+    if (++passed >= stp_field_index_after)
+      return locate_indexed(m, fieldId, startInOrder, index_fields(m, start, end), 0, spot);
+  }
+  *spot = absent;
+}
+
 // The search on local offsets, inlined into each reader so that the position stays in registers
 // and the buffer is set once. Moves readStart past a field found at the start of the range.
 // False, the spot unset, when the message has no search range (a message being built).
@@ -156,49 +257,12 @@ __attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId
       }
     }
   }
-  spot->tag = 0;
-  spot->end = end;
   if (fieldId == -1) {
-    spot->pos = spot->end = pos;
+    *spot = {0, pos, pos};
     return true;
   }
-  for (;;) {
-    size_t at = align4(pos);
-    // Offsets stay below 2^32 + 4, so the sums cannot wrap.
-    if (at + 4 > end) {
-      spot->pos = end;
-      return true;
-    }
-    uint32_t tag = stp_load_le32(p + at);
-    pos = at + 4;
-    if (tag == 0) {
-      spot->pos = spot->end = pos;
-      return true;
-    }
-    size_t size = tag & 0xF;
-    if (size == 0) {
-      if (pos + 4 > end) {
-        spot->pos = end;
-        return true;
-      }
-      size = stp_load_le32(p + pos);
-      pos += 4;
-    }
-    if (stp_tag_field(tag) == fieldId) {
-      if ((tag & 0xF0) == (STP_TYPE_STRING & 0xF0)) {
-        // The counted-string reader starts at the length word.
-        pos -= 4;
-        size += 4;
-      }
-      size_t fieldEnd = pos + size < end ? pos + size : end;
-      if (inOrder)
-        m.readStart = static_cast<uint32_t>(fieldEnd);
-      *spot = {tag, pos, fieldEnd};
-      return true;
-    }
-    inOrder = false;
-    pos = pos + size < end ? pos + size : end;
-  }
+  locate_walking(m, fieldId, pos, end, inOrder, spot);
+  return true;
 }
 
 // The buffer's cursor and readable end at the spot.

@@ -5,17 +5,18 @@
 #include "stp/stp_transport.h"
 
 namespace {
-// Live listeners and their serials (never freed, so it outlives every listener).
-std::map<const HostFuncListener *, uint64_t> &live_listeners() {
-  static auto *live = new std::map<const HostFuncListener *, uint64_t>();
-  return *live;
-}
+// Live listeners and their serials; made for the first and freed with the last, so that it
+// outlives every listener and nothing is left when the library unloads.
+typedef std::map<const HostFuncListener *, uint64_t> LiveListeners;
+LiveListeners *g_live = nullptr;
 uint64_t g_next_serial = 0;
 }  // namespace
 
 HostFuncListener::HostFuncListener(STPHostDriveFn driveCallback, intptr_t hostId, STPTransport *transport)
     : m_driveCallback(driveCallback), m_hostId(hostId), m_transport(transport), m_serial(++g_next_serial) {
-  live_listeners()[this] = m_serial;
+  if (!g_live)
+    g_live = new LiveListeners();
+  (*g_live)[this] = m_serial;
   if (m_transport)
     m_transport->addRef();
   if (IdleNotifier *notifier = IdleNotifier::getGlobalNotifier())
@@ -23,7 +24,11 @@ HostFuncListener::HostFuncListener(STPHostDriveFn driveCallback, intptr_t hostId
 }
 
 HostFuncListener::~HostFuncListener() {
-  live_listeners().erase(this);
+  g_live->erase(this);
+  if (g_live->empty()) {
+    delete g_live;
+    g_live = nullptr;
+  }
   if (m_transport)
     m_transport->release();
   if (IdleNotifier *notifier = IdleNotifier::getGlobalNotifier())
@@ -31,8 +36,10 @@ HostFuncListener::~HostFuncListener() {
 }
 
 bool HostFuncListener::alive(const HostFuncListener *listener, uint64_t serial) {
-  auto it = live_listeners().find(listener);
-  return it != live_listeners().end() && it->second == serial;
+  if (!g_live)
+    return false;
+  auto it = g_live->find(listener);
+  return it != g_live->end() && it->second == serial;
 }
 
 void HostFuncListener::handleRead() {

@@ -3,11 +3,13 @@
 #include <string.h>
 
 #include "general/gen_core.h"
+#include "stp/stp_field_index_internal.h"
 #include "stp/stp_message_pool_internal.h"
 
 STPMessage::STPMessage()
-    : headerLength(0), bodyLength(0), sourceRN(0), destinationRN(0), sequence(0), inReplyTo(0), kind(0), id(0),
-      flags(0), causality(0), depth(0), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr) {}
+    : headerLength(0), bodyLength(0), sourceRN(0), destinationRN(0), sequence(0), inReplyTo(0), kind(0),
+      id(0), flags(0), causality(0), depth(0), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr),
+      fieldIndexes(nullptr) {}
 
 STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_, int32_t inReplyTo_,
                        uint32_t flags_, uint32_t causality_, uint32_t depth_)
@@ -16,6 +18,7 @@ STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
 }
 
 STPMessage::~STPMessage() {
+  delete fieldIndexes;
   size_t capacity = buffer.capacity();
   stp_pool_give_block(buffer.release(), capacity);
 }
@@ -40,19 +43,27 @@ void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
   delayed = 0;
   readStart = readEnd = 0;
   asciiCursor = nullptr;
+  if (fieldIndexes)
+    dropFieldIndexes();
+  // A block grown beyond what the pool keeps goes back, so that a message costs what it holds
+  // now, not what it once held. A new block is zeroed whole, and a small message takes a small
+  // one, so that costs what it holds too.
   size_t capacity = buffer.capacity();
-  if (!buffer.data() || capacity < STP_INITIAL_CAPACITY) {
+  if (!buffer.data() || capacity < STP_INITIAL_CAPACITY || capacity > STP_POOL_MAX_BLOCK) {
     stp_pool_give_block(buffer.release(), capacity);
     bool zeroed = false;
     size_t size = STP_INITIAL_CAPACITY;
-    uint8_t *block = stp_pool_take_block(&size, false, &zeroed);
+    uint8_t *block = stp_pool_take_block(&size, 4 * STP_INITIAL_CAPACITY, &zeroed);
     if (block && !zeroed)
       memset(block, 0, size);
     buffer.adopt(block, 0, static_cast<uint32_t>(size));
   } else {
-    memset(buffer.data(), 0, capacity);  // the ascii writers rely on a zero tail
-    buffer.setReadPos(0);
+    // The writers zero every byte they skip and the ascii writers leave a NUL after their text,
+    // so of the old bytes only the header (read before setSequence writes it) and the word
+    // after it (the terminator of an empty body) are cleared.
+    memset(buffer.data(), 0, STP_HEADER_LENGTH + 4);
   }
+  buffer.setReadPos(0);
   buffer.pendingCR = 0;
   buffer.setWritePos(STP_HEADER_LENGTH);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
@@ -98,7 +109,7 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
     memmove(buffer.data(), bytes, packet);
   } else {
     bool zeroed = false;
-    uint8_t *block = stp_pool_take_block(&capacity, true, &zeroed);
+    uint8_t *block = stp_pool_take_block(&capacity, capacity, &zeroed);
     if (!block)
       return false;
     memcpy(block, bytes, packet);  // the source may be the old block, given back only after this
@@ -132,12 +143,16 @@ void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
   headerLength = headerLength_;
   bodyLength = bodyLength_;
   delayed = 0;
+  if (fieldIndexes)
+    dropFieldIndexes();
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
   buffer.setCursor(headerLength_);
   readStart = headerLength_;
   readEnd = headerLength_ + bodyLength_;
   asciiCursor = reinterpret_cast<const char *>(block + headerLength_);
 }
+
+void STPMessage::dropFieldIndexes() { fieldIndexes->dropAll(); }
 
 void STPMessage::writeHeader() {
   uint32_t size = buffer.writePos();

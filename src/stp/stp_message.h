@@ -23,6 +23,8 @@
 #include "stp/stp_binary.h"
 #include "util/ut_bytebuffer.h"
 
+class STPFieldIndexes;
+
 enum STPMessageKind : int32_t {
   STP_KIND_IGNORED = 4,   // discarded unread by the receiving transport
   STP_KIND_SYNC = 5,      // transport synchronisation: empty body, id 0, flags 0
@@ -104,11 +106,15 @@ public:
   uint32_t readEnd;
   // Position of the ascii reader; a received packet starts at its first body byte.
   const char *asciiCursor;
+  // The readers' indexes of ranges read out of order (stp_field_index_internal.h); null until
+  // one is needed. Owned by the message and dropped when it receives a packet or is reset: a
+  // message is either built or read, so its bytes do not change while it is read.
+  STPFieldIndexes *fieldIndexes;
 
-  // A message to be built: a zeroed block of 108 bytes (or a larger recycled one, which then
-  // needs no growing) with the first 44 bytes kept for the header
-  // (write position 44), headerLength 44, bodyLength and sequence 0. The body is appended
-  // through the binary writers below (or the ascii writers) before setSequence.
+  // A message to be built: a zeroed block of 108 bytes (or a recycled one of up to four times
+  // that, zeroed whole) with the first 44 bytes kept for the header (write position 44),
+  // headerLength 44, bodyLength and sequence 0. The body is appended through the binary writers
+  // below (or the ascii writers) before setSequence.
   STPMessage(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
              uint32_t causality, uint32_t depth);
   // An empty message with no block and every header word 0.
@@ -120,9 +126,12 @@ public:
   static void *operator new(size_t size);
   static void operator delete(void *object, size_t size);
 
-  // Starts the message again as the constructor does (a zeroed block, write position 44, these
-  // header words, bodyLength and sequence 0), keeping the block it has grown to: a message
-  // reused for each request allocates nothing once its block is large enough.
+  // Starts the message again as the constructor does (write position 44, these header words,
+  // bodyLength and sequence 0), keeping the block it has grown to up to STP_POOL_MAX_BLOCK
+  // bytes: a message reused for each request allocates nothing once its block is large enough,
+  // and one that once held a large body goes back to a small block. Only the header and the
+  // word after it are cleared: the writers zero the bytes they skip and the ascii writers keep
+  // the text terminated, so the old bytes past the write end are never seen.
   void reset(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
              uint32_t causality, uint32_t depth);
 
@@ -215,6 +224,7 @@ private:
   void writeHeader();
   // An aligned word; the filler before it is zeroed even where the write end was moved back.
   void putWord(uint32_t value) { buffer.putU32ZeroFilled(value); }
+  void dropFieldIndexes();
   void setReadableEnd(uint64_t offset);
   void endArrayRead();
 };

@@ -3,8 +3,6 @@
 // send ids); INTERFACE exchanges the field descriptors; SYNC is a rendezvous.
 #include <string.h>
 
-#include <set>
-
 #include "general/gen_core.h"
 #include "general/gen_msg.h"
 #include "general/gen_string.h"
@@ -122,18 +120,13 @@ void STPSpecClass::mergePeerTags(STPMessage *message, bool *ok) {
     return;
   }
   int32_t i = 0, j = 0;
-  const char *previous = nullptr;
-  uint32_t previousLength = 0;
   for (; asciiNextValue(message) != nullptr; ++i) {
     // Taking the word moves the cursor past it, so leaving the list finds "]" at once.
     uint32_t n = 0;
     const char *word = asciiNextWord(message, &n);
     if (n == 0)
       continue;
-    if (previous && n == previousLength && memcmp(previous, word, n) == 0)
-      *ok = false;  // a name given twice would map two peer ids onto one field
-    previous = word;
-    previousLength = n;
+    // A name given twice meets the same own name again: the later peer index wins.
     for (; j < tagCount; ++j) {
       int c = compare_word(tags[j], word, n);
       if (c == 0)
@@ -159,7 +152,6 @@ void STPSpecClass::mergePeerMessages(STPMessage *message, bool *ok) {
     *ok = false;
     return;
   }
-  std::set<int32_t> ids;
   int32_t k = 0, groups = 0;
   for (; asciiNextValue(message) != nullptr; ++groups) {
     const char *inner;
@@ -179,8 +171,8 @@ void STPSpecClass::mergePeerMessages(STPMessage *message, bool *ok) {
     }
     if (length == 0)
       continue;
-    if (!ids.insert(id).second)
-      *ok = false;  // two messages under one id
+    // Two messages under one id are both taken; a name given twice finds its row once and goes
+    // to the extra table the second time.
     bool found = false;
     while (k < sendCount) {
       int c = compare_word(sendTable[k].name, name, length);

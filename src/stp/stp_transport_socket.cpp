@@ -493,8 +493,22 @@ void STPTransport::serviceOnce(int timeoutMs, STPError *error) {
   stp_error_copy(error, &m_error);
 }
 
+namespace {
+
+// A wait's own descriptor set: a handler run by the wait may start another one.
+struct LocalSelectSet {
+  gen_select_set set = {};
+  LocalSelectSet() = default;
+  ~LocalSelectSet() { gen_select_free(&set); }
+  LocalSelectSet(const LocalSelectSet &) = delete;
+  LocalSelectSet &operator=(const LocalSelectSet &) = delete;
+};
+
+}  // namespace
+
 void STPTransport::serviceFirst(int timeoutMs, const std::vector<STPTransport *> &transports, STPError *error) {
-  static gen_select_set set = {};
+  LocalSelectSet local;
+  gen_select_set &set = local.set;
   stp_error_clear(error);
   gen_select_reset(&set);
   int timeout = timeoutMs;

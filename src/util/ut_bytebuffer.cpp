@@ -12,6 +12,13 @@ constexpr size_t kMaxSize = 0xFFFFFFFFu;
 
 inline size_t align_to(size_t pos, size_t alignment) { return (pos + alignment - 1) & ~(alignment - 1); }
 
+// The fill bytes [from, to) before an aligned value, at most three: stored one by one, as a call
+// to memset costs more than the bytes.
+inline void zero_fill(uint8_t *base, size_t from, size_t to) {
+  for (; from < to; ++from)
+    base[from] = 0;
+}
+
 // Alignment of an array element of the given size.
 inline size_t element_alignment(uint32_t size) { return size == 2 ? 2 : (size == 4 || size == 8) ? 4 : 1; }
 
@@ -196,8 +203,9 @@ void UTByteBuffer::putArray(const void *data, uint32_t count, uint32_t elementSi
   if (data && count && !lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4)) {
     uint64_t total = static_cast<uint64_t>(count) * elementSize;
     if (base && elementSize - 1 + total <= static_cast<size_t>(capacityEnd - writeEnd)) {
-      size_t pos = align_to(used(), elementSize);
+      size_t from = used(), pos = align_to(from, elementSize);
       memmove(base + pos, data, static_cast<size_t>(total));
+      zero_fill(base, from, pos);  // after the move: the source may lie in the block
       writeEnd = base + pos + total;
       return;
     }
@@ -207,8 +215,10 @@ void UTByteBuffer::putArray(const void *data, uint32_t count, uint32_t elementSi
     putU8(static_cast<uint8_t>(elementSize));
   size_t total = gen_checked_product(count, elementSize);
   ensure((elementSize ? elementSize - 1 : 0) + total);
-  size_t pos = align_to(used(), element_alignment(elementSize));
+  size_t from = used(), pos = align_to(from, element_alignment(elementSize));
   uint8_t *at = base ? base + pos : nullptr;
+  if (base)
+    zero_fill(base, from, pos);  // the source, when in the block, lies before it
   if (total == 0) {
     if (base)
       writeEnd = at;

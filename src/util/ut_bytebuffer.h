@@ -75,23 +75,17 @@ public:
       grow(1);
     *writeEnd++ = value;
   }
+  // The fill bytes a writer skips are zeroed, so that they read as zero whatever the block held.
   void putU16(uint16_t value) {
     if (static_cast<size_t>(capacityEnd - writeEnd) < 3)
       grow(3);
+    *writeEnd = 0;
     size_t pos = (used() + 1) & ~static_cast<size_t>(1);
     __builtin_memcpy(base + pos, &value, 2);
     writeEnd = base + pos + 2;
   }
+  // Four zero bytes at the write end first: the filler before the word.
   void putU32(uint32_t value) {
-    if (static_cast<size_t>(capacityEnd - writeEnd) < 7)
-      grow(7);
-    size_t pos = (used() + 3) & ~static_cast<size_t>(3);
-    __builtin_memcpy(base + pos, &value, 4);
-    writeEnd = base + pos + 4;
-  }
-  void putU32Value(uint32_t value) { putU32(value); }
-  // As putU32, with the filler before the word zeroed: four zero bytes at the write end first.
-  void putU32ZeroFilled(uint32_t value) {
     if (static_cast<size_t>(capacityEnd - writeEnd) < 7)
       grow(7);
     const uint32_t zero = 0;
@@ -100,6 +94,8 @@ public:
     __builtin_memcpy(base + pos, &value, 4);
     writeEnd = base + pos + 4;
   }
+  void putU32Value(uint32_t value) { putU32(value); }
+  void putU32ZeroFilled(uint32_t value) { putU32(value); }
   void putU64(uint32_t low, uint32_t high) {
     putU32(lowWordFirst ? low : high);
     putU32(lowWordFirst ? high : low);

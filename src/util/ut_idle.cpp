@@ -82,6 +82,12 @@ IdleNotifier *IdleNotifier::getGlobalNotifier() {
   return globalNotifier;
 }
 
+void IdleNotifier::releaseGlobalNotifier() {
+  IdleNotifier *notifier = globalNotifier;
+  globalNotifier = nullptr;
+  delete notifier;
+}
+
 int32_t IdleNotifier::listenerCount() const {
   return _sockets.count() + static_cast<int32_t>(_idlers.size()) + _timers.count();
 }

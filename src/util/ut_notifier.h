@@ -27,6 +27,9 @@ public:
 
   // Made on the first call; null once it has been destroyed.
   static IdleNotifier *getGlobalNotifier();
+  // Destroys the global notifier, if one was made, when the module that holds it goes (the
+  // service library's unload).
+  static void releaseGlobalNotifier();
 
   // Socket entries (holes included) + idlers + timer entries.
   int32_t listenerCount() const;

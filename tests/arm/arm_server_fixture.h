@@ -12,7 +12,7 @@
 
 #include "arm/arm_debugger.h"
 #include "arm/arm_service.h"
-#include "debugger_fixture.h"
+#include "cpuservice/debugger_fixture.h"
 
 struct ArmServer : ARMService_Server {
   explicit ArmServer(STPTransport *t) : CPUService_Server(t, 2, 1), ARMService_Server(t, 2, 1) {}

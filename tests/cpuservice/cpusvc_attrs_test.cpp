@@ -146,11 +146,15 @@ TEST(CpuServiceAsmModes, QuerySetAndReset) {
   EXPECT_EQ(l.s->changed, 1);
   l.s->msg_SetAsmMode("THUMB", 1, ret);
   EXPECT_EQ(ret, 0u);
-  l.s->msg_SetAsmMode("", 1, ret);  // matches no entry, in use or free
-  EXPECT_EQ(ret, 0u);
-  l.s->msg_SetAsmMode(nullptr, 1, ret);
-  EXPECT_EQ(ret, 0u);
   EXPECT_EQ(l.s->changed, 1);
+  // An empty or null name is the null name of the first entry not in use.
+  l.s->msg_SetAsmMode("", 7, ret);
+  EXPECT_EQ(ret, 1u);
+  EXPECT_EQ(l.s->AsmModeValue(2), 7u);
+  l.s->msg_SetAsmMode(nullptr, 8, ret);
+  EXPECT_EQ(ret, 1u);
+  EXPECT_EQ(l.s->AsmModeValue(2), 8u);
+  EXPECT_EQ(l.s->changed, 3);
   {
     AsmModeList modes;
     l.s->msg_QueryAsmMode(modes, ret);
@@ -163,7 +167,7 @@ TEST(CpuServiceAsmModes, QuerySetAndReset) {
   }
   l.s->msg_ResetAsmMode(ret);
   EXPECT_EQ(ret, 1u);
-  EXPECT_EQ(l.s->changed, 2);
+  EXPECT_EQ(l.s->changed, 4);
   EXPECT_EQ(l.s->AsmModeValue(0), 0u);
   EXPECT_TRUE(l.s->SetAsmModeEntry(15, "last", nullptr));
   EXPECT_FALSE(l.s->SetAsmModeEntry(16, "x", "x"));

@@ -214,6 +214,48 @@ TEST(ElfSections, NameRunningToTheEndOfItsTableIsNone) {
   gen_free_fn(headers);
 }
 
+// A 64-bit little-endian object whose section 2, ".big", has the given size and offset; its
+// name table is section 1. The file ends after the section headers, at byte 272.
+std::vector<uint8_t> big_section(uint64_t size, uint64_t offset) {
+  ByteBuilder b;
+  b.v = hand_header(64, false, 80, 3, 1, 64);
+  b.u8(0).text(".shstrtab").u8(0).text(".big").u8(0).u8(0);
+  b.v.resize(80 + 64);
+  b.u32(1).u32(ELF_SHT_STRTAB).u64(0).u64(0).u64(64).u64(16).u32(0).u32(0).u64(1).u64(0);
+  b.u32(11).u32(1).u64(0).u64(0).u64(offset).u64(size).u32(0).u32(0).u64(1).u64(0);
+  return b.v;
+}
+
+// Once the section is found, the size output is its sh_size, whatever follows.
+TEST(ElfSections, NamedSectionSizeAndFailures) {
+  struct Case {
+    const char *what;
+    uint64_t size, offset;
+    int result;
+  } cases[] = {
+      {"read", 4, 64, 0},
+      {"empty", 0, 64, 0},
+      {"wider than 32 bits", 0x100000000ULL, 64, -3},
+      {"past the end of the file", 32, 260, -1},
+  };
+  for (const Case &c : cases) {
+    ScopedSink sink;
+    Stream s(big_section(c.size, c.offset));
+    uint64_t size = 99;
+    void *data = &size;
+    int result = elf_read_named_section(s.get(), ".big", 0, &size, &data);
+    EXPECT_EQ(c.result, result) << c.what;
+    EXPECT_EQ(c.size, size) << c.what;
+    if (c.result == 0 && c.size) {
+      ASSERT_NE(nullptr, data) << c.what;
+      EXPECT_EQ(0, memcmp(data, "\0.sh", 4)) << c.what;
+      gen_free_fn(data);
+    } else {
+      EXPECT_EQ(nullptr, data) << c.what;
+    }
+  }
+}
+
 // One global symbol of the class with st_shndx SHN_XINDEX, little-endian (the byte order is set).
 std::vector<uint8_t> xindex_symbol(int elf_class) {
   elf_set_byte_order(ELF_ORDER_LITTLE);

@@ -10,25 +10,9 @@
 
 #include "cpuservice/elf/elf_core.h"
 
-// Installs an error word for the scope and puts the previous sink (and its value) back.
-class ScopedSink {
- public:
-  ScopedSink() : previous_(elf_get_error_sink()), saved_(previous_ ? *previous_ : 0) { elf_set_error_sink(&word_); }
-  ~ScopedSink() {
-    elf_set_error_sink(previous_);
-    if (previous_)
-      *previous_ = saved_;
-  }
-  ScopedSink(const ScopedSink &) = delete;
-  ScopedSink &operator=(const ScopedSink &) = delete;
-  int value() const { return word_; }
-  void clear() { word_ = 0; }
-
- private:
-  int word_ = 0;
-  int *previous_;
-  int saved_;
-};
+// Installs an error word for the scope and puts the previous sink (and its value) and the byte
+// order back.
+using ScopedSink = ElfStateGuard;
 
 // Removes the sink for the scope (death tests of the fatal paths).
 class ScopedNoSink {

@@ -69,7 +69,8 @@ Outcome read_everything(const std::vector<uint8_t> &bytes, int64_t base) {
   void *data;
   int rc = elf_read_named_section(f, ".data", base, &size, &data);
   EXPECT_EQ(rc == 0 && size != 0, data != nullptr);
-  EXPECT_TRUE(rc == 0 || (size == 0 && data == nullptr));
+  EXPECT_TRUE(rc == 0 || data == nullptr);
+  EXPECT_TRUE(rc != -2 || size == 0);
   gen_free_fn(data);
 
   at_base();

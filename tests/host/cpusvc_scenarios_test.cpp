@@ -101,7 +101,7 @@ TEST_F(CpuServiceHost, EveryRequestGetsItsGenericAnswer) {
       {"Initialize", {"success", 1}},
       {"ResetAsmMode", {"ret", 1}},
       {"QueryAsmMode", {"ret", 1}},
-      {"SetAsmMode", {"ret", 0}},
+      {"SetAsmMode", {"ret", 1}},  // no name: the first entry not in use
       {"SavePcFp", {"ret", 0}},
       {"GetReg", {"ret", 0}},
       {"CpuName", {"ret", 0}},

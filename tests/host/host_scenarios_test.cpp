@@ -1,8 +1,8 @@
 // Scenarios of a debugger hosting the test build of the service library: creation and handles,
-// negotiation, requests with and without replies, the service calling the host back (answered at
-// once and from the drive callback, with a request of another causal chain held meanwhile), bad
-// input from the host, and quiet answers for handles the host never got. ctest runs each
-// scenario in a process of its own.
+// negotiation (also of an announcement with duplicates), requests with and without replies, the
+// service calling the host back (answered at once and from the drive callback, with a request of
+// another causal chain held meanwhile), bad input from the host, and quiet answers for handles the
+// host never got. ctest runs each scenario in a process of its own.
 #include <gtest/gtest.h>
 
 #include "host/debug_host.h"
@@ -233,4 +233,33 @@ TEST_F(HostScenario, GarbageFromTheHostEndsOnlyThatTransport) {
   uint32_t sequence = next.request("Add", addBody(next, 1, 1), FLAG_REPLY_WANTED);
   ASSERT_TRUE(next.replyTo(sequence));
   EXPECT_EQ(u4(next, next.replyTo(sequence), "value"), 2u);
+}
+
+// An announcement that lists a field name twice and two messages under one id is negotiated: the
+// service reads the field at its later number and calls the host under the id it was given.
+TEST_F(HostScenario, DuplicatesInTheHostsAnnouncementAreNegotiated) {
+  HostConnection host(&library(), HostGroup{{"aaa", "answer", "count", "text", "value", "value"},
+                                            {{1, "Bogus", 1}, {1, "HostSquare", 1}}});
+  const int laterValue = 5;
+  open(&host);
+  BodyWriter add;
+  add.putU4(host.hostField("count"), 2);
+  add.putU4(laterValue, 40);
+  const Packet *sum = host.replyTo(host.request("Add", add, FLAG_REPLY_WANTED));
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(u4(host, sum, "value"), 42u);
+
+  host.onRequest = [&host](const Packet &request) {
+    BodyWriter body;
+    body.putU4(host.hostField("answer"), BodyReader(request.body).getU4(host.serviceField("value")) + 1);
+    return HostAnswer{HostAnswer::NOW, body.bytes()};
+  };
+  BodyWriter ask;
+  ask.putU4(laterValue, 6);
+  const Packet *answer = host.replyTo(host.request("AskHost", ask, FLAG_REPLY_WANTED));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(u4(host, answer, "answer"), 7u);
+  std::vector<Packet> calls = host.requestsFromService();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].header.id, 1);
 }

@@ -249,7 +249,9 @@ TEST_F(NonOLANHost, CommandWithQuotedTemporaryPaths) {
 
 TEST_F(NonOLANHost, ArgumentsWithoutAShellAndARunawayAssembler) {
   initialize(1);
-  fake("python3 -c 'import json, sys; print(json.dumps(sys.argv[1:5]))' \"$@\"");
+  // A shell builtin prints the words: the test build's fast clock leaves an interpreter's start-up
+  // too little time on a loaded machine.
+  fake("printf '[\"%s\", \"%s\", \"%s\", \"%s\"]\\n' \"$1\" \"$2\" \"$3\" \"$4\"");
   Reply r = convert("nop", "-g; touch x \"$(id)\"", 0xFFFFFFFF);
   EXPECT_EQ(r.report,
             "Error: \"nop\" failed to assemble correctly.\nOutput:\n[\"-b1\", \"-g;\", \"touch\", \"x\"]")

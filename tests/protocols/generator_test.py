@@ -15,11 +15,17 @@ from protogen import catalogue  # noqa: E402
 
 with open(os.path.join(PROTOCOLS, "cpuservice.msgs"), encoding="ascii") as f:
     TEXT = f.read()
+with open(os.path.join(PROTOCOLS, "servicerouter.msgs"), encoding="ascii") as f:
+    ROUTER_TEXT = f.read()
 
 
-def replaced(old, new):
-    assert TEXT.count(old) == 1, old
-    return TEXT.replace(old, new)
+def replaced(old, new, text=TEXT):
+    assert text.count(old) == 1, old
+    return text.replace(old, new)
+
+
+def router(old, new):
+    return replaced(old, new, ROUTER_TEXT)
 
 
 class Refusals(unittest.TestCase):
@@ -55,6 +61,21 @@ class Refusals(unittest.TestCase):
         ("a message field of a type only records hold",
          replaced("| 24 | FAtCall | adr: address |", "| 24 | FAtCall | adr: u4 enum |"),
          "message field adr has a type only records may hold"),
+        ("a one-way row with reply fields",
+         router("| 10 | ReleaseRN | rn: u4 | none | 0x2 |", "| 10 | ReleaseRN | rn: u4 | count: u4 | 0x2 |"),
+         "one-way message ReleaseRN has reply fields"),
+        ("a row both a call and one-way", router("| rn: u4 | none | 0x2 |", "| rn: u4 | none | 0x3 |"),
+         "a row is a call or one-way, not both"),
+        ("row flags with an unknown bit", router("| rn: u4 | none | 0x2 |", "| rn: u4 | none | 0x2002 |"),
+         "row flags 0x2002 hold bits no row has"),
+        ("row flags that are no number", router("| rn: u4 | none | 0x2 |", "| rn: u4 | none | one-way |"),
+         "row flags 'one-way' are not a number"),
+        ("a router list beside a field whose tag is a list id",
+         router("  count: u4, data: list str[count]", "  count: u4, data: list str[count], errors: str"),
+         "field errors of a record with a list has tag 23"),
+        ("a router row out of byte order",
+         router("| 4 | LocationEvent |", "| 4 | PluginId |").replace("| 6 | PluginId |", "| 6 | LocationEvent |"),
+         "requests not in ascending byte order"),
     ]
 
     def test_refusals(self):
@@ -73,6 +94,12 @@ class Refusals(unittest.TestCase):
         cat = catalogue.parse(os.path.join(PROTOCOLS, "cpuservice.msgs"))
         self.assertEqual((len(cat.requests), len(cat.calls), len(cat.field_names), len(cat.records)),
                          (83, 71, 384, 55))
+        cat = catalogue.parse(os.path.join(PROTOCOLS, "servicerouter.msgs"))
+        self.assertEqual((len(cat.requests), len(cat.calls), len(cat.field_names), len(cat.records)),
+                         (14, 24, 69, 4))
+        header = {m.name: cat.header(m) for m in cat.calls}
+        self.assertEqual((header["DumpPluginLog"], header["GetEnvironmentVariable"], header["ReleaseRN"],
+                          header["NumPersistentServices"]), (0x22, 0x21, 0x2, 0x1))
 
 
 class Regeneration(unittest.TestCase):

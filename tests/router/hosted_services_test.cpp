@@ -1,5 +1,7 @@
 // Service factories, the table of hosted services and the retry handler of a hosted service's
 // waits, driven from a host end made of a production transport.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "hosting_fixture.h"
@@ -62,15 +64,16 @@ TEST_F(Hosting, FactoriesAreFoundByExactNameAndMakeAnUnstartedRouterClient) {
   EXPECT_FALSE(findServiceFactory(list, nullptr));
   EXPECT_FALSE(findServiceFactory(nullptr, "Ping_so"));
 
-  ServiceRouter_Proxy *proxy = ServiceRouter_Proxy::process();
+  ServiceRouter_Proxy *proxy = globalServiceRouterProxy;
   ASSERT_TRUE(proxy);
-  EXPECT_FALSE(proxy->isStarted());
   EXPECT_FALSE(proxy->isConnected());
+  EXPECT_FALSE(proxy->getTransport());
   EXPECT_STREQ(proxy->getGroupName(), "ServiceRouter");
   // A factory handed to the client is queued there and does not join the list.
   int count = serviceFactoryListCount();
   static ProxyFactory byRouter(proxy);
-  EXPECT_TRUE(proxy->queuedFactories().findValue(reinterpret_cast<uintptr_t>(&byRouter)));
+  const std::vector<ServiceFactory *> &awaiting = proxy->awaitingFactories();
+  EXPECT_NE(std::find(awaiting.begin(), awaiting.end(), &byRouter), awaiting.end());
   EXPECT_EQ(serviceFactoryListCount(), count);
   EXPECT_FALSE(findServiceFactory(list, "ByRouter"));
 }

@@ -8,6 +8,9 @@ const STPMessageDesc kServiceReceive[] = {{"Ping", "value:u4 -> value:u4", 0, ST
 const STPMessageDesc kServiceSend[] = {{"Call", "", -1, STP_ROW_REQUEST}};
 const STPMessageDesc kClientReceive[] = {{"Call", "", 0, STP_ROW_REQUEST}};
 const STPMessageDesc kClientSend[] = {{"Ping", "", -1, STP_ROW_REQUEST}};
+const char *const kHostTestTags[] = {"answer", "count", "text", "value"};
+const STPMessageDesc kHostTestReceive[] = {{"HostSquare", "", 0, STP_ROW_REQUEST}};
+const STPMessageDesc kHostTestSend[] = {{"Add", "", -1, 0}, {"AskHost", "", -1, 0}, {"Echo", "", -1, 0}};
 }  // namespace
 
 int PingService::live = 0;
@@ -24,6 +27,16 @@ void PingService::dispatch(STPMessage *message, STPMessage *reply, int id) {
 }
 
 PingClient::PingClient() { describeGroup("Ping", "plugin", "1", 0, kTags, 1, kClientReceive, 1, kClientSend, 1); }
+
+HostTestClient::HostTestClient() {
+  describeGroup("HostTest", "plugin", "1", 0, kHostTestTags, 4, kHostTestReceive, 1, kHostTestSend, 3);
+}
+
+void HostTestClient::dispatch(STPMessage *message, STPMessage *reply, int id) {
+  uint32_t v = message->getU4(tagMap[TAG_VALUE]);
+  if (id == 0 && reply)
+    reply->putU4(TAG_ANSWER, v * v);
+}
 
 void registerPingFactories() {
   static PingFactory unlimited("Ping_so", -1);

@@ -32,6 +32,17 @@ public:
   void dispatch(STPMessage *, STPMessage *, int) override {}
 };
 
+// The debugger's side of the "HostTest" group of the test build of the service library: it sends
+// "Add", "AskHost" and "Echo" and answers "HostSquare" with the square of value.
+class HostTestClient : public STPSpecClass {
+public:
+  enum { TAG_ANSWER, TAG_COUNT, TAG_TEXT, TAG_VALUE };
+  HostTestClient();
+  int defaultLocalRN() override { return 1; }
+  int defaultRemoteRN() override { return 2; }
+  void dispatch(STPMessage *message, STPMessage *reply, int id) override;
+};
+
 class PingFactory : public ServiceFactory {
 public:
   PingFactory(const char *name, int maxInstances) : ServiceFactory(name, maxInstances, true) {}

@@ -6,28 +6,9 @@
 #include "router/shared_object_connection.h"
 #include "stp/stp_transport.h"
 
-namespace {
-
-// The debugger's side of the test service's group.
-const char *const kTags[] = {"answer", "count", "text", "value"};
-const STPMessageDesc kReceive[] = {{"HostSquare", "", 0, STP_ROW_REQUEST}};
-const STPMessageDesc kSend[] = {{"Add", "", -1, 0}, {"AskHost", "", -1, 0}, {"Echo", "", -1, 0}};
-enum { TAG_ANSWER, TAG_COUNT, TAG_TEXT, TAG_VALUE };
-
-class Debugger : public STPSpecClass {
-public:
-  Debugger() { describeGroup("HostTest", "plugin", "1", 0, kTags, 4, kReceive, 1, kSend, 3); }
-  int defaultLocalRN() override { return 1; }
-  int defaultRemoteRN() override { return 2; }
-  // HostSquare: the square of value.
-  void dispatch(STPMessage *message, STPMessage *reply, int id) override {
-    uint32_t v = message->getU4(tagMap[TAG_VALUE]);
-    if (id == 0 && reply)
-      reply->putU4(TAG_ANSWER, v * v);
-  }
-};
-
-}  // namespace
+using Debugger = HostTestClient;
+enum { TAG_ANSWER = HostTestClient::TAG_ANSWER, TAG_COUNT = HostTestClient::TAG_COUNT,
+       TAG_TEXT = HostTestClient::TAG_TEXT, TAG_VALUE = HostTestClient::TAG_VALUE };
 
 TEST(SharedObjectConnection, ConnectsNegotiatesAndServes) {
   Debugger *group = new Debugger();

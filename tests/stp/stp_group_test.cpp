@@ -57,6 +57,12 @@ public:
     return -1;
   }
   int peerField(const char *name) const { return tagMap[field(name)]; }
+  std::vector<std::pair<std::string, int32_t>> extras() const {
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (int32_t i = 0; i < extraCount; ++i)
+      out.emplace_back(extraTable[i].name, extraTable[i].id);
+    return out;
+  }
   std::vector<int> ids, asciiIds;
   std::function<void(STPMessage *, STPMessage *, int)> onDispatch;
 
@@ -304,13 +310,11 @@ TEST(STPGroup, AwaitTagsGivesUpWithItsRetryHandler) {
 // NEGOTIATE bodies a peer must not send: the receiving transport ends with code 1.
 TEST(STPGroup, MalformedNegotiationEndsTheTransport) {
   const char *bodies[] = {
-      "name:x vstamp:\"1\" flags:0x0 ",                                                      // no lists
-      "name:x tags:(0x2 )[ alpha zeta ] ",                                                   // no msgs
-      "name:x tags:(0x2 )[ alpha zeta msgs:(0x0 )[ ] ",                                      // unclosed list
-      "name:x tags:(0x3 )[ alpha zeta ] msgs:(0x0 )[ ] ",                                    // count differs
-      "name:x tags:(0x2 )[ alpha alpha ] msgs:(0x0 )[ ] ",                                   // a name twice
-      "name:x tags:(0x0 )[ ] msgs:(0x2 )[ { id:0x1 name:Add } { id:0x1 name:Echo } ] ",      // an id twice
-      "name:x tags:(0x0 )[ ] msgs:(0x1 )[ id:0x1 ] ",                                        // not a group
+      "name:x vstamp:\"1\" flags:0x0 ",                    // no lists
+      "name:x tags:(0x2 )[ alpha zeta ] ",                 // no msgs
+      "name:x tags:(0x2 )[ alpha zeta msgs:(0x0 )[ ] ",    // unclosed list
+      "name:x tags:(0x3 )[ alpha zeta ] msgs:(0x0 )[ ] ",  // count differs
+      "name:x tags:(0x0 )[ ] msgs:(0x1 )[ id:0x1 ] ",      // not a group
   };
   for (const char *body : bodies) {
     GroupPair g;
@@ -327,6 +331,39 @@ TEST(STPGroup, MalformedNegotiationEndsTheTransport) {
     g.server->awaitTags(nullptr, &error);  // ends at once with the transport's reason
     EXPECT_EQ(error.code, 1) << body;
   }
+}
+
+// Duplicates are the merge passes' business: a field name given twice maps to its later index, two
+// messages may share an id, and a message name given twice finds its row once and then goes to the
+// extra table. The group is negotiated and the transport stays up.
+TEST(STPGroup, DuplicatesInANegotiationAreMerged) {
+  GroupPair g;
+  STPMessage *m =
+      STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
+  asciiPutRaw(
+      m,
+      "name:x vstamp:\"1\" flags:0x0 tags:(0x4 )[ alpha alpha beta zeta ] msgs:(0x3 )[ "
+      "{ id:0x5 name:Notify flags:0x1 } { id:0x7 name:Notify flags:0x2 } { id:0x5 name:Other flags:0x3 } ] ");
+  g.client->getTransport()->sendAndFlush(m, 1, nullptr);
+  delete m;
+  EXPECT_TRUE(g.server->getTransport()->isConnected());
+  ASSERT_TRUE(g.server->isNegotiated());
+  EXPECT_EQ(g.server->peerField("alpha"), 1);
+  EXPECT_EQ(g.server->peerField("beta"), 2);
+  EXPECT_EQ(g.server->peerField("gamma"), -1);
+  EXPECT_EQ(g.server->peerField("zeta"), 3);
+  struct Row {
+    const char *name;
+    int32_t id;
+    uint32_t flags;
+  } rows[] = {{"Notify", 5, 1}, {"Other", 5, 3}};
+  for (const Row &row : rows) {
+    STPMessageDesc *found = g.server->findSendMessage(row.name);
+    ASSERT_TRUE(found) << row.name;
+    EXPECT_EQ(found->id, row.id) << row.name;
+    EXPECT_EQ(found->flags, row.flags) << row.name;
+  }
+  EXPECT_EQ(g.server->extras(), (std::vector<std::pair<std::string, int32_t>>{{"Notify", 7}, {"Other", 5}}));
 }
 
 TEST(STPGroupDeathTest, DestroyingAGroupWithReferencesStops) {

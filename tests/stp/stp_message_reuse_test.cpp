@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <vector>
+
 #include "general/gen_core.h"
 #include "stp/stp_ascii.h"
 #include "stp/stp_message.h"
+#include "stp/stp_message_pool_internal.h"
 #include "stp_packet_fixture.h"
 
 namespace {
@@ -112,6 +115,36 @@ TEST(STPMessageReuse, AdoptedBlockIsReadInPlace) {
 }
 
 // Messages deleted and made again get recycled storage: none of the old contents shows.
+// A message does not keep, nor take, a block much larger than it needs: one reset after holding
+// a large body, and one made after a large message was freed, hold a small block and write the
+// bytes of a new message.
+TEST(STPMessageReuse, SmallMessagesAfterLargeOnesHoldSmallBlocks) {
+  STPMessage fresh(1, 2, STP_KIND_BINARY, 3, 0, 0, 0x10001, 1);
+  build(fresh);
+  fresh.setSequence(2);
+  std::vector<uint8_t> bulk(1 << 20, 0x5A);
+  for (size_t large : {size_t(60000), size_t(100000), size_t(1) << 20}) {
+    STPMessage *big = new STPMessage(1, 2, STP_KIND_BINARY, 3, 0, 0, 0, 0);
+    big->putArray(1, bulk.data(), static_cast<uint32_t>(large), 1);
+    big->reset(1, 2, STP_KIND_BINARY, 3, 0, 0, 0x10001, 1);
+    if (large > STP_POOL_MAX_BLOCK) {
+      EXPECT_LE(big->buffer.capacity(), 4 * STP_INITIAL_CAPACITY) << large;
+    }
+    build(*big);
+    big->setSequence(2);
+    EXPECT_EQ(packet_of(*big), packet_of(fresh)) << large;
+    big->reset(1, 2, STP_KIND_BINARY, 3, 0, 0, 0, 0);
+    big->putArray(1, bulk.data(), static_cast<uint32_t>(large), 1);
+    delete big;
+    STPMessage *next = new STPMessage(1, 2, STP_KIND_BINARY, 3, 0, 0, 0x10001, 1);
+    EXPECT_LE(next->buffer.capacity(), 4 * STP_INITIAL_CAPACITY) << large;
+    build(*next);
+    next->setSequence(2);
+    EXPECT_EQ(packet_of(*next), packet_of(fresh)) << large;
+    delete next;
+  }
+}
+
 TEST(STPMessageReuse, RecycledStorageLooksNew) {
   for (int round = 0; round < 3; ++round) {
     STPMessage *old = new STPMessage(1, 2, STP_KIND_BINARY, 3, 0, 0, 0, 0);

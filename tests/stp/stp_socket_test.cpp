@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -229,6 +230,32 @@ TEST(STPSocket, ServiceFirstPumpsSeveralTransports) {
   EXPECT_EQ(error.code, 1);
   EXPECT_STREQ(error.text, "[serviceFirst]: not bound and not listening.");
   unbound->release();
+  one.server->removeListener(&l1);
+  two.server->removeListener(&l2);
+}
+
+// A handler run by serviceFirst that services another transport must leave the outer call's
+// readiness alone: the second transport's message is still handled in the same outer call.
+TEST(STPSocket, NestedServiceFirstKeepsTheOuterCallsReadySet) {
+  SocketPair one, two, three;
+  RecordingListener l1, l2;
+  one.server->addListener(1, 2, &l1, STP_KIND_BINARY);
+  two.server->addListener(1, 2, &l2, STP_KIND_BINARY);
+  l1.onMessage = [&](STPMessage *) { STPTransport::serviceFirst(0, {three.server}, nullptr); };
+  for (STPTransport *client : {one.client, two.client}) {
+    STPMessage *m = test_request(STP_KIND_BINARY, 3, STP_FLAG_ONE_WAY, 1);
+    client->sendMessage(m, nullptr, nullptr);
+    delete m;
+  }
+  pollfd ready[] = {{one.server->getFD(), POLLIN, 0}, {two.server->getFD(), POLLIN, 0}};
+  for (int i = 0; i < 100 && !(ready[0].revents && ready[1].revents); ++i)
+    ASSERT_GE(poll(ready, 2, 10), 0);
+  ASSERT_TRUE(ready[0].revents & ready[1].revents & POLLIN);
+  STPError error;
+  STPTransport::serviceFirst(0, {one.server, two.server}, &error);
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(l1.seen.size(), 1u);
+  EXPECT_EQ(l2.seen.size(), 1u);
   one.server->removeListener(&l1);
   two.server->removeListener(&l2);
 }

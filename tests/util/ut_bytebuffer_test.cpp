@@ -42,6 +42,40 @@ TEST(UTByteBuffer, AlignedScalarsLayout) {
   EXPECT_TRUE(at_end(c));
 }
 
+// The fill bytes a writer skips are written as zero: a block that held other bytes (a reused
+// one) gives the same layout as a new one.
+TEST(UTByteBuffer, FillBytesAreZeroInABlockThatHeldOtherBytes) {
+  struct Case {
+    const char *what;
+    void (*write)(UTByteBuffer &);
+    Bytes expected;
+  };
+  static const uint32_t words[1] = {0x01020304};
+  const Case cases[] = {
+      {"u8 u16", [](UTByteBuffer &b) { b.putU8(1), b.putU16(0x0302); }, {1, 0, 2, 3}},
+      {"u8 u32", [](UTByteBuffer &b) { b.putU8(1), b.putU32(0x05040302); }, {1, 0, 0, 0, 2, 3, 4, 5}},
+      {"u8 u64", [](UTByteBuffer &b) { b.putU8(1), b.putU64Value(0); }, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"u8 array of u32",
+       [](UTByteBuffer &b) { b.putU8(1), b.putArray(words, 1, 4); },
+       {1, 0, 0, 0, 4, 3, 2, 1}},
+      {"u8 array with size byte",
+       [](UTByteBuffer &b) {
+         b.lowWordFirst = 1;
+         b.putU8(1);
+         b.putArray(words, 1, 4);
+       },
+       {1, 4, 0, 0, 4, 3, 2, 1}},
+  };
+  for (const Case &c : cases) {
+    uint8_t *block = gen_new_array<uint8_t>(64);
+    memset(block, 0xAB, 64);
+    UTByteBuffer b;
+    b.adopt(block, 0, 64);
+    c.write(b);
+    EXPECT_EQ(written(b), c.expected) << c.what;
+  }
+}
+
 TEST(UTByteBuffer, SixtyFourBitWordOrder) {
   for (uint8_t low : {0, 1}) {
     UTByteBuffer b;

@@ -3,11 +3,10 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include "host/cpuservice_host.h"
-
 namespace armsvc {
 
-bool Session::open(const std::string &libraryPath, const std::string &serviceName) {
+bool Session::open(const std::string &libraryPath, const std::string &serviceName, debughost::HostGroup group,
+                   std::vector<std::string> switches) {
   // The library is loaded by absolute path, as a debugger does.
   char resolved[PATH_MAX];
   if (!realpath(libraryPath.c_str(), resolved)) {
@@ -18,8 +17,8 @@ bool Session::open(const std::string &libraryPath, const std::string &serviceNam
     error = "cannot load the service library " + std::string(resolved) + ": " + m_library.error;
     return false;
   }
-  m_library.registerSwitches("armsvc", {});
-  m_host.reset(new debughost::HostConnection(&m_library, debughost::cpuServiceHostGroup()));
+  m_library.registerSwitches("armsvc", std::move(switches));
+  m_host.reset(new debughost::HostConnection(&m_library, std::move(group)));
   if (m_host->create(serviceName.c_str()) < 0) {
     error = "the library " + std::string(resolved) + " refused the service \"" + serviceName + "\"";
     m_host.reset();

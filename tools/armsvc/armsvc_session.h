@@ -7,19 +7,23 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/cpuservice_host.h"
 #include "host/debug_host.h"
 
 namespace armsvc {
 
 class Session {
  public:
-  // False with `error` set: the library cannot be found or loaded, refuses the service name, or
-  // the negotiation fails.
-  bool open(const std::string &libraryPath, const std::string &serviceName);
-  void close();
-  debughost::HostConnection &host() { return *m_host; }
-  std::string error;
+   // False with `error` set: the library cannot be found or loaded, refuses the service name, or
+   // the negotiation fails. The host announces `group` and hands `switches` to the library.
+   bool open(const std::string &libraryPath, const std::string &serviceName,
+             debughost::HostGroup group = debughost::cpuServiceHostGroup(),
+             std::vector<std::string> switches = {});
+   void close();
+   debughost::HostConnection &host() { return *m_host; }
+   std::string error;
 
  private:
   debughost::ServiceLibrary m_library;

@@ -19,6 +19,19 @@ void elf_set_error_sink(int *sink) {
 
 int *elf_get_error_sink(void) { return error_sink; }
 
+ElfStateGuard::ElfStateGuard()
+    : m_savedSink(error_sink), m_savedSinkValue(error_sink ? *error_sink : 0),
+      m_savedOrder(elf_get_byte_order()) {
+  elf_set_error_sink(&m_error);
+}
+
+ElfStateGuard::~ElfStateGuard() {
+  elf_set_error_sink(m_savedSink);
+  if (m_savedSink)
+    *m_savedSink = m_savedSinkValue;
+  elf_set_byte_order(m_savedOrder);
+}
+
 void elf_error(const char *format, ...) {
   if (error_sink) {
     *error_sink = -1;

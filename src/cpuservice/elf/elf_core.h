@@ -23,6 +23,29 @@ void elf_error(const char *format, ...) GEN_PRINTF(1, 2);
 void elf_file_overflow(void);  // "ELF file overflow"
 void elf_bad_elfbits(void);    // "Unexpected elfbits"
 
+// Borrows the error sink and the byte order for the length of a caller's work: an error word of
+// the guard's own becomes the sink, so that a malformed file gives the operations' "none" results
+// instead of ending the process; the previous sink (with the value its word held) and the byte
+// order come back when the guard goes. Guards nest. Code of the service reads and writes ELF files
+// only under one, since the debugger's process must survive any file.
+class ElfStateGuard {
+public:
+  ElfStateGuard();
+  ~ElfStateGuard();
+  ElfStateGuard(const ElfStateGuard &) = delete;
+  ElfStateGuard &operator=(const ElfStateGuard &) = delete;
+  // -1 once an error was reported under this guard (and not by an inner one), else 0.
+  int value() const { return m_error; }
+  bool failed() const { return m_error != 0; }
+  void clear() { m_error = 0; }
+
+private:
+  int m_error = 0;
+  int *m_savedSink;
+  int m_savedSinkValue;
+  int m_savedOrder;
+};
+
 // ---- Memory ----
 // A new block of size bytes (zero-filled for both); size 0 gives null without an error; a failed
 // allocation reports "out of memory allocating <size> bytes" and gives null.

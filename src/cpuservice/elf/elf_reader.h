@@ -66,8 +66,9 @@ char *elf_read_section_name(FILE *stream, uint32_t count, uint32_t strndx, const
 elf64_shdr *elf_find_section_header_at(FILE *stream, const char *name, int64_t base);
 elf64_shdr *elf_find_section_header(FILE *stream, const char *name);
 elf64_shdr *elf_find_section_header_in_file(const char *path, const char *name);
-// 0 with *data and *size set; -1 unreadable object, -2 no such section (section 0 is not looked
-// at), -3 a size that cannot be held. *data null and *size 0 on failure.
+// 0 with *data and *size set; -1 unreadable object or section, -2 no such section (section 0 is
+// not looked at), -3 a size that does not fit 32 bits. *data is null on failure; *size is the
+// section's sh_size once it was found, else 0.
 int elf_read_named_section(FILE *stream, const char *name, int64_t base, uint64_t *size, void **data);
 
 // ---- Section indices ----

@@ -291,17 +291,17 @@ int elf_read_named_section(FILE *stream, const char *name, int64_t base, uint64_
   if (i < 0)
     return -2;
   const elf64_shdr &s = o.sections[i];
-  if (s.sh_size > SIZE_MAX)
-    return -3;
+  // The size is the caller's from here on, also when the section cannot be read.
   *size = s.sh_size;
-  int64_t position;
+  if (s.sh_size > UINT32_MAX)
+    return -3;
   if (s.sh_size == 0)
     return 0;
+  // The read checks the end of the file before it allocates: a hostile size costs no memory.
+  int64_t position;
   if (!elf_add_offset(base, s.sh_offset, &position) || !elf_seek(stream, position) ||
-      !(*data = elf_read_bytes(stream, nullptr, s.sh_size))) {
-    *size = 0;
+      !(*data = elf_read_bytes(stream, nullptr, s.sh_size)))
     return -1;
-  }
   return 0;
 }
 

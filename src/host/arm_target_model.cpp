@@ -1,0 +1,334 @@
+#include "host/arm_target_model.h"
+
+namespace {
+
+constexpr uint32_t kInvalid = 0xffffffffu;
+
+using Handler = void (*)(ArmTargetModel &, ModelIn &, ModelOut &);
+
+void answerRead(ArmTargetModel &s, ModelIn &in, ModelOut &out, uint32_t bytes) {
+  uint32_t value = 0;
+  bool ok = s.read(in.address("adr"), bytes, &value);
+  if (bytes == 1)
+    out.u1("word", static_cast<uint8_t>(value));
+  else if (bytes == 2)
+    out.u2("word", static_cast<uint16_t>(value));
+  else
+    out.u4("word", value);
+  out.u4("ret", ok ? 1 : 0);
+}
+
+const std::map<std::string, Handler> &handlers() {
+  static const std::map<std::string, Handler> table = {
+      {"AsmGetUint8", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 1); }},
+      {"AsmGetUint16", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 2); }},
+      {"AsmGetUint32", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 4); }},
+      {"GetUint8", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 1); }},
+      {"GetUint16", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 2); }},
+      {"GetUint32", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 4); }},
+      {"HasReadAccess",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t bytes = in.u4("count") * in.u4("cbSize");
+         out.u4("ret", s.readable(in.address("adr"), bytes ? bytes : 1) ? 1 : 0);
+       }},
+      {"SetQuietAccess",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         out.u1("ret", s.quiet ? 1 : 0);
+         s.quiet = in.u1("quiet") != 0;
+       }},
+      {"GetReg_Ind",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         auto level = s.registers.find(in.u4("savedStateLevel"));
+         uint32_t ok = 0, value = 0;
+         if (level != s.registers.end()) {
+           auto r = level->second.find(static_cast<uint16_t>(in.u2("reg")));
+           if (r != level->second.end()) {
+             ok = 1;
+             value = r->second;
+           }
+         }
+         out.u4("val", value);
+         out.u4("ret", ok);
+       }},
+      {"PutReg_Ind",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         s.registers[0][static_cast<uint16_t>(in.u2("reg"))] = in.u4("val");
+         out.u4("ret", 1);
+       }},
+      {"GetDebugFlag",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         auto f = s.flags.find(in.u4("flag"));
+         out.u1("ret", f != s.flags.end() && f->second ? 1 : 0);
+       }},
+      {"SubCpuFAdr_Ind",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t subCpu = 0;
+         if (s.subCpuAt(in.address("adr"), &subCpu)) {
+           out.u4("pSubCpu", subCpu);
+           out.u4("ret", 1);
+         }
+       }},
+      {"GetProcInfo", [](ArmTargetModel &s, ModelIn &in,
+                         ModelOut &out) { s.putProcInfo(out, "ret", s.procAt(in.address("adr"))); }},
+      {"GetProcInfoFromMangledName",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         auto name = in.text("name");
+         s.putProcInfo(out, "record", name ? s.procNamed(*name) : nullptr);
+       }},
+      {"GetSectionInfo",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         auto name = in.text("sectionName");
+         auto sec = name ? s.sections.find(*name) : s.sections.end();
+         if (sec == s.sections.end()) {
+           out.u4("ret", 0);
+           return;
+         }
+         out.beginStruct("record");
+         out.address("begin", sec->second.first);
+         out.address("end", sec->second.second);
+         out.text("sectionName", sec->first.c_str());
+         out.endStruct();
+         out.u4("ret", 1);
+       }},
+      {"TranslateAddress",
+       [](ArmTargetModel &, ModelIn &in, ModelOut &out) { out.address("ret", in.address("adr")); }},
+      {"AdrFGlobal",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         auto name = in.text("name");
+         auto g = name ? s.globals.find(*name) : s.globals.end();
+         out.address("ret", g == s.globals.end() ? 0 : g->second);
+       }},
+      {"BeginOfEpilogueFromAdr",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         auto e = s.epilogues.find(in.address("adr"));
+         out.address("begin", e == s.epilogues.end() ? kInvalid : e->second,
+                     e == s.epilogues.end() ? kInvalid : 0);
+         out.u4("ret", e == s.epilogues.end() ? 0 : 1);
+       }},
+      {"GetSlopToPrevInst",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         auto e = s.slopToPrev.find(in.address("adr"));
+         out.u4("ret", e == s.slopToPrev.end() ? 4 : e->second);
+       }},
+      {"GetVCntx",
+       [](ArmTargetModel &s, ModelIn &, ModelOut &out) {
+         out.beginStruct("acntx");
+         for (const char *field : {"pc", "sp", "fp", "ap", "npc", "csp", "csa"}) {
+           std::optional<uint32_t> v = std::string(field) == "pc"   ? s.pc
+                                       : std::string(field) == "sp" ? s.sp
+                                                                    : std::nullopt;
+           out.address(field, v ? *v : kInvalid, v ? 0 : kInvalid);
+         }
+         out.endStruct();
+       }},
+      {"GetSpecialAdrs",
+       [](ArmTargetModel &s, ModelIn &, ModelOut &out) {
+         static const char *const names[6] = {"adrStartLow", "adrStartHigh", "adrBreak",
+                                              "adrBreak2",   "adrCall",      "adrCall2"};
+         out.beginStruct("specials");
+         for (int i = 0; i < 6; ++i)
+           out.address(names[i], s.specials[i]);
+         out.endStruct();
+       }},
+      {"GetCpuInfo",
+       [](ArmTargetModel &s, ModelIn &, ModelOut &out) {
+         out.beginStruct("output");
+         out.u4("cpuMinorSeries", s.cpuMinorSeries);
+         out.u4("cpuCoProcType", s.cpuCoProcType);
+         out.u1("cpuEndian", s.cpuEndian);
+         out.u4("rmtOsMinorType", s.rmtOsMinorType);
+         out.endStruct();
+       }},
+      {"MultiSetCntx", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u4("ret", 1); }},
+      {"IsFramePointerValid", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u1("ret", 1); }},
+      {"GetSectionInfoFAdr",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t adr = in.address("adr");
+         for (const auto &sec : s.sections)
+           if (sec.second.first <= adr && adr < sec.second.second) {
+             out.beginStruct("record");
+             out.address("begin", sec.second.first);
+             out.address("end", sec.second.second);
+             out.text("sectionName", sec.first.c_str());
+             out.endStruct();
+             out.u4("ret", 1);
+             return;
+           }
+         out.u4("ret", 0);
+       }},
+      {"GetNumGenericSavedStates",
+       [](ArmTargetModel &s, ModelIn &, ModelOut &out) { out.u4("ret", s.genericSavedStates); }},
+      {"PushGenericSavedState",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t level = ++s.genericSavedStates;
+         for (const auto &e : in.child("regs")->elements()) {
+           // A counted array: its count word, then the bytes of the value.
+           std::vector<uint8_t> b = e->child("regValue")->bytes("block");
+           uint32_t v = 0;
+           for (size_t i = 4; i < b.size() && i < 8; ++i)
+             v |= uint32_t(b[i]) << (8 * (i - 4));
+           s.registers[level][static_cast<uint16_t>(e->u4("regNum"))] = v;
+         }
+         out.u4("ret", 1);
+       }},
+      {"DoReg",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t v = 0;
+         bool ok = s.doReg && s.doReg(in.u4("regnum"), *in.child("cntx"), &v);
+         out.u4("val", v);
+         out.u4("ret", ok ? 1 : 0);
+       }},
+  };
+  return table;
+}
+
+// The address field a call carries, for the log.
+uint32_t loggedAddress(const std::string &name, ModelIn &in) {
+  static const char *const withAdr[] = {
+      "AsmGetUint8", "AsmGetUint16",     "AsmGetUint32",           "GetUint8",
+      "GetUint16",   "GetUint32",        "HasReadAccess",          "SubCpuFAdr_Ind",
+      "GetProcInfo", "TranslateAddress", "BeginOfEpilogueFromAdr", "GetSlopToPrevInst"};
+  for (const char *n : withAdr)
+    if (name == n)
+      return in.address("adr");
+  return 0;
+}
+
+}  // namespace
+
+void ArmTargetModel::put16(uint32_t adr, uint16_t v) {
+  put8(adr + (bigEndian ? 1 : 0), static_cast<uint8_t>(v));
+  put8(adr + (bigEndian ? 0 : 1), static_cast<uint8_t>(v >> 8));
+}
+
+void ArmTargetModel::put32(uint32_t adr, uint32_t v) {
+  for (uint32_t i = 0; i < 4; ++i)
+    put8(adr + (bigEndian ? 3 - i : i), static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void ArmTargetModel::code(uint32_t adr, const std::vector<uint32_t> &words, bool thumb) {
+  for (uint32_t w : words) {
+    if (thumb) {
+      put16(adr, static_cast<uint16_t>(w));
+      adr += 2;
+    } else {
+      put32(adr, w);
+      adr += 4;
+    }
+  }
+}
+
+uint32_t ArmTargetModel::proc(uint32_t adr, uint32_t end, std::optional<std::string> name, uint32_t subCpu) {
+  ModelProc p;
+  p.handle = nextHandle++;
+  p.adr = adr;
+  p.end = end;
+  p.name = std::move(name);
+  p.subCpu = subCpu;
+  procs.push_back(p);
+  return p.handle;
+}
+
+bool ArmTargetModel::readable(uint32_t adr, uint32_t bytes) const {
+  for (uint32_t i = 0; i < bytes; ++i)
+    if (!memory.count(adr + i))
+      return false;
+  return true;
+}
+
+bool ArmTargetModel::read(uint32_t adr, uint32_t bytes, uint32_t *value) const {
+  if (!readable(adr, bytes))
+    return false;
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < bytes; ++i)
+    v |= static_cast<uint32_t>(memory.at(adr + (bigEndian ? bytes - 1 - i : i))) << (8 * i);
+  *value = v;
+  return true;
+}
+
+bool ArmTargetModel::subCpuAt(uint32_t adr, uint32_t *subCpu) const {
+  auto at = subCpuAtAddress.find(adr);
+  if (at != subCpuAtAddress.end()) {
+    *subCpu = at->second;
+    return true;
+  }
+  for (const SubCpuRange &r : subCpuRanges)
+    if (r.start <= adr && adr < r.end) {
+      *subCpu = r.subCpu;
+      return true;
+    }
+  const ModelProc *p = procAt(adr);
+  if (p)
+    *subCpu = p->subCpu;
+  return p != nullptr;
+}
+
+const ModelProc *ArmTargetModel::procAt(uint32_t adr) const {
+  for (const ModelProc &p : procs)
+    if (p.adr <= adr && adr < p.end)
+      return &p;
+  return nullptr;
+}
+
+const ModelProc *ArmTargetModel::procNamed(const std::string &name) const {
+  for (const ModelProc &p : procs)
+    if (p.name && *p.name == name)
+      return &p;
+  return nullptr;
+}
+
+size_t ArmTargetModel::count(const std::string &name) const {
+  size_t n = 0;
+  for (const ModelCall &c : log)
+    n += c.name == name;
+  return n;
+}
+
+void ArmTargetModel::putProcInfo(ModelOut &out, const char *field, const ModelProc *p) {
+  out.beginStruct(field);
+  if (p) {
+    out.u4("procHandle", p->handle);
+    out.address("procAdr", p->adr);
+    out.address("procEndAdr", p->end);
+    if (p->name)
+      out.text("procMangledName", p->name->c_str());
+    if (p->useName)
+      out.text("procUseName", p->useName->c_str());
+    out.u4("procSubCpu", p->subCpu);
+    out.u1("hasDebugInfo", p->hasDebugInfo);
+    out.u1("hasFrameSize", p->hasDebugInfo);
+    out.u4("RSM", p->rsm);
+    out.u4("FSM", p->fsm);
+    out.u4("RSO", static_cast<uint32_t>(p->rso));
+    out.u4("frameSize", static_cast<uint32_t>(p->frameSize));
+    out.u4("numStackOffsets", static_cast<uint32_t>(p->stackOffsets.size()));
+    out.elementCount(static_cast<uint32_t>(p->stackOffsets.size()));
+    for (const auto &o : p->stackOffsets) {
+      out.beginElement();
+      out.address("procOffset", o.first);
+      out.u4("regNum", o.second);
+      out.endStruct();
+    }
+  }
+  out.endStruct();
+}
+
+bool ArmTargetModel::answer(const std::string &name, ModelIn &in, ModelOut *out) {
+  ModelCall call;
+  call.name = name;
+  call.adr = loggedAddress(name, in);
+  if (name == "GetReg_Ind" || name == "PutReg_Ind")
+    call.reg = in.u2("reg");
+  call.quiet = quiet;
+  log.push_back(call);
+  if (onCall)
+    onCall(call);
+  auto h = handlers().find(name);
+  if (h == handlers().end())
+    return false;
+  if (out)
+    h->second(*this, in, *out);
+  else if (name == "SetQuietAccess")
+    quiet = in.u1("quiet") != 0;
+  return true;
+}
