@@ -75,6 +75,14 @@ bool waits_without_limit(int call) {
   return false;
 }
 
+// Answers that size a walk the service makes: the slop before an instruction is stepped through
+// instruction by instruction, each step a call of its own, so a slop of gigabytes keeps the
+// service busy for hours. The debugger keeps them small.
+bool bounded_answer(int call, uint32_t *limit) {
+  *limit = 1024;
+  return strcmp(CPUService_sendTable[call].name, "GetSlopToPrevInst") == 0;
+}
+
 enum class Answer { WELL_FORMED, MISSING, DAMAGED, NONE };
 
 class Debugger : public STPSpecClass {
@@ -110,6 +118,15 @@ public:
     const std::vector<DescField> &fields = rows().calls.at(static_cast<size_t>(id)).reply;
     FuzzedDataProvider none(nullptr, 0);
     FuzzedDataProvider &from = in ? *in : none;
+    uint32_t limit = 0;
+    if (bounded_answer(id, &limit)) {
+      if (answer != Answer::MISSING) {
+        uint32_t ret = from.ConsumeIntegralInRange<uint32_t>(0, limit);
+        reply->putU4(debugger_tag("ret"), ret);
+        written["ret"] = ret;
+      }
+      return;
+    }
     DescStyle style = answer == Answer::WELL_FORMED ? DescStyle::WELL_FORMED
                       : answer == Answer::MISSING   ? DescStyle::MISSING
                                                     : DescStyle::DAMAGED;
