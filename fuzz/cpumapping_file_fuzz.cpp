@@ -18,16 +18,13 @@ std::string &target_dir() {
   return dir;
 }
 
-// Makes <tmp>/cpufuzz_XXXXXX/target/arm/cpumapping once per process; returns the file to write.
+// Makes <scratch>/target/arm/cpumapping once per process (the scratch directory goes at exit);
+// returns the file to write.
 const std::string &processor_file() {
   static std::string file;
   if (!file.empty())
     return file;
-  const char *tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/cpufuzz_XXXXXX";
-  if (!mkdtemp(&base[0]))
-    abort();
-  target_dir() = base + "/target";
+  target_dir() = fuzz_scratch_dir() + "/target";
   for (const char *sub : {"", "/arm", "/arm/cpumapping"})
     mkdir((target_dir() + sub).c_str(), 0755);
   file = target_dir() + "/arm/cpumapping/cpus_fuzz.txt";

@@ -151,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sections(f);
     symbols(f);
     uint64_t count = size >= 2 ? data[size - 1] | data[size - 2] << 8 : 1;
-    int64_t offset = size >= 3 ? data[size - 3] : 0;
+    // Anywhere in the file and a little past its end.
+    uint32_t at = size >= 5 ? data[size - 3] | data[size - 4] << 8 | data[size - 5] << 16 : 0;
+    int64_t offset = static_cast<int64_t>(at % (size + 64));
     for (int cls : {32, 64})
       records(f, count, offset, cls);
     gen_free_fn(elf_find_section_header_in_file(path.c_str(), ".text"));

@@ -1,5 +1,8 @@
-// The software floating point parsers (80-bit and wide) on fuzz text: no read past the NUL, and
-// the values parsed print as terminated text.
+// The software floating point parsers (80-bit and wide) on fuzz text: no read past the NUL, the
+// values parsed print as terminated text, and a native double parsed reads back from its
+// 17-digit text as the same bits.
+#include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -8,6 +11,26 @@
 #include "fuzz_support.h"
 #include "target/fp80.h"
 #include "target/fpwide.h"
+
+namespace {
+
+// A native double parsed from the text, printed with 17 significant digits, parses back to the
+// same bits. (The 80-bit and wide formats print through their own arithmetic, whose texts need
+// not read back as the same value; they are checked for staying in their buffers only.)
+void check_round_trips(const char *text) {
+  int flag = 0;
+  double native = fp80_text_to_native_double(text, &flag);
+  if (std::isfinite(native)) {
+    char digits[64];
+    snprintf(digits, sizeof digits, "%.17g", native);
+    flag = 0;
+    double again = fp80_text_to_native_double(digits, &flag);
+    FUZZ_CHECK(memcmp(&native, &again, sizeof native) == 0, "double %s read back from %s as %.17g", text,
+               digits, again);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // An exact-size heap copy, so that a read past the NUL is a finding.
@@ -50,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       fpwide_to_text(value, printed, printed + sizeof printed - 1, precision);
       FUZZ_CHECK(memchr(printed, 0, sizeof printed), "wide text not terminated");
     }
+  check_round_trips(copy.get());
   return 0;
 }

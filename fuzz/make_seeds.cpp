@@ -143,6 +143,10 @@ void stp_seeds() {
   write_seed("stp_stream_fuzz", 0, std::string(1, '\x03') + two);
   write_seed("stp_stream_fuzz", 1, std::string(1, '\x00') + ascii + two);
   write_seed("stp_stream_fuzz", 2, std::string(1, '\x10') + two.substr(0, 40));
+  // Socket reads: no cut, two cuts (one inside a header) and the host way with three.
+  write_seed("stp_socket_read_fuzz", 0, std::string(1, '\x00') + ascii + two);
+  write_seed("stp_socket_read_fuzz", 1, std::string("\x02\x06\x00\x40\x00", 5) + two);
+  write_seed("stp_socket_read_fuzz", 2, std::string("\x0b\x01\x00\x30\x00\x50\x00", 7) + two + ascii);
 
   std::mt19937 rng(1);
   for (int n = 0; n < 6; ++n) {
@@ -301,10 +305,11 @@ void transport_seeds() {
   write_seed("stp_transport_fuzz", 1, front_text(queued) + back_bytes({1, 0, 0, 7}));
   // The NEGOTIATE body alone, for the control packets the target frames (after the header).
   STPMessage *negotiate = nullptr;
-  size_t consumed = 0;
+  STPPacketFrame frame;
   std::string body;
-  if (stp_cut_packet(reinterpret_cast<const uint8_t *>(queued.data()), queued.size(), &negotiate, &consumed) ==
-      STP_CUT_PACKET) {
+  const uint8_t *queuedBytes = reinterpret_cast<const uint8_t *>(queued.data());
+  if (stp_cut_packet(queuedBytes, queued.size(), &frame) == STP_CUT_PACKET &&
+      (negotiate = STPMessage::fromBytes(queuedBytes, frame.headerLength, frame.bodyLength)) != nullptr) {
     uint32_t header = 0, length = 0;
     const uint8_t *packet = negotiate->getPacket(&header, &length);
     body.assign(reinterpret_cast<const char *>(packet + header), length);
@@ -468,35 +473,16 @@ void fp_seeds() {
     write_seed("fp_parse_fuzz", n++, text);
 }
 
-// Request bodies for the dispatcher, written by the record codecs (choices: id, same tags and logs).
-void dispatch_seeds() {
+// The call-back target reads its choices from the end of the input and its texts and byte
+// arrays from the front: one seed per request (a well-formed body) and one per call-back row,
+// each with a run of filler bytes for the values, long enough for steps that follow.
+void callbacks_seeds() {
   int n = 0;
-  auto seed = [&](int32_t id, const std::function<void(STPMessage &)> &fill) {
-    STPMessage m(1, 2, STP_KIND_BINARY, id, 0, STP_FLAG_REPLY_WANTED, 0x10001, 1);
-    fill(m);
-    m.setSequence(2);
-    uint32_t header = 0, body = 0;
-    const uint8_t *p = m.getPacket(&header, &body);
-    for (uint8_t mode : {0, 1})
-      write_seed("cpuservice_dispatch_fuzz", n++, std::string(1, static_cast<char>(id)) +
-                                                      std::string(1, static_cast<char>(mode)) +
-                                                      std::string(reinterpret_cast<const char *>(p + header), body));
-  };
-  seed(CPUService_REQ_FAtCall, [](STPMessage &m) { proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0}); });
-  seed(CPUService_REQ_PrintInstruction, [](STPMessage &m) {
-    proto_write_address(m, CPUService_TAG_adr, gadr{0x8000, 0});
-    m.putU4(CPUService_TAG_inst, 0xE3A00001);
-    m.putU4(CPUService_TAG_opcode, 1);
-  });
-  seed(CPUService_REQ_CpuName, [](STPMessage &m) {
-    m.putString(CPUService_TAG_name, "arm");
-    m.putU4(CPUService_TAG_caseMod, 1);
-  });
-  seed(CPUService_REQ_Initialize, [](STPMessage &m) { proto_write_struct(m, CPUService_TAG_cpu, CpuRecord()); });
-  seed(CPUService_REQ_NextFrame, [](STPMessage &m) {
-    proto_write_struct(m, CPUService_TAG_cntx, CntxRecord());
-    proto_write_struct(m, CPUService_TAG_regcntx, CntxRecord());
-  });
+  const std::string filler(800, '\x01');
+  for (int32_t id = 0; id < CPUService_REQ_COUNT; ++id)
+    write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{'\x01', static_cast<char>(id), '\x01'});
+  for (int row = 0; row < 80; ++row)  // every row of the call table, the first ones twice
+    write_seed("cpuservice_callbacks_fuzz", n++, filler + std::string{static_cast<char>(row), '\x00'});
 }
 
 // Code images: a small one by hand with every kind of line.
@@ -590,6 +576,43 @@ void option_seeds() {
                  back_bytes({3, 0, 0, 0}));
 }
 
+// The decoder targets take their choices from the end: the word (or halfword pair) last, in
+// little-endian order, the address before it, then the modes (zero bytes: fetch or print
+// mode, core 0, no opcode column, a one-byte buffer that the fuzzer widens).
+void arm_seeds() {
+  auto le = [](uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i)
+      b += static_cast<char>(v >> 8 * i);
+    return b;
+  };
+  int n = 0;
+  for (uint32_t word : {0xE3A00001u, 0xE59F0004u, 0xEBFFFFFEu, 0xE92D4010u, 0xEE300A01u, 0xEF000000u,
+                        0xF57FF05Fu, 0xE7F000F0u})
+    write_seed("arm_a32_fuzz", n++, std::string("\xff\x00\x00\x01", 4) + le(0x8000) + le(word));
+  n = 0;
+  // 16-bit pairs (movs, push, b), and 32-bit ones: bl, ldr.w, vmov.
+  for (uint32_t pair : {0x21012001u, 0xBF00B510u, 0xE7FEE7FEu, 0xF800F000u, 0x0004F8DFu, 0x0A10EE00u})
+    write_seed("arm_thumb_fuzz", n++,
+               std::string("\xff\x00\x00\x00\x00\x00\x01\x02", 8) + le(0x8000) + le(pair));
+}
+
+void text_target_seeds() {
+  int n = 0;
+  for (const char *text :
+       {"{\"a\": [1, 2.5e3, -0], \"b\": {\"c\": null, \"d\": true}}", "[\"\\u00e9\\n\", false, {}]",
+        "  12345678901234567890 ", "{\"key\": \"value\", \"key\": 1}"})
+    write_seed("json_parse_fuzz", n++, text);
+  n = 0;
+  const char *lines[] = {"CPUENUM(200, mychip, \"My Chip\", 13)", "CPUCORE(2, arm7tm, \"ARM 7tm\", 1, 25)",
+                         "CPUENUM(010,n,\"say \\\"q\\\"\",0x7)", "# CPUENUM(1, a, \"A\", 2)"};
+  for (const char *line : lines)
+    write_seed("cpumapping_line_fuzz", n++, line);
+  write_seed("cpumapping_file_fuzz", 0, std::string(lines[0]) + "\n" + lines[1] + "\n" + lines[3] + "\n");
+  write_seed("cpumapping_file_fuzz", 1,
+             "CPUCORE(300, c1, \"Core one\", 40, 301)\r\nCPUCORE(301, c2, \"Core two\", 41, 0)\r\n");
+}
+
 // A library's list of two instructions for one call, through the decoders' text and directly.
 void cpuinfo_seeds() {
   std::string texts = front_text("add r0, r1, #0x1f <lbl_x>") + front_text("e281001f") +
@@ -621,7 +644,9 @@ int main(int argc, char **argv) {
   elf_seeds();
   config_seeds();
   fp_seeds();
-  dispatch_seeds();
+  callbacks_seeds();
+  arm_seeds();
+  text_target_seeds();
   type_layout_seeds();
   option_seeds();
   image_seeds();

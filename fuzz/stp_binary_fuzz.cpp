@@ -1,5 +1,6 @@
 // The binary field readers of a received packet, driven by a fuzz-chosen sequence of lookups,
-// getters, enters and leaves over a fuzz-chosen body.
+// getters, enters and leaves over a fuzz-chosen body; and the round trip: what the writers write
+// for fuzzed fields and values, the readers give back from the packet, in either word order.
 #include <string.h>
 
 #include <string>
@@ -77,6 +78,137 @@ void run_one(FuzzedDataProvider &in, STPMessage *m, std::vector<STPReadRange> &s
              m->headerLength + m->bodyLength);
 }
 
+// One written field and what reading it back must give.
+struct Written {
+  int kind;
+  uint64_t value = 0;
+  std::string text;
+  bool null = false;
+  std::vector<uint8_t> bytes;
+  uint32_t elementSize = 1, count = 0;
+};
+
+void put(STPMessage &m, int32_t id, const Written &w) {
+  switch (w.kind) {
+    case 0:
+      m.putU1(id, static_cast<uint8_t>(w.value));
+      break;
+    case 1:
+      m.putU2(id, static_cast<uint16_t>(w.value));
+      break;
+    case 2:
+      m.putU4(id, static_cast<uint32_t>(w.value));
+      break;
+    case 3:
+      m.putU8(id, w.value);
+      break;
+    case 4: {
+      float f;
+      uint32_t bits = static_cast<uint32_t>(w.value);
+      memcpy(&f, &bits, sizeof f);
+      m.putF4(id, f);
+      break;
+    }
+    case 5: {
+      double d;
+      memcpy(&d, &w.value, sizeof d);
+      m.putF8(id, d);
+      break;
+    }
+    case 6:
+      m.putString(id, w.null ? nullptr : w.text.c_str());
+      break;
+    case 7:
+      m.putCountedArray(id, w.bytes.data(), w.count, w.elementSize);
+      break;
+    case 8:
+      m.putArray(id, w.bytes.data(), w.count, w.elementSize);
+      break;
+    default: {
+      uint32_t start = m.beginStruct(id);
+      m.putU4(1, static_cast<uint32_t>(w.value));
+      m.endStruct(start);
+    }
+  }
+}
+
+bool read_back(STPMessage &m, int32_t id, const Written &w) {
+  switch (w.kind) {
+    case 0:
+      return m.getU1(id) == static_cast<uint8_t>(w.value);
+    case 1:
+      return m.getU2(id) == static_cast<uint16_t>(w.value);
+    case 2:
+      return m.getU4(id) == static_cast<uint32_t>(w.value);
+    case 3:
+      return m.getU8(id) == w.value;
+    case 4: {
+      float f = m.getF4(id);
+      uint32_t bits;
+      memcpy(&bits, &f, sizeof bits);
+      return bits == static_cast<uint32_t>(w.value);
+    }
+    case 5: {
+      double d = m.getF8(id);
+      uint64_t bits;
+      memcpy(&bits, &d, sizeof bits);
+      return bits == w.value;
+    }
+    case 6: {
+      char *text = m.getStringCopy(id);
+      bool same = w.null ? !text : text && w.text == text;
+      gen_free_fn(text);
+      return same;
+    }
+    case 7: {
+      uint32_t count = 0;
+      void *array = m.getCountedArray(id, w.elementSize, &count);
+      bool same = count == w.count && (count == 0 || memcmp(array, w.bytes.data(), w.bytes.size()) == 0);
+      gen_free_fn(array);
+      return same;
+    }
+    case 8: {
+      std::vector<uint8_t> got(w.bytes.size());
+      m.getArray(id, got.data(), w.count, w.elementSize);
+      return got == w.bytes;
+    }
+    default: {
+      STPReadRange saved;
+      m.enterStruct(&saved, id);
+      bool same = m.getU4(1) == static_cast<uint32_t>(w.value);
+      m.leaveStruct(&saved);
+      return same;
+    }
+  }
+}
+
+void round_trip(FuzzedDataProvider &in, uint32_t flags) {
+  std::vector<Written> fields(in.ConsumeIntegralInRange<size_t>(0, 24));
+  for (Written &w : fields) {
+    w.kind = in.ConsumeIntegralInRange(0, 9);
+    w.value = in.ConsumeIntegral<uint64_t>();
+    w.null = in.ConsumeIntegralInRange(0, 7) == 0;
+    w.text = in.ConsumeRandomLengthString(40);
+    w.text = w.text.substr(0, w.text.find('\0'));
+    w.elementSize = 1u << in.ConsumeIntegralInRange(0, 3);
+    w.count = in.ConsumeIntegralInRange<uint32_t>(0, 12);
+    w.bytes = in.ConsumeBytes<uint8_t>(static_cast<size_t>(w.count) * w.elementSize);
+    w.bytes.resize(static_cast<size_t>(w.count) * w.elementSize);
+  }
+  STPMessage m(1, 2, STP_KIND_BINARY, 3, 0, flags, 0x10001, 1);
+  for (size_t i = 0; i < fields.size(); ++i)
+    put(m, static_cast<int32_t>(i + 1), fields[i]);
+  m.setSequence(2);
+  uint32_t header = 0, body = 0;
+  const uint8_t *packet = m.getPacket(&header, &body);
+  STPMessage *back = STPMessage::fromBytes(packet, header, body);
+  FUZZ_CHECK(back, "a written packet of %u + %u bytes does not read", header, body);
+  for (size_t i = 0; i < fields.size(); ++i)
+    FUZZ_CHECK(read_back(*back, static_cast<int32_t>(i + 1), fields[i]),
+               "field %zu (kind %d) of %zu reads back otherwise", i + 1, fields[i].kind, fields.size());
+  delete back;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -96,5 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     saved.pop_back();
   }
   delete m;
+
+  // The round trip takes its choices afresh from the whole input.
+  FuzzedDataProvider values(data, size);
+  round_trip(values, flags);
   return 0;
 }

@@ -1,45 +1,59 @@
-// Cutting STP packets from a received stream: the same packets, in the same order and with the
-// same end, whether the stream arrives whole or in pieces; every packet reads back through
+// Cutting STP packets from a received stream, on the path a transport takes: a transport reads
+// the stream from an in-process peer, whole or in pieces, and forwards every packet it cuts to a
+// second transport. Both ways forward the same packets in the same order and end the same way
+// (closed by an invalid header, or waiting with the same bytes left), and those packets are the
+// ones the wire layer's cutter frames from the whole stream; every packet reads back through
 // fromBytes as the bytes it was cut from.
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "stp/stp_message.h"
+#include "stp_cuts.h"
 
 namespace {
 
-// The packets cut from the front of a stream, then "need more" or "invalid".
-struct Cuts {
-  std::vector<std::string> packets;
-  STPCutResult end = STP_CUT_NEED_MORE;
+// How a transport ended after reading a stream.
+struct Read {
+  std::string forwarded;
+  bool connected = false;
+  std::string left;  // unread bytes of its read buffer
 };
 
-// Takes every whole packet at the front of stream; what is left stays in it.
-bool cut_front(std::string &stream, Cuts &cuts) {
-  for (;;) {
-    STPMessage *message = nullptr;
-    size_t consumed = 0;
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(stream.data());
-    STPCutResult result = stp_cut_packet(bytes, stream.size(), &message, &consumed);
-    if (result != STP_CUT_PACKET) {
-      FUZZ_CHECK(!message && consumed == 0, "no packet without a cut");
-      cuts.end = result;
-      return result == STP_CUT_NEED_MORE;
-    }
-    FUZZ_CHECK(message && consumed >= 32 && consumed <= stream.size() && consumed % 4 == 0, "consumed %zu of %zu",
-               consumed, stream.size());
-    uint32_t header = 0, body = 0;
-    const uint8_t *packet = message->getPacket(&header, &body);
-    FUZZ_CHECK(header + static_cast<size_t>(body) <= consumed, "packet %u + %u in %zu", header, body, consumed);
-    FUZZ_CHECK(memcmp(packet, bytes, header + static_cast<size_t>(body)) == 0, "packet bytes differ");
-    FUZZ_CHECK(message->headerLength == header && message->bodyLength == body, "decoded lengths");
-    cuts.packets.emplace_back(reinterpret_cast<const char *>(packet), header + static_cast<size_t>(body));
-    delete message;
-    stream.erase(0, consumed);
+// The transport reads `input` from its peer in pieces of `piece` bytes (all of it at once for 0).
+Read transport_read(const std::string &input, size_t piece) {
+  STPTransport *reader = new STPTransport(64);
+  STPTransport *sink = new STPTransport();
+  ToSink resolver;
+  resolver.sink = sink;
+  reader->setForwardingResolver(&resolver);
+  uint32_t start = 0, used = 0, capacity = 0;
+  uint8_t *data = nullptr;
+  std::vector<uint8_t> storage;
+  LoopbackPairWords words = {&start, &used, &capacity, &data, nullptr, 0};
+  reader->pairWithPeer(0, words);
+  if (piece == 0)
+    piece = input.size();
+  for (size_t at = 0; at < input.size() && reader->isConnected(); at += piece) {
+    size_t n = std::min(piece, input.size() - at);
+    storage.assign(input.begin() + at, input.begin() + at + n);
+    data = storage.data();
+    start = 0;
+    used = static_cast<uint32_t>(n);
+    capacity = static_cast<uint32_t>(storage.size());
+    reader->handleRead(nullptr);
   }
+  Read read;
+  read.forwarded = bytes_of(sink->writeBufferState());
+  read.connected = reader->isConnected();
+  if (read.connected)
+    read.left = bytes_of(reader->readBufferState());
+  reader->setForwardingResolver(nullptr);
+  reader->close(nullptr);
+  reader->release();
+  sink->release();
+  return read;
 }
 
 }  // namespace
@@ -50,20 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t piece = data[0] % 23 + 1;
   std::string input(reinterpret_cast<const char *>(data + 1), size - 1);
 
-  Cuts whole;
-  std::string stream = input;
-  cut_front(stream, whole);
-
-  Cuts pieces;
-  std::string arriving;
-  for (size_t at = 0; at < input.size(); at += piece) {
-    arriving.append(input, at, piece);
-    if (!cut_front(arriving, pieces))
-      break;
-  }
-  FUZZ_CHECK(whole.packets == pieces.packets, "%zu packets whole, %zu in pieces of %zu", whole.packets.size(),
-             pieces.packets.size(), piece);
-  FUZZ_CHECK(whole.end == pieces.end, "end %d whole, %d in pieces", whole.end, pieces.end);
+  Cuts cuts = cut_all(input);
+  Read whole = transport_read(input, 0);
+  Read pieces = transport_read(input, piece);
+  FUZZ_CHECK(whole.forwarded == cuts.forwarded, "%zu bytes forwarded, %zu cut", whole.forwarded.size(),
+             cuts.forwarded.size());
+  FUZZ_CHECK(pieces.forwarded == whole.forwarded, "%zu bytes forwarded in pieces of %zu, %zu whole",
+             pieces.forwarded.size(), piece, whole.forwarded.size());
+  FUZZ_CHECK(whole.connected == (cuts.end == STP_CUT_NEED_MORE) && pieces.connected == whole.connected,
+             "end %d: connected %d whole, %d in pieces", cuts.end, whole.connected, pieces.connected);
+  FUZZ_CHECK(!whole.connected || (whole.left == input.substr(cuts.consumed) && pieces.left == whole.left),
+             "%zu bytes left whole, %zu in pieces, %zu uncut", whole.left.size(), pieces.left.size(),
+             input.size() - cuts.consumed);
 
   // fromBytes with the framing the caller gives, whatever the header words say.
   if (input.size() >= 4) {
@@ -73,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (STPMessage *message = STPMessage::fromBytes(input.data(), header, body)) {
         uint32_t h = 0, b = 0;
         const uint8_t *packet = message->getPacket(&h, &b);
-        FUZZ_CHECK(h + static_cast<size_t>(b) == input.size() && memcmp(packet, input.data(), input.size()) == 0,
+        FUZZ_CHECK(h + static_cast<size_t>(b) == input.size() &&
+                       memcmp(packet, input.data(), input.size()) == 0,
                    "fromBytes copy");
         delete message;
       }

@@ -50,11 +50,12 @@ char **gen_read_atat_file(const char *file, char **argv, int *index, int *argc);
 // argv itself when there is none. Intermediate arrays are freed, argv never is.
 char **gen_expand_atat_args(char **argv, int argc, int *new_argc);
 // When the arguments of the null-terminated list (each counted with its terminator) total limit
-// bytes or more, writes "-remove_atatfile" and every argument, one a line, into a new temporary
-// file, frees the list's strings and leaves the list as ["@@" + file name, null]; returns that
-// argument. Otherwise the list is left alone and the result is null. Failing to create the file
-// stops the process (exit code 1). Arguments that are empty, begin with blank space or hold a
-// line end do not survive the round trip.
+// bytes or more and the list is not empty, writes "-remove_atatfile" and every argument, one a
+// line, into a new temporary file, frees the list's strings and leaves the list as
+// ["@@" + file name, null]; returns that argument. Otherwise (an empty list even at limit 0) the
+// list is left alone and the result is null. Failing to create the file stops the process (exit
+// code 1). Arguments that are empty, begin with blank space or hold a line end do not survive the
+// round trip.
 const char *gen_write_atat_file(char **list, size_t limit);
 
 // ---- Test support ----

@@ -208,19 +208,19 @@ uint64_t stp_packet_stream_size(uint32_t headerLength, uint32_t bodyLength) {
   return (static_cast<uint64_t>(headerLength) + bodyLength + 3) & ~static_cast<uint64_t>(3);
 }
 
-STPCutResult stp_cut_packet(const uint8_t *data, size_t available, STPMessage **message, size_t *consumed) {
-  *message = nullptr;
-  *consumed = 0;
+STPCutResult stp_cut_packet(const uint8_t *data, size_t available, STPPacketFrame *frame) {
+  *frame = STPPacketFrame();
   if (available < 8)
     return STP_CUT_NEED_MORE;
   uint32_t headerLength = stp_load_le32(data);
   uint32_t bodyLength = stp_load_le32(data + 4);
-  if (!stp_header_lengths_valid(headerLength, bodyLength))
+  if (!stp_header_lengths_valid(headerLength, bodyLength) || bodyLength > STP_MAX_BODY_LENGTH)
     return STP_CUT_INVALID;
   uint64_t size = stp_packet_stream_size(headerLength, bodyLength);
   if (available < size)
     return STP_CUT_NEED_MORE;
-  *message = STPMessage::fromBytes(data, headerLength, bodyLength);
-  *consumed = static_cast<size_t>(size);
+  frame->headerLength = headerLength;
+  frame->bodyLength = bodyLength;
+  frame->size = static_cast<uint32_t>(size);
   return STP_CUT_PACKET;
 }

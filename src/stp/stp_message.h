@@ -232,8 +232,18 @@ private:
 // Cutting packets from a stream of received bytes.
 enum STPCutResult {
   STP_CUT_NEED_MORE,  // wait for more bytes
-  STP_CUT_PACKET,     // *message is the first packet; drop *consumed bytes
+  STP_CUT_PACKET,     // *frame tells where the first packet lies
   STP_CUT_INVALID,    // the header is invalid: close the connection
+};
+
+// The largest body a peer may announce; a header announcing more is invalid.
+constexpr uint32_t STP_MAX_BODY_LENGTH = 64u << 20;
+
+// Where a cut packet lies: its two length words and the stream bytes it takes.
+struct STPPacketFrame {
+  uint32_t headerLength = 0;
+  uint32_t bodyLength = 0;
+  uint32_t size = 0;  // headerLength + bodyLength rounded up to a multiple of 4
 };
 
 // True when the two first header words can frame a packet: 32 <= headerLength <= 128, a
@@ -241,7 +251,9 @@ enum STPCutResult {
 bool stp_header_lengths_valid(uint32_t headerLength, uint32_t bodyLength);
 // Stream bytes a packet occupies: headerLength + bodyLength rounded up to a multiple of 4.
 uint64_t stp_packet_stream_size(uint32_t headerLength, uint32_t bodyLength);
-// Looks at the first `available` bytes of a stream: fewer than 8 need more; then the header is
-// validated (before waiting for the body, so a bad header never makes the reader wait); then the
-// whole rounded packet must be there. On STP_CUT_PACKET the new message is owned by the caller.
-STPCutResult stp_cut_packet(const uint8_t *data, size_t available, STPMessage **message, size_t *consumed);
+// The framing of every received stream: looks at the first `available` bytes; fewer than 8 need
+// more; then the header is validated, its body at most STP_MAX_BODY_LENGTH (before waiting for
+// the body, so a bad header never makes the reader wait); then the whole rounded packet must be
+// there. The caller makes the message (STPMessage::fromBytes) or passes the bytes on, and drops
+// frame->size bytes.
+STPCutResult stp_cut_packet(const uint8_t *data, size_t available, STPPacketFrame *frame);

@@ -10,7 +10,7 @@
 // initialSize bytes (32768 here), grow by copying the unconsumed bytes to new storage (so
 // re-entrant handlers never see storage move under them), and fall back to 4194432 bytes when
 // emptied after growing beyond that. A packet whose header is invalid or announces a body above
-// MAX_BODY_LENGTH closes the transport (code 1).
+// STP_MAX_BODY_LENGTH closes the transport (code 1).
 //
 // Process-wide state: a registry from id (1, 2, ... never reused) to transport, by which an
 // in-process peer in another module calls back (readById); the message depth, blocking-send and
@@ -100,7 +100,6 @@ public:
     SHRINK_SIZE = 4194432,               // an emptied buffer larger than this returns to it
     FORWARD_BLOCK_THRESHOLD = 10485760,  // forwarding back-pressure
     MIN_READ_ROOM = 1024,                // free room wanted before a socket read
-    MAX_BODY_LENGTH = 64u << 20,         // largest body accepted from a peer
     DELIVERABLE_BYTES = 40,              // buffered bytes that count as deliverable input
     SERVICE_TIMEOUT_MS = 10000,
   };

@@ -189,21 +189,20 @@ void STPTransport::retryDelayed() {
 // must stop (too few bytes, or an invalid packet, which closes the transport).
 bool STPTransport::cutOne() {
   const uint8_t *p = readBuffer.data + readBuffer.start;
-  if (readBuffer.used < 8) {
-    readIncomplete = true;
-    return false;
+  STPPacketFrame frame;
+  switch (stp_cut_packet(p, readBuffer.used, &frame)) {
+    case STP_CUT_INVALID:
+      closeWith(STP_ERROR_IO, kInvalidPacket);
+      return false;
+    case STP_CUT_NEED_MORE:
+      readIncomplete = true;
+      return false;
+    case STP_CUT_PACKET:
+      break;
   }
-  uint32_t headerLength = stp_load_le32(p), bodyLength = stp_load_le32(p + 4);
-  if (!stp_header_lengths_valid(headerLength, bodyLength) || bodyLength > MAX_BODY_LENGTH) {
-    closeWith(STP_ERROR_IO, kInvalidPacket);
-    return false;
-  }
+  uint32_t headerLength = frame.headerLength, bodyLength = frame.bodyLength;
   uint32_t length = headerLength + bodyLength;
-  uint32_t size = static_cast<uint32_t>(round4(length));
-  if (readBuffer.used < size) {
-    readIncomplete = true;
-    return false;
-  }
+  uint32_t size = frame.size;
   STPTransport *target = forwardingResolver ? forwardingResolver->transportFor(stp_load_le32(p + 12)) : nullptr;
   STPMessage *message = nullptr;
   if (target && target != this)

@@ -156,14 +156,15 @@ TEST(STPCutPacket, FramingRules) {
       // Refused from the first 8 bytes, without waiting for the 2 GB the header announces.
       {"negative body", le_words({44, 0x80000000}), STP_CUT_INVALID, 0},
       {"bad header, huge body", le_words({0xFFFFFFFF, 0x7FFFFFFF}), STP_CUT_INVALID, 0},
+      // The body cap is a framing rule: a body above it is refused before any of it arrives.
+      {"body at the cap", le_words({44, STP_MAX_BODY_LENGTH}), STP_CUT_NEED_MORE, 0},
+      {"body above the cap", le_words({44, STP_MAX_BODY_LENGTH + 1}), STP_CUT_INVALID, 0},
   };
   for (const CutCase &c : cases) {
-    STPMessage *m = reinterpret_cast<STPMessage *>(1);
-    size_t consumed = 99;
-    EXPECT_EQ(stp_cut_packet(c.stream.data(), c.stream.size(), &m, &consumed), c.result) << c.name;
-    EXPECT_EQ(consumed, c.consumed) << c.name;
-    EXPECT_EQ(m != nullptr, c.result == STP_CUT_PACKET) << c.name;
-    delete m;
+    STPPacketFrame frame;
+    frame.size = 99;
+    EXPECT_EQ(stp_cut_packet(c.stream.data(), c.stream.size(), &frame), c.result) << c.name;
+    EXPECT_EQ(frame.size, c.consumed) << c.name;
   }
 }
 
@@ -179,15 +180,14 @@ TEST(STPCutPacket, ConsecutivePackets) {
   size_t offset = 0;
   std::vector<std::unique_ptr<STPMessage>> got;
   for (;;) {
-    STPMessage *m;
-    size_t consumed;
-    STPCutResult r = stp_cut_packet(stream.data() + offset, stream.size() - offset, &m, &consumed);
+    STPPacketFrame frame;
+    STPCutResult r = stp_cut_packet(stream.data() + offset, stream.size() - offset, &frame);
     if (r != STP_CUT_PACKET) {
       EXPECT_EQ(r, STP_CUT_NEED_MORE);
       break;
     }
-    got.emplace_back(m);
-    offset += consumed;
+    got.emplace_back(STPMessage::fromBytes(stream.data() + offset, frame.headerLength, frame.bodyLength));
+    offset += frame.size;
   }
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(offset, stream.size());
@@ -210,16 +210,15 @@ TEST(STPCutPacket, RandomStreams) {
       uint32_t bl = rng() % 2 ? rng() % 160 : rng();
       memcpy(&stream[0], le_words({hl, bl}).data(), 8);
     }
-    STPMessage *m;
-    size_t consumed;
-    STPCutResult r = stp_cut_packet(stream.data(), stream.size(), &m, &consumed);
+    STPPacketFrame frame;
+    STPCutResult r = stp_cut_packet(stream.data(), stream.size(), &frame);
     if (r != STP_CUT_PACKET)
       continue;
+    ASSERT_LE(frame.size, stream.size());
+    std::unique_ptr<STPMessage> m(STPMessage::fromBytes(stream.data(), frame.headerLength, frame.bodyLength));
     ASSERT_TRUE(m);
-    ASSERT_LE(consumed, stream.size());
-    ASSERT_LE(m->headerLength + m->bodyLength, consumed);
+    ASSERT_LE(m->headerLength + m->bodyLength, frame.size);
     ASSERT_EQ(m->readEnd, m->headerLength + m->bodyLength);
-    delete m;
   }
 }
 

@@ -163,7 +163,7 @@ TEST(STPTransportRead, BadHeadersCloseTheTransportWithCodeOne) {
       {"header not a multiple of 4", 46, 0},
       {"header too long", 132, 0},
       {"negative body", 44, 0x80000000u},
-      {"body above the limit", 44, STPTransport::MAX_BODY_LENGTH + 4},
+      {"body above the limit", 44, STP_MAX_BODY_LENGTH + 4},
   };
   for (const Case &c : cases) {
     RawPeer peer;
@@ -174,7 +174,7 @@ TEST(STPTransportRead, BadHeadersCloseTheTransportWithCodeOne) {
   }
   // A body at the limit is waited for, not refused.
   RawPeer peer;
-  peer.feed(le_words({44, STPTransport::MAX_BODY_LENGTH, 1, 2}));
+  peer.feed(le_words({44, STP_MAX_BODY_LENGTH, 1, 2}));
   EXPECT_TRUE(peer.t->isConnected());
 }
 
