@@ -265,10 +265,14 @@ bool ArmSnapshot::readU16(uint32_t address, uint32_t *value) const {
 const ArmSnapshotProc *ArmSnapshot::procAt(uint32_t address) const {
   auto it = std::upper_bound(procs.begin(), procs.end(), address,
                              [](uint32_t a, const ArmSnapshotProc &p) { return a < p.start; });
-  if (it == procs.begin())
-    return nullptr;
-  --it;
-  return address < it->end ? &*it : nullptr;
+  // Symbols may overlap (aliases, a zero-sized one at a function's start): the nearest start
+  // below the address whose range holds it.
+  while (it != procs.begin()) {
+    --it;
+    if (address < it->end)
+      return &*it;
+  }
+  return nullptr;
 }
 
 const ArmSnapshotSection *ArmSnapshot::sectionAt(uint32_t address) const {
