@@ -579,6 +579,22 @@ void option_seeds() {
                  back_bytes({3, 0, 0, 0}));
 }
 
+// Calls of random choices, with homogeneous layouts at the front for the raw-text picks.
+void proc_call_seeds() {
+  const char *layouts[] = {
+      R"({"size":16,"bt":12,"members":[{"size":8,"offset":0,"bt":11},{"size":8,"offset":8,"bt":11}]})",
+      (R"({"size":12,"bt":12,"members":[{"size":4,"offset":0,"bt":10},{"size":4,"offset":4,"bt":10},)"
+       R"({"size":4,"offset":8,"bt":10}]})"),
+      R"({"size":32,"bt":12,"members":[{"size":16,"offset":0,"bt":45},{"size":16,"offset":16,"bt":45}]})",
+  };
+  std::string texts;
+  for (const char *layout : layouts)
+    texts += front_text(layout);
+  std::mt19937 rng(34);
+  for (int n = 0; n < 8; ++n)
+    write_seed("arm_proc_call_fuzz", n, texts + back_bytes(choices(rng, 300)));
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_seeds DIR\n");
@@ -600,6 +616,7 @@ int main(int argc, char **argv) {
   dispatch_seeds();
   type_layout_seeds();
   option_seeds();
+  proc_call_seeds();
   image_seeds();
   router_seeds();
   return 0;
