@@ -8,10 +8,13 @@
 // The server's transport is not connected: LR reads as unreadable and the frame writes fail, which
 // CallProcedure does not look at.
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arm/arm_proc_call.h"
@@ -93,16 +96,23 @@ void fill_arg(FuzzedDataProvider &in, ArgTypeInfo &arg, int32_t vvc) {
 
 uint32_t words_of(const ArgTypeInfo &arg) { return static_cast<uint32_t>((arg.info.byteSize64 + 3) / 4); }
 
-// The stack bytes and registers that arguments took, each at most once.
+// The registers and stack words that arguments took, each at most once.
 struct Occupied {
-  std::set<uint32_t> registers, stackWords;
+  std::set<uint32_t> registers;
+  std::vector<std::pair<uint64_t, uint64_t>> stack;  // start << 32 | argument, end
   void take_register(uint32_t reg, uint32_t arg) {
     FUZZ_CHECK(registers.insert(reg).second, "argument %u: register %u taken twice", arg, reg);
   }
   void take_stack(uint32_t address, uint32_t words, uint32_t arg) {
-    for (uint32_t w = 0; w < words; ++w)
-      FUZZ_CHECK(stackWords.insert(address + 4 * w).second, "argument %u: stack word %#x taken twice", arg,
-                 address + 4 * w);
+    if (words)
+      stack.emplace_back(uint64_t{address} << 32 | arg, uint64_t{address} + 4ull * words);
+  }
+  void check_stack() {
+    std::sort(stack.begin(), stack.end());
+    for (size_t i = 1; i < stack.size(); ++i)
+      FUZZ_CHECK((stack[i].first >> 32) >= stack[i - 1].second, "arguments %u and %u share stack at %#x",
+                 static_cast<uint32_t>(stack[i - 1].first), static_cast<uint32_t>(stack[i].first),
+                 static_cast<uint32_t>(stack[i].first >> 32));
   }
 };
 
@@ -150,6 +160,7 @@ void check_call(const Server &server, const CallProcInput &input, const CallProc
       taken.take_stack(newSp, words - inRegisters, i);
     }
   }
+  taken.check_stack();
 }
 
 void check_result_registers(Server &server, const gadr &proc, const char *layout) {
@@ -178,6 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // One server for the run, as in a session: procRetAlignment keeps the kinds of earlier calls.
   static STPTransport *transport = new STPTransport();  // never connected
   static Server *server = new Server(transport);
+  // Each failed call back prints a transport error on standard output; libFuzzer reports on
+  // standard error.
+  static const bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
+  (void)quiet;
   FuzzedDataProvider in(data, size);
 
   server->fEabi = in.ConsumeBool();
