@@ -9,7 +9,6 @@
 // CallProcedure does not look at.
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
 
 #include <algorithm>
 #include <set>
@@ -31,7 +30,7 @@ struct Server : ARMService_Server {
 };
 
 constexpr uint32_t kVfpCount = ARM_ARG_VFP_LAST - ARM_ARG_VFP_FIRST + 1;
-constexpr uint32_t kFrameWords = 12;
+constexpr uint32_t kFrameBytes = 12;
 constexpr uint32_t kMaxSize = 4096;
 
 // A member of a layout: its base type and size.
@@ -59,7 +58,7 @@ std::string layout_text(FuzzedDataProvider &in, int depth = 0) {
     if (depth < 2 && in.ConsumeIntegralInRange<int>(0, 9) == 0) {
       member = layout_text(in, depth + 1);
       size = in.ConsumeIntegralInRange<uint32_t>(0, 64);
-      // The nested object's own offset replaces none of its keys: prepend one.
+      // A nested layout gets its offset in front of its own keys.
       if (!member.empty() && member[0] == '{')
         member = "{\"offset\":" + std::to_string(offset) + "," + member.substr(1);
     } else {
@@ -120,7 +119,7 @@ void check_call(const Server &server, const CallProcInput &input, const CallProc
                 bool floatSingle) {
   const uint32_t oldSp = input.acntx.sp.low, newSp = output.retCntx.sp.low;
   const bool align8 = server.cpu.stackalign >= 8;
-  FUZZ_CHECK(newSp <= oldSp - kFrameWords, "stack pointer %#x above the frame below %#x", newSp, oldSp);
+  FUZZ_CHECK(newSp <= oldSp - kFrameBytes, "stack pointer %#x above the frame below %#x", newSp, oldSp);
   if (align8)
     FUZZ_CHECK(newSp % 8 == 0, "stack pointer %#x not 8-byte aligned", newSp);
   FUZZ_CHECK(output.numArgs == input.numArgs, "%u locations for %u arguments", output.numArgs, input.numArgs);
@@ -137,9 +136,9 @@ void check_call(const Server &server, const CallProcInput &input, const CallProc
     const uint32_t a = l.address.low, words = words_of(arg);
     const bool doubleWord = align8 && arg.alignment > 4;
     if (!l.isReg) {
-      FUZZ_CHECK(a >= newSp && a - newSp + 4ull * words <= oldSp - kFrameWords - newSp,
+      FUZZ_CHECK(a >= newSp && a - newSp + 4ull * words <= oldSp - kFrameBytes - newSp,
                  "argument %u of %u words at %#x outside the stack %#x-%#x", i, words, a, newSp,
-                 oldSp - kFrameWords);
+                 oldSp - kFrameBytes);
       FUZZ_CHECK(!doubleWord || a % 8 == 0, "argument %u of alignment %u at %#x", i, arg.alignment, a);
       taken.take_stack(a, words, i);
     } else if (a >= ARM_ARG_VFP_FIRST) {
