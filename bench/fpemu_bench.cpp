@@ -7,6 +7,10 @@
 #include <gmp.h>
 #include <math.h>
 #define MPFR_WANT_FLOAT128 1
+#if defined(__clang__) && !defined(__FLT128_MANT_DIG__)
+// clang's C++ knows __float128 but not _Float128, the type of mpfr.h's float128 functions.
+typedef __float128 _Float128;
+#endif
 #include <mpfr.h>
 #include <quadmath.h>
 #include <stdio.h>

@@ -76,7 +76,7 @@ struct QuietSocket : SocketListener {
   void handleClosed() override {}
 };
 
-struct CountingIdler : Idler {
+struct CountingIdler final : Idler {
   long calls = 0;
   void idle(IdleNotifier *) override { ++calls; }
   bool runsDuringRetry() override { return true; }

@@ -556,6 +556,17 @@ void router_seeds() {
     write_seed("servicerouter_zonefile_fuzz", f++, text);
 }
 
+// Recorded stops: a small one by hand (the recorder is a Python script).
+void snapshot_seeds() {
+  write_seed("arm_snapshot_fuzz", 0,
+             "# seed\nsnapshot s\nos linux\narchclass 0\nreg 13 0x1000\nreg 15 0x8000\n"
+             "special adrStartHigh 0x8000\nsection 0x8000 0x8010 .text\n"
+             "proc 0x8000 0x8010 thumb 0 debug 1 framesize 4 rsm 0x4800 fsm 0x0 rso -4 main\noffset 8 11\n"
+             "mem 0x00008000 00482de90db0a0e1\nmem 0x00008008 0088bde8\nmem 0x00001000 0000000004800000\n"
+             "frame 0 pc 0x8000 sp 0x1000 r11 0x0 cfa 0x1000 kind normal\nend\n");
+  write_seed("arm_snapshot_fuzz", 1, "snapshot t\nmem 0xfffffffe 0102\nmem 0xfffffff0 00\nend\n");
+}
+
 }  // namespace
 
 // Layouts as a debugger describes them: an aggregate of floats, an array, a vector, a union.
@@ -595,6 +606,19 @@ void proc_call_seeds() {
     write_seed("arm_proc_call_fuzz", n, texts + back_bytes(choices(rng, 300)));
 }
 
+// A library's list of two instructions for one call, through the decoders' text and directly.
+void cpuinfo_seeds() {
+  std::string texts = front_text("add r0, r1, #0x1f <lbl_x>") + front_text("e281001f") +
+                      front_text("ldr r0, [pc, #0x10] (sym)");
+  int n = 0;
+  for (uint8_t viaText : {1, 0}) {
+    std::vector<uint8_t> choices = {1, 3, 5, 0, 0, 0x80, 0, 0xe2, 0x81, 0, 0x1f, viaText, viaText, 15, 1, 0};
+    for (uint8_t b : {2, 1, 6, 1, 1, 0, 12, 6, 1, 0})
+      choices.push_back(b);
+    write_seed("dis_cpuinfo_fuzz", n++, texts + back_bytes(choices));
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_seeds DIR\n");
@@ -618,6 +642,8 @@ int main(int argc, char **argv) {
   option_seeds();
   proc_call_seeds();
   image_seeds();
+  cpuinfo_seeds();
   router_seeds();
+  snapshot_seeds();
   return 0;
 }

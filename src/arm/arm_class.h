@@ -89,7 +89,7 @@ static_assert(ARM_CLASS_FSTMDBD == 300 && ARM_CLASS_FTOULD == 373, "VFP class ru
 static_assert(ARM_CLASS_MSR_BANKED == 397 && ARM_CLASS_CP6_UDIV == 399, "class run");
 static_assert(ARM_CLASS_UEXT8 == 240 && ARM_CLASS_SMLALTT == 109, "class run");
 
-// Operand formats of the A32 printer (the Thumb-only ones are 75, 76, 82, 85 and 99).
+// Operand formats of the A32 printer, and the Thumb-only ones 75, 76, 82, 85 and 99.
 enum ArmOperandFormat {
   ARM_FMT_BRANCH = 0, ARM_FMT_DP = 1, ARM_FMT_DP_MOV = 2, ARM_FMT_DP_CMP = 3, ARM_FMT_MUL = 4,
   ARM_FMT_MLA = 5, ARM_FMT_LDST = 6, ARM_FMT_LDM = 7, ARM_FMT_MCR = 8, ARM_FMT_LDC = 9,
@@ -107,10 +107,15 @@ enum ArmOperandFormat {
   ARM_FMT_FMRX = 62, ARM_FMT_FLDS = 63, ARM_FMT_FLDD = 64, ARM_FMT_FLDMS = 65, ARM_FMT_FLDMD = 66,
   ARM_FMT_FMDRR = 67, ARM_FMT_FMRRD = 68, ARM_FMT_FMSRR = 69, ARM_FMT_FMRRS = 70,
   ARM_FMT_FCONSTD = 71, ARM_FMT_FCONSTS = 72, ARM_FMT_VCVT_FIX_D = 73, ARM_FMT_VCVT_FIX_S = 74,
+  ARM_FMT_IT = 75, ARM_FMT_CBZ = 76,  // Thumb only
   ARM_FMT_BFX = 77, ARM_FMT_BFI = 78, ARM_FMT_BFC = 79, ARM_FMT_MOVW = 80, ARM_FMT_MOVT = 81,
-  ARM_FMT_MCRR = 83, ARM_FMT_PLD = 84, ARM_FMT_SMI = 86, ARM_FMT_BARRIER = 87, ARM_FMT_DBG = 88,
+  ARM_FMT_TBB = 82,  // Thumb only
+  ARM_FMT_MCRR = 83, ARM_FMT_PLD = 84,
+  ARM_FMT_LDRD = 85,  // Thumb only
+  ARM_FMT_SMI = 86, ARM_FMT_BARRIER = 87, ARM_FMT_DBG = 88,
   ARM_FMT_CP6 = 89, ARM_FMT_CP6_AND3 = 90, ARM_FMT_CP6_QADDSUB = 91, ARM_FMT_CP6_CNT32 = 92,
   ARM_FMT_VMOV_TO_CORE = 93, ARM_FMT_VMOV_TO_SCALAR = 94, ARM_FMT_VDUP = 95,
   ARM_FMT_MSR_BANKED = 96, ARM_FMT_MRS_BANKED = 97, ARM_FMT_STL = 98,
+  ARM_FMT_TT = 99,  // Thumb only
   ARM_FMT_NONE = 100,  // no valid operands ("Bad opcode")
 };

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "arm/arm_cpuinfo_callbacks.h"
 #include "arm/arm_service.h"
 #include "general/gen_core.h"
 #include "general/gen_file.h"
@@ -132,6 +133,7 @@ void ARMService_Server::InitCpu(CpuRecord &record, uint32_t &clearRgOffsets) {
     record.cbDouble = 4;
   gen_free_fn(fputype);
   clearRgOffsets = 0;
+  arm_install_cpuinfo_callbacks();
 }
 
 int ARMService_Server::GetChipName(uint32_t /*id*/, char *&chipName, uint8_t &clearRgOffsets) {

@@ -1,9 +1,11 @@
 // The A32 decision tree: picks one row of ArmInstTable for an instruction word and expands its
 // mnemonic template with the word's condition.
 //
-// The returned row's mnemonic points into the one process-wide expansion buffer (20 characters),
-// valid until the next decode. The tree reads armCoreNum for the core-dependent coprocessor
-// branches and otherwise depends only on the word. It never searches the table.
+// The returned row's mnemonic points into the one process-wide expansion buffer, valid until the
+// next decode: the text is at most 19 characters and its terminator; the buffer behind it is 48
+// bytes, so that expansion can copy fixed-size blocks past the text's end. The tree reads
+// armCoreNum for the core-dependent coprocessor branches and otherwise depends only on the word.
+// It never searches the table.
 #pragma once
 #include <stdint.h>
 

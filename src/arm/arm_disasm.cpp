@@ -12,7 +12,7 @@
 
 ZSWITCH_DEFINE(ArmUseInstructionTable, 1);
 
-ArmCpuInfoTextFn armCpuInfoTextFn;
+ArmCpuInfoTextFn armCpuInfoTextFn = arm_library_inst_text;
 ArmThumbRoute armThumbRoute = {nullptr, thumb_disassemble};
 
 ZSwitch *arm_use_instruction_table_switch(void) { return &ArmUseInstructionTable; }

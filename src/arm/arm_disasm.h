@@ -28,10 +28,12 @@ bool arm_bracket_depth(char c, char open, char close, int *depth);
 void arm_pcrel_annotation(int printFlag, uint32_t address, ArmOut *out);
 
 // The instruction text of the "arm" CpuInfo library for the bytes of one instruction (in target
-// order) at an address, or null when no library or no text. Installed by the CpuInfo front end;
-// null (the default) means no library can be loaded.
+// order) at an address, or null when no library or no text. The default is
+// arm_library_inst_text; tests install stand-ins, and null means no library.
 typedef const char *(*ArmCpuInfoTextFn)(uint32_t address, const uint8_t *bytes, uint32_t length);
 extern ArmCpuInfoTextFn armCpuInfoTextFn;
+// The text through the CpuInfo front end (dis_cpuinfo.h).
+const char *arm_library_inst_text(uint32_t address, const uint8_t *bytes, uint32_t length);
 
 // Fetch-mode routing to the Thumb decoder: when both are installed and isThumbAt answers true,
 // arm_disassemble hands the address to thumbDisassemble (thumb_disassemble by default). A null

@@ -55,9 +55,19 @@ struct Printer {
   }
 };
 
+// "Bad opcode": the record is reset to an unrecognised instruction at the address.
+template <bool On> void bad_opcode(const Printer<On> &p, uint32_t address) {
+  p.s("Bad opcode");
+  arm_inst_reset(&p.r);
+  p.r.address = address;
+  p.r.length = 4;
+}
+
 // Formats 0-46 and 77-100 other than VFP; false for a format it does not know.
 template <bool On>
 bool print_core_format(const Printer<On> &p, uint32_t fmt, uint32_t address, uint32_t w);
+// The coprocessor and system formats among them.
+template <bool On> bool print_system_format(const Printer<On> &p, uint32_t fmt, uint32_t address, uint32_t w);
 // VFP and NEON-register formats 47-74, 93-95; false for a format it does not know.
 template <bool On>
 bool print_vfp_format(const Printer<On> &p, uint32_t fmt, uint32_t w);

@@ -1,6 +1,7 @@
 // Contexts filled from live registers (ReadPc, SetCntx, SavePcFp), the processor mode, and the
 // registers that a called procedure preserves.
 #include "arm/arm_regs.h"
+#include "arm/arm_service_frames.h"
 #include "arm/arm_service.h"
 
 namespace {
@@ -32,10 +33,7 @@ int ARMService_Server::SetCntx(CntxRecord &regcntx) {
   }
   SpecialAdrs specials;
   s->GetSpecialAdrs(specials);
-  // The frame base belongs to the unwinder; until it computes one, the stack pointer stands in
-  // as a virtual frame pointer.
-  regcntx.fp = regcntx.ap = regcntx.sp;
-  regcntx.fVirtualFp = 1;
+  arm_set_cntx_frame_base(this, regcntx, specials);
   return 1;
 }
 

@@ -6,7 +6,8 @@
 
 int32_t subCpuOverride = -1;
 bool fSkipCaching = false;
-uint8_t armBoolOptions[3];
+// The frame-base option starts on, its default, until the first ExchangeAttrs sets the defaults.
+uint8_t armBoolOptions[3] = {0, 0, 1};
 uint8_t &armDisableLinuxStackWalking = armBoolOptions[0];
 uint8_t &armDisableLrNextFrameInUnknownFuncs = armBoolOptions[1];
 uint8_t &armHandleArbitraryFrameBaseRegs = armBoolOptions[2];

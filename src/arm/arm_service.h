@@ -1,8 +1,7 @@
 // ARMService_Server: the ARM CPU service, created by the factory "ARMService_so". It is a
 // CPUService_Server (virtual base) through NonOLANService_Server and overrides 44 CPU hooks, in
-// the slot order below; hooks whose ARM answers are not built yet forward to the generic answer
-// of NonOLANService_Server (slots 1-9) or CPUService_Server (the rest). Calls between hooks are
-// virtual.
+// the slot order below (slots 1-9 are those NonOLANService_Server declares). Calls between hooks
+// are virtual.
 //
 // Ownership: the object owns its procRetAlignment map; nothing else it holds is owned memory.
 // It is reference counted as a message group (the hosted-service table drops the last
@@ -13,6 +12,7 @@
 
 #include <map>
 
+#include "arm/arm_frame_base.h"
 #include "cpuservice/nonolan_server.h"
 
 // -1: none; otherwise forces the instruction set (0 ARM, non-zero Thumb) for one
@@ -125,6 +125,5 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
   uint32_t debuggerCpuMinorType = 0;  // cpuMinorType as the debugger last sent it
   // The frame unwinder's guard of nested frame-base requests: depth and the innermost callee
   // (borrowed, null when none).
-  uint32_t frameBaseDepth = 0;
-  const CntxRecord *frameBaseCallee = nullptr;
+  ArmFrameBaseGuard frameBase;
 };

@@ -79,7 +79,17 @@ const char *thumb_it_mnemonic(uint32_t v) {
 
 bool thumb_is_m_profile_core(uint32_t core) {
   switch (core) {
-    case 10: case 11: case 12: case 13: case 22: case 31: case 32: case 40: case 49: case 50: case 54:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 22:
+    case 31:
+    case 32:
+    case 40:
+    case 49:
+    case 50:
+    case THUMB_KIND_ALU:
       return true;
     default:
       return false;
@@ -133,9 +143,9 @@ bool thumb_cpuinfo_text(uint32_t value, uint32_t address, ArmOut *out, int width
 
 void thumb_pcrel_annotation(const ArmDecodedInst *r, int kind) {
   uint32_t base;
-  if (kind == 56 && r->instClass == ARM_CLASS_LDR && r->rn == 15)
+  if (kind == THUMB_KIND_LDR_LITERAL && r->instClass == ARM_CLASS_LDR && r->rn == 15)
     base = (r->address & ~3u) + 4;
-  else if ((kind == 135 || kind == 136) && r->rn == 15)
+  else if ((kind == THUMB_KIND_LDST_W || kind == THUMB_KIND_PRELOAD) && r->rn == 15)
     base = (r->address + 4) & ~3u;
   else
     return;

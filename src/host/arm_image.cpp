@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "host/host_file.h"
+
 namespace {
 
 constexpr size_t kMaxBytesPerLine = 64;
@@ -159,17 +161,11 @@ bool arm_image_parse(const std::string &text, ArmImage *image, std::string *erro
 }
 
 bool arm_image_read(const std::string &path, ArmImage *image, std::string *error) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) {
+  std::string text;
+  if (!debughost::host_read_file(path, &text)) {
     *error = "cannot read " + path;
     return false;
   }
-  std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    text.append(buf, n);
-  fclose(f);
   if (!arm_image_parse(text, image, error)) {
     *error = path + ": " + *error;
     return false;

@@ -24,6 +24,16 @@ public:
     std::string t = body_.getString(host_.serviceField(name), &isNull);
     return isNull ? std::nullopt : std::optional<std::string>(t);
   }
+  std::unique_ptr<ModelIn> child(const char *name) override {
+    return std::make_unique<PacketIn>(host_, body_.getStruct(host_.serviceField(name)));
+  }
+  std::vector<std::unique_ptr<ModelIn>> elements() override {
+    std::vector<std::unique_ptr<ModelIn>> out;
+    for (CpuBodyReader &e : body_.elements())
+      out.push_back(std::make_unique<PacketIn>(host_, std::move(e)));
+    return out;
+  }
+  std::vector<uint8_t> bytes(const char *name) override { return body_.getArrayBytes(host_.serviceField(name)); }
 
 private:
   const HostConnection &host_;
@@ -43,6 +53,9 @@ public:
   void text(const char *name, const char *v) override { body.putString(host_.hostField(name), v); }
   void beginStruct(const char *name) override { body.beginStruct(host_.hostField(name)); }
   void endStruct() override { body.endStruct(); }
+  // The wire's own list field numbers: the element count, then one structure per element.
+  void elementCount(uint32_t n) override { body.putU4(22, n); }
+  void beginElement() override { body.beginStruct(23); }
   CpuBodyWriter body;
 
 private:

@@ -140,6 +140,44 @@ const std::map<std::string, Handler> &handlers() {
          out.endStruct();
        }},
       {"MultiSetCntx", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u4("ret", 1); }},
+      {"IsFramePointerValid", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u1("ret", 1); }},
+      {"GetSectionInfoFAdr",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t adr = in.address("adr");
+         for (const auto &sec : s.sections)
+           if (sec.second.first <= adr && adr < sec.second.second) {
+             out.beginStruct("record");
+             out.address("begin", sec.second.first);
+             out.address("end", sec.second.second);
+             out.text("sectionName", sec.first.c_str());
+             out.endStruct();
+             out.u4("ret", 1);
+             return;
+           }
+         out.u4("ret", 0);
+       }},
+      {"GetNumGenericSavedStates",
+       [](ArmTargetModel &s, ModelIn &, ModelOut &out) { out.u4("ret", s.genericSavedStates); }},
+      {"PushGenericSavedState",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t level = ++s.genericSavedStates;
+         for (const auto &e : in.child("regs")->elements()) {
+           // A counted array: its count word, then the bytes of the value.
+           std::vector<uint8_t> b = e->child("regValue")->bytes("block");
+           uint32_t v = 0;
+           for (size_t i = 4; i < b.size() && i < 8; ++i)
+             v |= uint32_t(b[i]) << (8 * (i - 4));
+           s.registers[level][static_cast<uint16_t>(e->u4("regNum"))] = v;
+         }
+         out.u4("ret", 1);
+       }},
+      {"DoReg",
+       [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
+         uint32_t v = 0;
+         bool ok = s.doReg && s.doReg(in.u4("regnum"), *in.child("cntx"), &v);
+         out.u4("val", v);
+         out.u4("ret", ok ? 1 : 0);
+       }},
   };
   return table;
 }
@@ -257,6 +295,20 @@ void ArmTargetModel::putProcInfo(ModelOut &out, const char *field, const ModelPr
     if (p->useName)
       out.text("procUseName", p->useName->c_str());
     out.u4("procSubCpu", p->subCpu);
+    out.u1("hasDebugInfo", p->hasDebugInfo);
+    out.u1("hasFrameSize", p->hasDebugInfo);
+    out.u4("RSM", p->rsm);
+    out.u4("FSM", p->fsm);
+    out.u4("RSO", static_cast<uint32_t>(p->rso));
+    out.u4("frameSize", static_cast<uint32_t>(p->frameSize));
+    out.u4("numStackOffsets", static_cast<uint32_t>(p->stackOffsets.size()));
+    out.elementCount(static_cast<uint32_t>(p->stackOffsets.size()));
+    for (const auto &o : p->stackOffsets) {
+      out.beginElement();
+      out.address("procOffset", o.first);
+      out.u4("regNum", o.second);
+      out.endStruct();
+    }
   }
   out.endStruct();
 }

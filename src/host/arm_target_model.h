@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,23 @@ public:
   virtual uint32_t u4(const char *name) = 0;
   virtual uint32_t address(const char *name) = 0;  // the low word
   virtual std::optional<std::string> text(const char *name) = 0;
+  // A structure's fields (an empty reader when absent), its list elements, an array's bytes.
+  virtual std::unique_ptr<ModelIn> child(const char *name) = 0;
+  virtual std::vector<std::unique_ptr<ModelIn>> elements() = 0;
+  virtual std::vector<uint8_t> bytes(const char *name) = 0;
+};
+
+// A call with no fields: every read gives 0, null or nothing.
+class EmptyModelIn : public ModelIn {
+public:
+  uint32_t u1(const char *) override { return 0; }
+  uint32_t u2(const char *) override { return 0; }
+  uint32_t u4(const char *) override { return 0; }
+  uint32_t address(const char *) override { return 0; }
+  std::optional<std::string> text(const char *) override { return std::nullopt; }
+  std::unique_ptr<ModelIn> child(const char *) override { return std::make_unique<EmptyModelIn>(); }
+  std::vector<std::unique_ptr<ModelIn>> elements() override { return {}; }
+  std::vector<uint8_t> bytes(const char *) override { return {}; }
 };
 
 // The reply's fields, by catalogue name; structures nest.
@@ -42,6 +60,9 @@ public:
   virtual void text(const char *name, const char *v) = 0;  // not called for null
   virtual void beginStruct(const char *name) = 0;
   virtual void endStruct() = 0;
+  // A list in the open structure: its element count, then each element (closed by endStruct).
+  virtual void elementCount(uint32_t n) = 0;
+  virtual void beginElement() = 0;
 };
 
 struct ModelProc {
@@ -50,6 +71,12 @@ struct ModelProc {
   std::optional<std::string> name;  // procMangledName; absent: null
   std::optional<std::string> useName;
   uint32_t subCpu = 0;
+  // Frame information, as debug information gives it: save masks, save-area offset, frame size
+  // and the stack-offset table {offset from adr, frame-base register}.
+  bool hasDebugInfo = false;
+  uint32_t rsm = 0, fsm = 0;
+  int32_t rso = 4, frameSize = -4;
+  std::vector<std::pair<uint32_t, uint32_t>> stackOffsets;
 };
 
 struct ModelCall {
@@ -83,6 +110,11 @@ public:
   std::optional<uint32_t> pc, sp;
   // The special addresses (GetSpecialAdrs) in catalogue order, 0 when unset.
   uint32_t specials[6] = {};
+  // Generic saved states pushed by the service (PushGenericSavedState): their registers go to
+  // the levels from 1 on.
+  uint32_t genericSavedStates = 0;
+  // DoReg: the value of a register in the frame of a context; empty: the call fails.
+  std::function<bool(uint32_t reg, ModelIn &cntx, uint32_t *value)> doReg;
   // GetCpuInfo.
   uint32_t cpuMinorSeries = 0, rmtOsMinorType = 0, cpuCoProcType = 0;
   uint8_t cpuEndian = 0;

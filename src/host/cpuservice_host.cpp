@@ -77,6 +77,8 @@ uint32_t CpuBodyReader::getU(int field) const {
       return static_cast<uint32_t>(p[0] | p[1] << 8);
     case 0x24:
       return wordAt(item.payload);
+    case 0x28:
+      return wordAt(item.payload + 4);  // a u8's low word: the service writes the high word first
     default:
       return 0;
   }

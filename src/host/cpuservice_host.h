@@ -40,7 +40,7 @@ class CpuBodyReader {
  public:
   explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0) : m_bytes(std::move(bytes)), m_base(base) {}
   bool has(int field) const;
-  uint32_t getU(int field) const;  // u1, u2 or u4; 0 when absent
+  uint32_t getU(int field) const;  // u1, u2, u4 or the low word of a u8; 0 when absent
   std::string getString(int field, bool *isNull = nullptr) const;
   // An address's two words (0 when absent).
   void getAddress(int field, uint32_t *low, uint32_t *high) const;

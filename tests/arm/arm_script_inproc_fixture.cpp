@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "protocols/cpuservice_group.h"
+#include "stp/stp_binary.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ public:
     const char *t = m_.getStringRef(d_.peer(name));
     return texts_[name] = t ? std::optional<std::string>(t) : std::nullopt;
   }
+  // The scripted stepping calls carry no structures, lists or arrays to the debugger.
+  std::unique_ptr<ModelIn> child(const char *) override { return std::make_unique<EmptyModelIn>(); }
+  std::vector<std::unique_ptr<ModelIn>> elements() override { return {}; }
+  std::vector<uint8_t> bytes(const char *) override { return {}; }
 
 private:
   template <typename Read> uint32_t once(const char *name, Read read) {
@@ -57,6 +62,8 @@ public:
     m_.endStruct(open_.back());
     open_.pop_back();
   }
+  void elementCount(uint32_t n) override { m_.putU4(STP_FIELD_ELEMENT_COUNT, n); }
+  void beginElement() override { open_.push_back(m_.beginStruct(STP_FIELD_ELEMENT)); }
 
 private:
   DebuggerSide &d_;

@@ -79,8 +79,8 @@ TEST(ArmServiceServer, StartsWithClearFieldsAndTheProcessWideDefaults) {
   EXPECT_FALSE(s->fEabi || s->fUsesHardwareFP || s->fFpSingle || s->fFpFloatSingle || s->fBe8Code ||
                s->fMProfile || s->fDtraceEnabled);
   EXPECT_TRUE(s->procRetAlignment.empty());
-  EXPECT_EQ(s->frameBaseDepth, 0u);
-  EXPECT_EQ(s->frameBaseCallee, nullptr);
+  EXPECT_EQ(s->frameBase.depth, 0u);
+  EXPECT_EQ(s->frameBase.callee, nullptr);
   EXPECT_EQ(s->server(), static_cast<CPUService_Server *>(s));
   EXPECT_EQ(subCpuOverride, -1);
   s->release();

@@ -86,9 +86,9 @@ TEST_F(ArmServiceHost, ExchangeAttrsAnnouncesTheServiceCapabilities) {
     EXPECT_EQ(on.count(key), 1u) << key;
 }
 
-// NextFrame tells the two layers apart: the NonOLAN layer answers -100 where the generic
-// service answers 0.
-TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
+// Requests outside the ARM hooks keep the generic answers; ConvertAssembly without an assembler
+// answers 0.
+TEST_F(ArmServiceHost, RequestsOutsideTheArmHooksGiveTheGenericAnswers) {
   HostConnection host(&library(), skewedHostGroup());
   open(&host);
   struct Case {
@@ -97,8 +97,6 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"NextFrame", "ret", 0xFFFFFF9Cu},
-      {"DoRegChipSpecific", "foundReg", 0xFFFFFF9Cu},
       {"ConvertAssembly", "ret", 0},
       {"CheckInstBreakable", "ret", 1},
   };
@@ -113,6 +111,24 @@ TEST_F(ArmServiceHost, HooksNotYetBuiltGiveTheLayeredAnswers) {
   askService(host, "AdjBpAdr").getAddress(host.serviceField("ret"), &low, &high);
   EXPECT_EQ(low, 0xFFFFFFFFu);
   EXPECT_EQ(high, 0xFFFFFFFFu);
+}
+
+// The frame hooks answer through the shipped library: the empty context is this debugger's
+// current one, whose link register it cannot give (a failed read), and a register without save
+// information has no save address.
+TEST_F(ArmServiceHost, FrameHooksAnswerThroughTheLibrary) {
+  HostConnection host(&library(), skewedHostGroup());
+  open(&host);
+  const struct {
+    const char *request, *field;
+    uint32_t value;
+  } cases[] = {{"NextFrame", "ret", 0xFFFFFF9Cu}, {"DoRegChipSpecific", "foundReg", 0}};
+  for (const auto &c : cases) {
+    bool answered = false;
+    CpuBodyReader reply = askService(host, c.request, {}, &answered);
+    ASSERT_TRUE(answered) << c.request;
+    EXPECT_EQ(reply.getU(host.serviceField(c.field)), c.value) << c.request;
+  }
 }
 
 // The register hooks answer through the shipped library; this debugger supplies no registers.

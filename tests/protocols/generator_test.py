@@ -1,6 +1,8 @@
-"""The generator refuses catalogues that break the group's rules, and rewrites nothing when its
-output would not change.  usage: generator_test.py PROTOCOLS_DIR"""
+"""The generator refuses catalogues that break the group's rules, rewrites nothing when its output
+would not change, and writes for the small catalogue pinned/pinned.msgs exactly the files committed
+in pinned/expected/.  usage: generator_test.py PROTOCOLS_DIR"""
 
+import difflib
 import os
 import subprocess
 import sys
@@ -125,6 +127,29 @@ class Regeneration(unittest.TestCase):
                                  capture_output=True, text=True)
             self.assertEqual(run.returncode, 1)
             self.assertIn("A has id 1 in row 0", run.stderr)
+
+
+class PinnedOutput(unittest.TestCase):
+    PINNED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pinned")
+
+    def test_output_matches_the_committed_files(self):
+        expected_dir = os.path.join(self.PINNED, "expected")
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([sys.executable, os.path.join(PROTOCOLS, "generate.py"),
+                            os.path.join(self.PINNED, "pinned.msgs"), out], check=True)
+            written = sorted(os.listdir(out))
+            committed = sorted(n for n in os.listdir(expected_dir) if not n.startswith("."))
+            self.assertEqual(written, committed, "regenerate with tests/protocols/pinned/regenerate")
+            for name in written:
+                with open(os.path.join(out, name), "rb") as f:
+                    got = f.read()
+                with open(os.path.join(expected_dir, name), "rb") as f:
+                    want = f.read()
+                if got != want:
+                    diff = difflib.unified_diff(want.decode("ascii", "replace").splitlines(True),
+                                                got.decode("ascii", "replace").splitlines(True),
+                                                "expected/" + name, "generated/" + name)
+                    self.fail("".join(diff) + "a change that is meant: tests/protocols/pinned/regenerate")
 
 
 if __name__ == "__main__":

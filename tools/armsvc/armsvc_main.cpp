@@ -3,6 +3,7 @@
 //   armsvc [--library PATH] [--service NAME] info
 //   armsvc [--library PATH] [--service NAME] classify IMAGE
 //   armsvc [--library PATH] [--service NAME] disasm [--cpu ID] [-ZEB...] FILE
+//   armsvc [--library PATH] [--service NAME] backtrace SNAPSHOT [--check]
 //
 // The library defaults to $ARMSVC_LIBRARY, else the one this build made; the service name to
 // "ARMService_so". `disasm` lists the code of a 32-bit ARM ELF file through the service, as the
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "armsvc_backtrace.h"
 #include "armsvc_classify.h"
 #include "armsvc_disasm.h"
 #include "armsvc_info.h"
@@ -25,7 +27,8 @@ namespace {
 
 const char kUsage[] = "usage: armsvc [--library PATH] [--service NAME] info\n"
                       "       armsvc [--library PATH] [--service NAME] classify IMAGE\n"
-                      "       armsvc [--library PATH] [--service NAME] disasm [--cpu ID] [-ZEB...] FILE\n";
+                      "       armsvc [--library PATH] [--service NAME] disasm [--cpu ID] [-ZEB...] FILE\n"
+                      "       armsvc [--library PATH] [--service NAME] backtrace SNAPSHOT [--check]\n";
 
 struct Options {
   std::string library;
@@ -88,21 +91,43 @@ bool isClassify(const Options &options) {
   return options.command == "classify" && options.operands.size() == 1 && options.operands[0][0] != '-';
 }
 
+// backtrace's snapshot and --check, in either order; false for anything else.
+bool parseBacktrace(const Options &options, std::string *snapshot, bool *check) {
+  *check = false;
+  for (const std::string &op : options.operands) {
+    if (op == "--check" && !*check)
+      *check = true;
+    else if (op[0] != '-' && snapshot->empty())
+      *snapshot = op;
+    else
+      return false;
+  }
+  return !snapshot->empty();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   Options options;
   armsvc::DisasmOptions disasm;
+  std::string snapshotPath;
+  bool check = false;
   bool parsed = parseOptions(argc, argv, &options);
   if (parsed && options.command == "disasm" && parseDisasm(options, &disasm))
     return armsvc::runDisasm(disasm, stdout, stderr);
-  if (!parsed || !((options.command == "info" && options.operands.empty()) || isClassify(options))) {
+  bool backtrace = parsed && options.command == "backtrace" && parseBacktrace(options, &snapshotPath, &check);
+  if (!parsed || !((options.command == "info" && options.operands.empty()) || isClassify(options) || backtrace)) {
     fputs(kUsage, stderr);
     return 2;
   }
   ArmImage image;
   std::string error;
   if (options.command == "classify" && !arm_image_read(options.operands[0], &image, &error)) {
+    fprintf(stderr, "armsvc: %s\n", error.c_str());
+    return 1;
+  }
+  ArmSnapshot snapshot;
+  if (backtrace && !arm_snapshot_load(snapshotPath.c_str(), &snapshot, &error)) {
     fprintf(stderr, "armsvc: %s\n", error.c_str());
     return 1;
   }
@@ -114,6 +139,8 @@ int main(int argc, char **argv) {
   int status = 0;
   if (options.command == "classify") {
     status = armsvc::classifyImage(session, image, stdout, stderr);
+  } else if (backtrace) {
+    status = armsvc::backtraceSnapshot(session, snapshot, check, stdout, stderr);
   } else {
     printf("service %s\n", options.service.c_str());
     status = armsvc::printInfo(session, stdout, stderr);

@@ -1,0 +1,10 @@
+// Whole files for the host's readers of recorded inputs (code images, snapshots).
+#pragma once
+#include <string>
+
+namespace debughost {
+
+// The bytes of the file at path in *text; false when it cannot be opened.
+bool host_read_file(const std::string &path, std::string *text);
+
+}  // namespace debughost

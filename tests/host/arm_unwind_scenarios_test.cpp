@@ -1,0 +1,134 @@
+// A debugger walking recorded stops with the shipped library: the frames agree with gdb's, and
+// while a NextFrame request is answered every memory and register read comes with quiet access.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/arm_host_walk.h"
+#include "host/arm_snapshot_model.h"
+#include "host/arm_target_host.h"
+#include "host/cpuservice_host.h"
+
+using namespace debughost;
+
+namespace {
+
+ServiceLibrary &library() {
+  static ServiceLibrary *lib = [] {
+    ServiceLibrary *l = new ServiceLibrary();
+    if (l->load(ARM_SERVICE_LIBRARY))
+      l->registerSwitches("testhost", {});
+    return l;
+  }();
+  return *lib;
+}
+
+bool is_read(const std::string &call) {
+  return call == "GetUint32" || call == "GetUint16" || call == "GetReg_Ind" || call == "HasReadAccess" ||
+         call == "AsmGetUint32" || call == "AsmGetUint16";
+}
+
+TEST(ArmUnwindHost, WalksAgreeAndReadQuietly) {
+  ASSERT_TRUE(library().initializeService) << library().error;
+  for (const char *name :
+       {"recurse-thumb-O0-fp-leaf-entry", "signals-arm-O0-handler-rt", "baremetal-m4-svc-msp"}) {
+    ArmSnapshot snap;
+    std::string error;
+    ASSERT_TRUE(
+        arm_snapshot_load((std::string(ARM_SNAPSHOT_DIR "/") + name + ".snap").c_str(), &snap, &error))
+        << error;
+    HostConnection host(&library(), cpuServiceHostGroup());
+    ASSERT_EQ(host.create("ARMService_so"), 1);
+    host.announce();
+    ASSERT_TRUE(host.negotiate());
+    ArmTargetModel model;
+    arm_snapshot_to_model(snap, &model);
+    std::vector<HostFrame> frames;
+    ASSERT_TRUE(arm_host_walk(host, snap, model, &frames)) << name;
+    std::vector<ArmWalkedFrame> walk;
+    for (const HostFrame &f : frames)
+      walk.push_back({f.pc, f.sp, f.fp, f.genericSavedStateLevel, f.csp, f.fVirtualFp != 0});
+    EXPECT_EQ(arm_snapshot_differences(snap, walk), "") << name;
+    // Once more, one NextFrame at a time, watching for reads with quiet access off.
+    bool inNextFrame = false;
+    std::vector<std::string> loud;
+    arm_target_serve(host, cpuServiceHostGroup(), model);
+    model.onCall = [&](const ModelCall &c) {
+      if (inNextFrame && is_read(c.name) && !c.quiet)
+        loud.push_back(c.name);
+    };
+    for (size_t i = 0; i + 1 < frames.size(); i++) {
+      HostFrame f = frames[i];
+      uint32_t ret = 0;
+      bool answered = false;
+      inNextFrame = true;
+      arm_host_step(host, "NextFrame", f, &ret, &answered);
+      inNextFrame = false;
+      ASSERT_TRUE(answered) << name;
+    }
+    host.onRequest = nullptr;
+    EXPECT_EQ(loud, std::vector<std::string>()) << name;
+    host.drive();
+    host.shutdown();
+  }
+}
+
+// A debugger that answers DoReg by asking NextFrame again for the same frame: the nested request
+// asks for no further DoReg (same level, not deeper), so the nesting ends at once and the walk
+// still agrees with gdb's.
+TEST(ArmUnwindHost, DoRegAnsweredByAskingNextFrameAgainDoesNotRecurse) {
+  ASSERT_TRUE(library().initializeService) << library().error;
+  ArmSnapshot snap;
+  std::string error;
+  ASSERT_TRUE(arm_snapshot_load(ARM_SNAPSHOT_DIR "/recurse-thumb-O0-fp-leaf-body.snap", &snap, &error))
+      << error;
+  HostConnection host(&library(), cpuServiceHostGroup());
+  ASSERT_EQ(host.create("ARMService_so"), 1);
+  host.announce();
+  ASSERT_TRUE(host.negotiate());
+  ArmTargetModel model;
+  arm_snapshot_to_model(snap, &model);
+  std::vector<HostFrame> frames;
+  ASSERT_TRUE(arm_host_walk(host, snap, model, &frames));
+  ASSERT_GE(frames.size(), 3u);
+  // The second frame's base needs DoReg for the first: ask for that caller again, re-entering.
+  int depth = 0, deepest = 0, asked = 0;
+  bool nestedAnswered = false;
+  HostFrame nested;
+  arm_target_serve(host, cpuServiceHostGroup(), model);
+  model.doReg = [&](uint32_t, ModelIn &cntx, uint32_t *value) {
+    asked++;
+    depth++;
+    deepest = std::max(deepest, depth);
+    HostFrame callee = frames[0];
+    callee.pc = cntx.address("pc");
+    callee.sp = cntx.address("sp");
+    uint32_t ret = 0;
+    if (depth < 60)
+      nested = arm_host_step(host, "NextFrame", callee, &ret, &nestedAnswered);
+    depth--;
+    *value = snap.regs.at(7);
+    return true;
+  };
+  uint32_t ret = 0;
+  bool answered = false;
+  HostFrame caller = arm_host_step(host, "NextFrame", frames[0], &ret, &answered);
+  host.onRequest = nullptr;
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(ret, 0u);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(asked, 1);
+  // The nested request was answered, its frame base fell back to the stack pointer.
+  EXPECT_TRUE(nestedAnswered);
+  EXPECT_EQ(nested.pc, frames[1].pc);
+  EXPECT_EQ(nested.fVirtualFp, 1u);
+  EXPECT_EQ(nested.fp, nested.sp);
+  EXPECT_EQ(caller.pc, frames[1].pc);
+  EXPECT_EQ(caller.fp, frames[1].fp);
+  host.drive();
+  host.shutdown();
+}
+
+}  // namespace
