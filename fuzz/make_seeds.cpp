@@ -613,6 +613,22 @@ void text_target_seeds() {
              "CPUCORE(300, c1, \"Core one\", 40, 301)\r\nCPUCORE(301, c2, \"Core two\", 41, 0)\r\n");
 }
 
+// Calls of random choices, with homogeneous layouts at the front for the raw-text picks.
+void proc_call_seeds() {
+  const char *layouts[] = {
+      R"({"size":16,"bt":12,"members":[{"size":8,"offset":0,"bt":11},{"size":8,"offset":8,"bt":11}]})",
+      (R"({"size":12,"bt":12,"members":[{"size":4,"offset":0,"bt":10},{"size":4,"offset":4,"bt":10},)"
+       R"({"size":4,"offset":8,"bt":10}]})"),
+      R"({"size":32,"bt":12,"members":[{"size":16,"offset":0,"bt":45},{"size":16,"offset":16,"bt":45}]})",
+  };
+  std::string texts;
+  for (const char *layout : layouts)
+    texts += front_text(layout);
+  std::mt19937 rng(34);
+  for (int n = 0; n < 8; ++n)
+    write_seed("arm_proc_call_fuzz", n, texts + back_bytes(choices(rng, 300)));
+}
+
 // A library's list of two instructions for one call, through the decoders' text and directly.
 void cpuinfo_seeds() {
   std::string texts = front_text("add r0, r1, #0x1f <lbl_x>") + front_text("e281001f") +
@@ -649,6 +665,7 @@ int main(int argc, char **argv) {
   text_target_seeds();
   type_layout_seeds();
   option_seeds();
+  proc_call_seeds();
   image_seeds();
   cpuinfo_seeds();
   router_seeds();

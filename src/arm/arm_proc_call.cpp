@@ -215,8 +215,10 @@ int ARMService_Server::CallProcedure(CallProcInput &input, CallProcOutput &outpu
       cur.nextCore += 1;
     if (alignedArg && cur.nextCore >= kCoreArgRegs && cur.stk % 8 != 0)
       cur.stk += 4;
+    // Core registers are left, but the stack is in use: the whole argument goes there, at a
+    // double-word boundary when it needs one.
     if (fEabi && cur.nextCore + size / 4 > kCoreArgRegs && cur.stk != cur.newSp) {
-      cur.stackSlot(location, size, false);
+      cur.stackSlot(location, size, alignedArg);
       cur.nextCore = kCoreArgRegs;
       continue;
     }
