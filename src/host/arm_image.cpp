@@ -12,22 +12,12 @@ constexpr size_t kMaxBytesPerLine = 64;
 // Bounds what one image may hold, whatever the file claims.
 constexpr size_t kMaxImageBytes = 16u << 20;
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 bool parse_hex32(const std::string &word, uint32_t *value) {
   if (word.empty() || word.size() > 8)
     return false;
   uint32_t v = 0;
   for (char c : word) {
-    int d = hex_digit(c);
+    int d = debughost::host_hex_digit(c);
     if (d < 0)
       return false;
     v = v << 4 | static_cast<uint32_t>(d);
@@ -112,7 +102,7 @@ void parse_line(const std::vector<std::string> &f, ArmImage *image, std::string 
       return;
     }
     for (size_t i = 0; i < n; ++i) {
-      int hi = hex_digit(hex[2 * i]), lo = hex_digit(hex[2 * i + 1]);
+      int hi = debughost::host_hex_digit(hex[2 * i]), lo = debughost::host_hex_digit(hex[2 * i + 1]);
       if (hi < 0 || lo < 0) {
         *why = "bad hex digit";
         return;

@@ -70,16 +70,6 @@ private:
   std::istringstream in_;
 };
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 struct Parser {
   ArmSnapshot *snap;
   size_t bytes = 0;
@@ -173,7 +163,7 @@ struct Parser {
       return "too much memory";
     std::vector<uint8_t> data(n);
     for (size_t i = 0; i < n; i++) {
-      int hi = hex_value(hex[2 * i]), lo = hex_value(hex[2 * i + 1]);
+      int hi = debughost::host_hex_digit(hex[2 * i]), lo = debughost::host_hex_digit(hex[2 * i + 1]);
       if (hi < 0 || lo < 0)
         return "bad hex digit";
       data[i] = static_cast<uint8_t>(hi << 4 | lo);

@@ -17,4 +17,14 @@ bool host_read_file(const std::string &path, std::string *text) {
   return true;
 }
 
+int host_hex_digit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace debughost

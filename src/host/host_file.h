@@ -1,4 +1,4 @@
-// Whole files for the host's readers of recorded inputs (code images, snapshots).
+// Whole files and hex digits for the host's readers of recorded inputs (code images, snapshots).
 #pragma once
 #include <string>
 
@@ -6,5 +6,7 @@ namespace debughost {
 
 // The bytes of the file at path in *text; false when it cannot be opened.
 bool host_read_file(const std::string &path, std::string *text);
+// The value of a hex digit (either case), or -1.
+int host_hex_digit(char c);
 
 }  // namespace debughost
