@@ -43,7 +43,8 @@ struct operands {
     std::mt19937_64 rng(0xbe4c);
     for (int i = 0; i < kN; i++) {
       long double d = ldexpl((long double)(rng() | 1ull << 63) / 0x1p63L, (int)(rng() % 200) - 100);
-      if (rng() & 1) d = -d;
+      if (rng() & 1)
+        d = -d;
       fpemu_value v{};
       memcpy(&v, &d, 10);
       x80.push_back(v);
@@ -70,8 +71,7 @@ operands &ops() {
   return o;
 }
 
-template <typename F>
-void run(benchmark::State &state, F f) {
+template <typename F> void run(benchmark::State &state, F f) {
   operands &o = ops();
   int i = 0;
   for (auto _ : state) {
@@ -80,10 +80,13 @@ void run(benchmark::State &state, F f) {
   }
 }
 
-#define PAIR(name, body)                                  \
-  void name(benchmark::State &state) {                    \
-    run(state, [](operands &o, int i, int j) { (void)j; body; });  \
-  }                                                       \
+#define PAIR(name, body)                                                                                     \
+  void name(benchmark::State &state) {                                                                       \
+    run(state, [](operands &o, int i, int j) {                                                               \
+      (void)j;                                                                                               \
+      body;                                                                                                  \
+    });                                                                                                      \
+  }                                                                                                          \
   BENCHMARK(name);
 
 PAIR(fp80_add_ours, fpemu_value r; fp80_add(&o.x80[i], &o.x80[j], &r); benchmark::DoNotOptimize(r))
@@ -100,16 +103,19 @@ PAIR(fp80_div_mpfr64, mpfr_ptr r = o.r64; mpfr_div(r, o.m64[i], o.m64[j], MPFR_R
      benchmark::DoNotOptimize(r))
 PAIR(fp80_fma_ours, fpemu_value r; fp80_fma(&o.x80[i], &o.x80[j], &o.x80[(j + 1) & (kN - 1)], &r);
      benchmark::DoNotOptimize(r))
-PAIR(fp80_fma_x87, long double r = fmal(o.ld[i], o.ld[j], o.ld[(j + 1) & (kN - 1)]); benchmark::DoNotOptimize(r))
+PAIR(fp80_fma_x87, long double r = fmal(o.ld[i], o.ld[j], o.ld[(j + 1) & (kN - 1)]);
+     benchmark::DoNotOptimize(r))
 PAIR(fp80_fma_mpfr64, mpfr_ptr r = o.r64;
      mpfr_fma(r, o.m64[i], o.m64[j], o.m64[(j + 1) & (kN - 1)], MPFR_RNDN); benchmark::DoNotOptimize(r))
 PAIR(fp80_parse_ours, fpemu_value r; fp80_parse_plain(o.text[i].c_str(), &r); benchmark::DoNotOptimize(r))
 PAIR(fp80_parse_strtold, long double r = strtold(o.text[i].c_str(), nullptr); benchmark::DoNotOptimize(r))
 PAIR(fp80_parse_mpfr64, mpfr_ptr r = o.r64; mpfr_set_str(r, o.text[i].c_str(), 10, MPFR_RNDN);
      benchmark::DoNotOptimize(r))
-PAIR(fp80_print_ours, char b[40]; fp80_to_text(&o.x80[i], b, b + sizeof b - 1, 18); benchmark::DoNotOptimize(b))
+PAIR(fp80_print_ours, char b[40]; fp80_to_text(&o.x80[i], b, b + sizeof b - 1, 18);
+     benchmark::DoNotOptimize(b))
 PAIR(fp80_print_snprintf, char b[40]; snprintf(b, sizeof b, "%.18Le", o.ld[i]); benchmark::DoNotOptimize(b))
-PAIR(fp80_print_mpfr64, char b[40]; mpfr_snprintf(b, sizeof b, "%.18Re", o.m64[i]); benchmark::DoNotOptimize(b))
+PAIR(fp80_print_mpfr64, char b[40]; mpfr_snprintf(b, sizeof b, "%.18Re", o.m64[i]);
+     benchmark::DoNotOptimize(b))
 PAIR(wide_add_ours, fpemu_value r; fpwide_add(&o.wide[i], &o.wide[j], &r); benchmark::DoNotOptimize(r))
 PAIR(wide_add_float128, __float128 r = o.quad[i] + o.quad[j]; benchmark::DoNotOptimize(r))
 PAIR(wide_add_mpfr128, mpfr_ptr r = o.r128; mpfr_add(r, o.m128[i], o.m128[j], MPFR_RNDN);
@@ -124,8 +130,8 @@ PAIR(wide_div_mpfr128, mpfr_ptr r = o.r128; mpfr_div(r, o.m128[i], o.m128[j], MP
      benchmark::DoNotOptimize(r))
 
 void print_ratios(const BenchRatioReporter &reporter) {
-  const char *rows[][3] = {{"fp80_add", "x87", "mpfr64"},    {"fp80_mul", "x87", "mpfr64"},
-                           {"fp80_div", "x87", "mpfr64"},    {"fp80_fma", "x87", "mpfr64"},
+  const char *rows[][3] = {{"fp80_add", "x87", "mpfr64"},       {"fp80_mul", "x87", "mpfr64"},
+                           {"fp80_div", "x87", "mpfr64"},       {"fp80_fma", "x87", "mpfr64"},
                            {"fp80_parse", "strtold", "mpfr64"}, {"fp80_print", "snprintf", "mpfr64"},
                            {"wide_add", "float128", "mpfr128"}, {"wide_mul", "float128", "mpfr128"},
                            {"wide_div", "float128", "mpfr128"}};
@@ -134,7 +140,8 @@ void print_ratios(const BenchRatioReporter &reporter) {
   for (auto &r : rows) {
     auto get = [&](const char *suffix) { return reporter.ns(std::string(r[0]) + "_" + suffix); };
     double ours = get("ours"), p1 = get(r[1]), p2 = get(r[2]);
-    if (ours == 0 || p1 == 0 || p2 == 0) continue;
+    if (ours == 0 || p1 == 0 || p2 == 0)
+      continue;
     printf("%-11s %9.1f %9.1f %9.1f %12.2f %12.2f   (peer1 %s, peer2 %s)\n", r[0], ours, p1, p2, ours / p1,
            ours / p2, r[1], r[2]);
   }

@@ -79,7 +79,8 @@ void BM_LineFmt(benchmark::State &state) {
   char buffer[128];
   uint32_t address = 0x8000;
   for (auto _ : state) {
-    auto r = fmt::format_to_n(buffer, sizeof buffer - 1, "{:#010x}: {:<8} r{}, [r{}, #{}]", address, "ldr", 3, 13, 8);
+    auto r = fmt::format_to_n(buffer, sizeof buffer - 1, "{:#010x}: {:<8} r{}, [r{}, #{}]", address, "ldr", 3,
+                              13, 8);
     *r.out = 0;
     benchmark::DoNotOptimize(buffer);
     address += 4;

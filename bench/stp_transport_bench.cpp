@@ -63,7 +63,8 @@ void run(benchmark::State &state, STPTransport *client, STPTransport *server) {
   AdderGroup *group = new AdderGroup();
   group->attach(server, 0, 0, 0);
   group->assumeSameInterface();
-  IdleNotifierRetryHandler retry(RetryHandler::kMillisecondLimitBase + 10000, 500, IdleNotifier::getGlobalNotifier());
+  IdleNotifierRetryHandler retry(RetryHandler::kMillisecondLimitBase + 10000, 500,
+                                 IdleNotifier::getGlobalNotifier());
   for (uint32_t i = 0; i < 1000; ++i)  // buffers and free lists reach their working size
     round_trip(client, &retry, i);
   g_realCalloc = gen_calloc_fn;
@@ -74,7 +75,8 @@ void run(benchmark::State &state, STPTransport *client, STPTransport *server) {
     round_trip(client, &retry, i++);
   gen_calloc_fn = g_realCalloc;
   state.SetItemsProcessed(state.iterations());
-  state.counters["allocs_per_trip"] = static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_trip"] =
+      static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
   group->release();
 }
 

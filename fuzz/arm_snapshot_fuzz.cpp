@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/arm_snapshot.h"
 #include "fuzz_support.h"
+#include "host/arm_snapshot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ArmSnapshot snap;

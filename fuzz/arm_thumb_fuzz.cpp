@@ -21,7 +21,8 @@
 
 namespace {
 
-// Target memory of two halfwords at `base` (even), zero elsewhere; read n (1, 2) fails when bit n-1 of refuse is set.
+// Target memory of two halfwords at `base` (even), zero elsewhere; read n (1, 2) fails when bit n-1 of refuse
+// is set.
 struct PairDebugger : ArmDebugger {
   uint32_t base = 0, pair = 0, refuse = 0, reads = 0;
   std::string name = std::string(300, 'n');
@@ -39,7 +40,7 @@ struct PairDebugger : ArmDebugger {
   const char *SbFNearest(uint32_t, uint32_t, uint32_t, uint32_t) override { return name.c_str(); }
   const char *SbFReg(uint32_t, uint32_t) override { return name.c_str(); }
 
- private:
+private:
   uint32_t halfword_at(uint32_t address) const {
     if (address == base)
       return pair & 0xffff;
@@ -113,14 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     secondRead = !thumb_is_32bit(hw1) || !(debugger.refuse & 2);
   }
   int expected = thumb_is_32bit(hw1) && secondRead ? 4 : 2;
-  FUZZ_CHECK(length == expected, "length %d of %08x, expected %d (mode %u, refused %u)", length, pair, expected,
-             mode, debugger.refuse);
+  FUZZ_CHECK(length == expected, "length %d of %08x, expected %d (mode %u, refused %u)", length, pair,
+             expected, mode, debugger.refuse);
 
   const ArmDecodedInst &r = armDecodedInst;
   FUZZ_CHECK(memchr(buffer.get(), 0, room) != nullptr, "line of %08x not terminated", pair);
   FUZZ_CHECK(print || buffer[0] == 0, "text of %08x written without the print flag", pair);
   FUZZ_CHECK(r.mnemonic != nullptr && strlen(r.mnemonic) < 64, "mnemonic of %08x", pair);
-  FUZZ_CHECK(r.length == (uint32_t)length && armLastInstLength == (uint32_t)length, "record length of %08x", pair);
+  FUZZ_CHECK(r.length == (uint32_t)length && armLastInstLength == (uint32_t)length, "record length of %08x",
+             pair);
   FUZZ_CHECK(r.address == address && r.thumb == 1, "address or thumb bit of %08x", pair);
   FUZZ_CHECK(r.instClass <= ARM_CLASS_UNKNOWN && r.format <= ARM_FMT_NONE, "class %u format %u of %08x",
              r.instClass, r.format, pair);

@@ -26,46 +26,78 @@ void run_one(FuzzedDataProvider &in, UTByteBuffer &b) {
   std::vector<uint8_t> destination(static_cast<size_t>(count) * 8 + 8);
   uint32_t got = 0;
   switch (in.ConsumeIntegralInRange<int>(0, 19)) {
-    case 0: b.getU8(); break;
-    case 1: b.getU16(); break;
-    case 2: b.getU32(); break;
-    case 3: b.getU64(); break;
-    case 4: b.getFloat(); break;
-    case 5: b.getDouble(); break;
-    case 6: gen_free_fn(b.getString()); break;
+    case 0:
+      b.getU8();
+      break;
+    case 1:
+      b.getU16();
+      break;
+    case 2:
+      b.getU32();
+      break;
+    case 3:
+      b.getU64();
+      break;
+    case 4:
+      b.getFloat();
+      break;
+    case 5:
+      b.getDouble();
+      break;
+    case 6:
+      gen_free_fn(b.getString());
+      break;
     case 7: {
       const char *text = b.getStringInPlace();
       if (text)
         (void)strlen(text);
       break;
     }
-    case 8: b.getArray(destination.data(), count, size); break;
+    case 8:
+      b.getArray(destination.data(), count, size);
+      break;
     case 9: {
       void *array = b.getCountedArray(&got, size);
       touch_block(array, static_cast<size_t>(got) * size);
       gen_free_fn(array);
       break;
     }
-    case 10: gen_free_fn(b.readLine(in.ConsumeBool())); break;
-    case 11: b.getU32At(&offset); break;
-    case 12: b.getU64At(&offset); break;
-    case 13: b.getU16At(&offset); break;
-    case 14: gen_free_fn(b.getStringAt(&offset)); break;
+    case 10:
+      gen_free_fn(b.readLine(in.ConsumeBool()));
+      break;
+    case 11:
+      b.getU32At(&offset);
+      break;
+    case 12:
+      b.getU64At(&offset);
+      break;
+    case 13:
+      b.getU16At(&offset);
+      break;
+    case 14:
+      gen_free_fn(b.getStringAt(&offset));
+      break;
     case 15: {
       const char *text = b.getStringInPlaceAt(&offset);
       if (text)
         (void)strlen(text);
       break;
     }
-    case 16: b.getArrayAt(&offset, destination.data(), count, size); break;
+    case 16:
+      b.getArrayAt(&offset, destination.data(), count, size);
+      break;
     case 17: {
       void *array = b.getCountedArrayAt(&offset, &got, size);
       touch_block(array, static_cast<size_t>(got) * size);
       gen_free_fn(array);
       break;
     }
-    case 18: b.setReadPos(offset); break;
-    default: b.skip(in.ConsumeIntegralInRange<int>(-16, 16)); break;
+    case 18:
+      b.setReadPos(offset);
+      break;
+    default:
+      b.skip(in.ConsumeIntegralInRange<int>(-16, 16));
+      break;
   }
   FUZZ_CHECK(b.readPos() <= b.writePos() && b.writePos() <= b.capacity(), "cursor %u, end %u, capacity %u",
              b.readPos(), b.writePos(), b.capacity());

@@ -17,7 +17,8 @@ void free_names(cpumapping_proc &r) {
 
 bool same(const cpumapping_proc &a, const cpumapping_proc &b) {
   return a.proc_num == b.proc_num && a.core_num == b.core_num && a.next_core == b.next_core &&
-         a.is_core == b.is_core && strcmp(a.shortname, b.shortname) == 0 && strcmp(a.longname, b.longname) == 0;
+         a.is_core == b.is_core && strcmp(a.shortname, b.shortname) == 0 &&
+         strcmp(a.longname, b.longname) == 0;
 }
 
 void check_record(const cpumapping_proc &r) {
@@ -48,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check_record(record);
 
   char *quoted = gen_dquote(record.longname);
-  char *again_line = record.is_core ? gen_asprintf("CPUCORE(%d, %s, %s, %d, %d)", record.proc_num, record.shortname,
-                                                   quoted, record.core_num, record.next_core)
-                                    : gen_asprintf("CPUENUM(%d, %s, %s, %d)", record.proc_num, record.shortname,
-                                                   quoted, record.next_core);
+  char *again_line = record.is_core
+                         ? gen_asprintf("CPUCORE(%d, %s, %s, %d, %d)", record.proc_num, record.shortname,
+                                        quoted, record.core_num, record.next_core)
+                         : gen_asprintf("CPUENUM(%d, %s, %s, %d)", record.proc_num, record.shortname, quoted,
+                                        record.next_core);
   cpumapping_proc again;
   if (cpumapping_parse_line(again_line, &again, &too_large) != CPUMAPPING_LINE_OK || !same(record, again))
     abort();

@@ -16,7 +16,9 @@
 
 namespace {
 
-template <typename R> auto dispose(R &record, int) -> decltype(proto_free(record), void()) { proto_free(record); }
+template <typename R> auto dispose(R &record, int) -> decltype(proto_free(record), void()) {
+  proto_free(record);
+}
 template <typename R> void dispose(R &, long) {}
 
 template <typename R> std::string log_of(const R &record) {
@@ -55,21 +57,59 @@ template <typename R> void read_record(STPMessage &message, const int32_t *tagMa
 
 typedef void (*Reader)(STPMessage &, const int32_t *);
 const Reader kReaders[] = {
-    read_record<CntxRecord>, read_record<DoRegChipSpecificInput>, read_record<DoRegChipSpecificOutput>,
-    read_record<RegSaveInfo>, read_record<MemModelRecord>, read_record<CpuRecord>, read_record<FunctionTable>,
-    read_record<CoreInfo>, read_record<CpuInfoOutput>, read_record<StackOffsetEntry>, read_record<ProcInfoRecord>,
-    read_record<SectionInfoRecord>, read_record<SectionInfoList>, read_record<SpecialAdrs>, read_record<VarTypeInfo>,
-    read_record<ArgTypeInfo>, read_record<CallProcInput>, read_record<ArgLocation>, read_record<CallProcOutput>,
-    read_record<CharBuffer>, read_record<ValueBlock>, read_record<RegisterListEntry>, read_record<RegisterList>,
-    read_record<StructReturnInput>, read_record<StructReturnOutput>, read_record<FPReturnInfoOutput>,
-    read_record<ConvertFloatInput>, read_record<ConvertFloatOutput>, read_record<RegInfo>,
-    read_record<GenericRegValue>, read_record<GenericRegList>, read_record<InstListEntry>, read_record<InstList>,
-    read_record<DisassembleInput>, read_record<DisassembleOutput>, read_record<ConvertAssemblyInput>,
-    read_record<ConvertAssemblyOutput>, read_record<AsmMode>, read_record<AsmModeList>, read_record<MemSpaceInfo>,
-    read_record<MemSpaceInfoList>, read_record<ReadMemoryInput>, read_record<ReadMemoryOutput>,
-    read_record<ReadBlockInput>, read_record<ReadBlockOutput>, read_record<MemoryFormatsInput>,
-    read_record<MemoryFormatsOutput>, read_record<FormatMemoryInput>, read_record<FormatMemoryOutput>,
-    read_record<AttrItem>, read_record<AttrList>, read_record<ExchangeAttrsInput>, read_record<ExchangeAttrsOutput>,
+    read_record<CntxRecord>,
+    read_record<DoRegChipSpecificInput>,
+    read_record<DoRegChipSpecificOutput>,
+    read_record<RegSaveInfo>,
+    read_record<MemModelRecord>,
+    read_record<CpuRecord>,
+    read_record<FunctionTable>,
+    read_record<CoreInfo>,
+    read_record<CpuInfoOutput>,
+    read_record<StackOffsetEntry>,
+    read_record<ProcInfoRecord>,
+    read_record<SectionInfoRecord>,
+    read_record<SectionInfoList>,
+    read_record<SpecialAdrs>,
+    read_record<VarTypeInfo>,
+    read_record<ArgTypeInfo>,
+    read_record<CallProcInput>,
+    read_record<ArgLocation>,
+    read_record<CallProcOutput>,
+    read_record<CharBuffer>,
+    read_record<ValueBlock>,
+    read_record<RegisterListEntry>,
+    read_record<RegisterList>,
+    read_record<StructReturnInput>,
+    read_record<StructReturnOutput>,
+    read_record<FPReturnInfoOutput>,
+    read_record<ConvertFloatInput>,
+    read_record<ConvertFloatOutput>,
+    read_record<RegInfo>,
+    read_record<GenericRegValue>,
+    read_record<GenericRegList>,
+    read_record<InstListEntry>,
+    read_record<InstList>,
+    read_record<DisassembleInput>,
+    read_record<DisassembleOutput>,
+    read_record<ConvertAssemblyInput>,
+    read_record<ConvertAssemblyOutput>,
+    read_record<AsmMode>,
+    read_record<AsmModeList>,
+    read_record<MemSpaceInfo>,
+    read_record<MemSpaceInfoList>,
+    read_record<ReadMemoryInput>,
+    read_record<ReadMemoryOutput>,
+    read_record<ReadBlockInput>,
+    read_record<ReadBlockOutput>,
+    read_record<MemoryFormatsInput>,
+    read_record<MemoryFormatsOutput>,
+    read_record<FormatMemoryInput>,
+    read_record<FormatMemoryOutput>,
+    read_record<AttrItem>,
+    read_record<AttrList>,
+    read_record<ExchangeAttrsInput>,
+    read_record<ExchangeAttrsOutput>,
 };
 constexpr size_t kReaderCount = sizeof kReaders / sizeof kReaders[0];
 

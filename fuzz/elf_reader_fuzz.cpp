@@ -22,13 +22,14 @@ gen_realloc_fn_t g_realloc;
 constexpr size_t kSlack = 4096;
 
 void *bounded_calloc(size_t count, size_t size) {
-  FUZZ_CHECK(size == 0 || count <= (g_limit + kSlack) / size, "a block of %zu x %zu from a file of %zu", count, size,
-             g_limit);
+  FUZZ_CHECK(size == 0 || count <= (g_limit + kSlack) / size, "a block of %zu x %zu from a file of %zu",
+             count, size, g_limit);
   return g_calloc(count, size);
 }
 
 void *bounded_realloc(void *block, ptrdiff_t size) {
-  FUZZ_CHECK(size <= static_cast<ptrdiff_t>(g_limit + kSlack), "a block of %td from a file of %zu", size, g_limit);
+  FUZZ_CHECK(size <= static_cast<ptrdiff_t>(g_limit + kSlack), "a block of %td from a file of %zu", size,
+             g_limit);
   return g_realloc(block, size);
 }
 
@@ -63,11 +64,14 @@ void headers(FILE *f, const char *path) {
   elf_readheader_as64(f, &h64, cls);
   genelf_header x;
   if (genelf_readXheader(f, 0, &x, cls)) {
-    gen_free_fn(genelf_readXsections(f, nullptr, x.e_shnum, static_cast<int64_t>(x.e_shoff), x.e_shentsize, cls));
-    gen_free_fn(genelf_readXprogheaders(f, nullptr, x.e_phnum, static_cast<int64_t>(x.e_phoff), x.e_phentsize, cls));
+    gen_free_fn(
+        genelf_readXsections(f, nullptr, x.e_shnum, static_cast<int64_t>(x.e_shoff), x.e_shentsize, cls));
+    gen_free_fn(
+        genelf_readXprogheaders(f, nullptr, x.e_phnum, static_cast<int64_t>(x.e_phoff), x.e_phentsize, cls));
   }
   gen_free_fn(elf_readsections(f, nullptr, h32.e_shnum, h32.e_shoff, h32.e_shentsize));
-  gen_free_fn(elf64_readsections(f, nullptr, h64.e_shnum, static_cast<int64_t>(h64.e_shoff), h64.e_shentsize));
+  gen_free_fn(
+      elf64_readsections(f, nullptr, h64.e_shnum, static_cast<int64_t>(h64.e_shoff), h64.e_shentsize));
 }
 
 void sections(FILE *f) {

@@ -2,9 +2,9 @@
 // reader of the fuzz input as a sequence of choices, and a private scratch directory.
 //
 // The hooks are installed once per process by fuzz_install_hooks, which the shared
-// LLVMFuzzerInitialize of fuzz_support.cpp calls for every target: the exit hook prints the exit code and aborts, so a stop shows with its
-// stack; fatal and disaster messages are printed before it; other messages are dropped, since
-// readers report bad input as errors and warnings by design.
+// LLVMFuzzerInitialize of fuzz_support.cpp calls for every target: the exit hook prints the exit code and
+// aborts, so a stop shows with its stack; fatal and disaster messages are printed before it; other messages
+// are dropped, since readers report bad input as errors and warnings by design.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -22,10 +22,10 @@ const std::string &fuzz_scratch_dir(void);
 std::string fuzz_write_file(const std::string &name, const void *bytes, size_t size);
 
 // Fails the run with the message when the condition does not hold (a broken round trip).
-#define FUZZ_CHECK(condition, ...)                                                                   \
-  do {                                                                                             \
-    if (!(condition))                                                                              \
-      fuzz_fail(__FILE__, __LINE__, #condition, __VA_ARGS__);                                      \
+#define FUZZ_CHECK(condition, ...)                                                                           \
+  do {                                                                                                       \
+    if (!(condition))                                                                                        \
+      fuzz_fail(__FILE__, __LINE__, #condition, __VA_ARGS__);                                                \
   } while (0)
 [[noreturn]] void fuzz_fail(const char *file, int line, const char *condition, const char *format, ...)
     __attribute__((format(printf, 4, 5)));

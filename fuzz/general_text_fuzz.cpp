@@ -124,13 +124,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string bytes = in.ConsumeRemainingBytesAsString();
   std::string text = bytes.c_str();
   switch (reader) {
-    case 0: numbers(text, base); break;
-    case 1: lines(bytes, false); break;
-    case 2: lines(bytes, true); break;
-    case 3: words(text); break;
-    case 4: escapes(text); break;
-    case 5: hex(bytes); break;
-    default: command_line(text); break;
+    case 0:
+      numbers(text, base);
+      break;
+    case 1:
+      lines(bytes, false);
+      break;
+    case 2:
+      lines(bytes, true);
+      break;
+    case 3:
+      words(text);
+      break;
+    case 4:
+      escapes(text);
+      break;
+    case 5:
+      hex(bytes);
+      break;
+    default:
+      command_line(text);
+      break;
   }
   return 0;
 }

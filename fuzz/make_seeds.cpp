@@ -9,8 +9,8 @@
 #include <random>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "cpuservice/cpusvc_records.h"
@@ -62,7 +62,9 @@ std::string front_text(const std::string &text) {
 }
 
 // Choice bytes in the order the target consumes them, placed at the back.
-std::string back_bytes(const std::vector<uint8_t> &choices) { return std::string(choices.rbegin(), choices.rend()); }
+std::string back_bytes(const std::vector<uint8_t> &choices) {
+  return std::string(choices.rbegin(), choices.rend());
+}
 
 std::string packet_bytes(STPMessage *m, uint32_t sequence) {
   m->setSequence(sequence);
@@ -138,7 +140,8 @@ std::vector<uint8_t> choices(std::mt19937 &rng, size_t n) {
 }
 
 void stp_seeds() {
-  std::string two = packet_bytes(binary_message(1, 0), 2) + packet_bytes(binary_message(0, STP_FLAG_LOW_WORD_FIRST), 3);
+  std::string two =
+      packet_bytes(binary_message(1, 0), 2) + packet_bytes(binary_message(0, STP_FLAG_LOW_WORD_FIRST), 3);
   std::string ascii = packet_bytes(ascii_message(), 4);
   write_seed("stp_stream_fuzz", 0, std::string(1, '\x03') + two);
   write_seed("stp_stream_fuzz", 1, std::string(1, '\x00') + ascii + two);
@@ -196,7 +199,8 @@ void bytebuffer_seeds() {
 void text_seeds() {
   int n = 0;
   auto seed = [&](int reader, int base, const std::string &text) {
-    write_seed("general_text_fuzz", n++, text + back_bytes({static_cast<uint8_t>(reader), static_cast<uint8_t>(base + 1)}));
+    write_seed("general_text_fuzz", n++,
+               text + back_bytes({static_cast<uint8_t>(reader), static_cast<uint8_t>(base + 1)}));
   };
   for (const char *number : {"  -0x7fffffffffffffff", "0777", "+123456789012345678901", "zz", "\t\b 42xyz"})
     seed(0, 0, number);
@@ -253,11 +257,11 @@ void gadr_seeds() {
 }
 
 void argument_file_seeds() {
-  write_seed("argument_files_fuzz", 0, std::string("\x00", 1) + "# switches\nAlpha 1\n  Beta   0\nbad\nGamma +5 trailing\n");
+  write_seed("argument_files_fuzz", 0,
+             std::string("\x00", 1) + "# switches\nAlpha 1\n  Beta   0\nbad\nGamma +5 trailing\n");
   write_seed("argument_files_fuzz", 1, std::string("\x01", 1) + "  -a b\n\n-remove_atatfile\nc");
   write_seed("argument_files_fuzz", 2, std::string("\x01", 1) + "-x\r\n-y\r\n@@nested\n");
 }
-
 
 // The bytes a stream holds after the writer ran.
 std::string stream_bytes(const std::function<void(FILE *)> &write) {
@@ -365,8 +369,9 @@ void record_seeds() {
   int n = 0;
   for (const auto &b : bodies)
     for (uint8_t mode : {0, 2})
-      write_seed("cpuservice_records_fuzz", n++, std::string(1, static_cast<char>(b.first)) +
-                                                     std::string(1, static_cast<char>(mode)) + b.second);
+      write_seed("cpuservice_records_fuzz", n++,
+                 std::string(1, static_cast<char>(b.first)) + std::string(1, static_cast<char>(mode)) +
+                     b.second);
 }
 
 // A small object of each class and byte order: header, name and string tables, code, a symbol
@@ -379,7 +384,10 @@ std::string object_file(int elf_class, bool big) {
   const uint64_t shstr_at = header, str_at = shstr_at + shstr.size(), code_at = str_at + str.size();
   const uint64_t sym_at = (code_at + code.size() + 7) & ~7ull, shdr_at = sym_at + 3 * sym;
   elf64_ehdr h = {};
-  memcpy(h.e_ident, "\x7f" "ELF", 4);
+  memcpy(h.e_ident,
+         "\x7f"
+         "ELF",
+         4);
   h.e_ident[ELF_EI_CLASS] = wide ? 2 : 1;
   h.e_ident[ELF_EI_DATA] = big ? ELF_DATA_MSB : 1;
   h.e_ident[6] = 1;
@@ -447,7 +455,8 @@ void config_seeds() {
     write_seed("configfile_fuzz", n++, std::string(1, raw ? 25 : 20) + written);  // int lists, raw
   }
   unlink(path);
-  write_seed("configfile_fuzz", n++, std::string(1, 1) + "(1 + 2) * 3 << 4 == 0x90 && defined(X) ? f(a, \"b\") : -7 % 3");
+  write_seed("configfile_fuzz", n++,
+             std::string(1, 1) + "(1 + 2) * 3 << 4 == 0x90 && defined(X) ? f(a, \"b\") : -7 % 3");
   write_seed("configfile_fuzz", n++, std::string(1, 2) + "${DIR}/${A}/${C}/${UNSET}");
   char *quoted = ut_quote_c_string("tab\there \"quote\" back\\slash \x01\x7f");
   write_seed("configfile_fuzz", n++, std::string(1, 3) + quoted);
@@ -538,7 +547,8 @@ void router_seeds() {
   });
   seed(ServiceRouter_REQ_PluginId, [](STPMessage &m) { m.putU4(ServiceRouter_TAG_plugin_id, 7); });
   int f = 0;
-  for (const char *text : {"Port = 4711\nPid = 1\n", "Port = 0x10\nPid = -1\n", "%include \"svc\"\nPort = 1\n"})
+  for (const char *text :
+       {"Port = 4711\nPid = 1\n", "Port = 0x10\nPid = -1\n", "%include \"svc\"\nPort = 1\n"})
     write_seed("servicerouter_zonefile_fuzz", f++, text);
 }
 

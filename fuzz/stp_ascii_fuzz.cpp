@@ -20,7 +20,8 @@ struct Text {
 
 void check_in(const Text &t, const char *p) {
   if (p)
-    FUZZ_CHECK(p >= t.start && p <= t.end + 4, "position %td outside the text of %td", p - t.start, t.end - t.start);
+    FUZZ_CHECK(p >= t.start && p <= t.end + 4, "position %td outside the text of %td", p - t.start,
+               t.end - t.start);
 }
 
 // A span of the text; an empty one may be a constant "" outside it.
@@ -36,20 +37,40 @@ void run_one(FuzzedDataProvider &in, STPMessage *m, const Text &t, std::vector<c
   uint32_t length = 0;
   const char *name_position = nullptr;
   switch (in.ConsumeIntegralInRange<int>(0, 21)) {
-    case 0: check_span(t, asciiPeekWord(m, &length), length); break;
-    case 1: check_span(t, asciiNextWord(m, &length), length); break;
-    case 2: check_in(t, asciiFindField(m, name)); break;
-    case 3: asciiGetU4(m, name); break;
-    case 4: asciiGetU8(m, name); break;
-    case 5: gen_free_fn(asciiGetString(m, name)); break;
-    case 6: check_span(t, asciiGetToken(m, name, &length), length); break;
-    case 7: check_span(t, asciiGetQuoted(m, name, &length), length); break;
-    case 8: check_span(t, asciiNextQuoted(m, &length), length); break;
+    case 0:
+      check_span(t, asciiPeekWord(m, &length), length);
+      break;
+    case 1:
+      check_span(t, asciiNextWord(m, &length), length);
+      break;
+    case 2:
+      check_in(t, asciiFindField(m, name));
+      break;
+    case 3:
+      asciiGetU4(m, name);
+      break;
+    case 4:
+      asciiGetU8(m, name);
+      break;
+    case 5:
+      gen_free_fn(asciiGetString(m, name));
+      break;
+    case 6:
+      check_span(t, asciiGetToken(m, name, &length), length);
+      break;
+    case 7:
+      check_span(t, asciiGetQuoted(m, name, &length), length);
+      break;
+    case 8:
+      check_span(t, asciiNextQuoted(m, &length), length);
+      break;
     case 9:
       check_in(t, asciiNextField(m, &name_position));
       check_in(t, name_position);
       break;
-    case 10: check_in(t, asciiNextValue(m)); break;
+    case 10:
+      check_in(t, asciiNextValue(m));
+      break;
     case 11:
     case 12:
       if (saved.size() < 32) {
@@ -70,7 +91,9 @@ void run_one(FuzzedDataProvider &in, STPMessage *m, const Text &t, std::vector<c
           asciiEnterStructHere(m, &saved.back());
       }
       break;
-    case 15: asciiEnterStructHere(m); break;
+    case 15:
+      asciiEnterStructHere(m);
+      break;
     case 16:
       if (!saved.empty()) {
         if (in.ConsumeBool())
@@ -80,11 +103,21 @@ void run_one(FuzzedDataProvider &in, STPMessage *m, const Text &t, std::vector<c
         saved.pop_back();
       }
       break;
-    case 17: check_in(t, asciiSkipValue(m, asciiReadPos(m))); break;
-    case 18: asciiParseU4(m); break;
-    case 19: asciiParseU8(m); break;
-    case 20: gen_free_fn(asciiParseString(m)); break;
-    default: check_in(t, stp_ascii_skip_label(asciiReadPos(m))); break;
+    case 17:
+      check_in(t, asciiSkipValue(m, asciiReadPos(m)));
+      break;
+    case 18:
+      asciiParseU4(m);
+      break;
+    case 19:
+      asciiParseU8(m);
+      break;
+    case 20:
+      gen_free_fn(asciiParseString(m));
+      break;
+    default:
+      check_in(t, stp_ascii_skip_label(asciiReadPos(m)));
+      break;
   }
   check_in(t, asciiReadPos(m));
   check_in(t, m->asciiCursor);
@@ -105,7 +138,8 @@ void round_trip(const std::string &text) {
   FUZZ_CHECK(r, "received copy");
   asciiNextWord(r, nullptr);  // the message name
   char *back = asciiGetString(r, "s");
-  FUZZ_CHECK(back && text == back, "string %zu bytes read back as %s", text.size(), back ? "other text" : "null");
+  FUZZ_CHECK(back && text == back, "string %zu bytes read back as %s", text.size(),
+             back ? "other text" : "null");
   FUZZ_CHECK(asciiGetU4(r, "after") == 9, "the item after the string");
   gen_free_fn(back);
   delete r;

@@ -34,16 +34,36 @@ const uint32_t element_sizes[] = {1, 2, 4, 8, 3, 0};
 void run_one(FuzzedDataProvider &in, STPMessage *m, std::vector<STPReadRange> &saved) {
   int32_t field = in.ConsumeIntegralInRange<int32_t>(-2, 40);
   switch (in.ConsumeIntegralInRange<int>(0, 14)) {
-    case 0: m->findField(field); break;
-    case 1: m->seekField(field); break;
-    case 2: gen_free_fn(m->getStringCopy(field)); break;
-    case 3: touch(m->getStringRef(field)); break;
-    case 4: m->getU1(field); break;
-    case 5: m->getU2(field); break;
-    case 6: m->getU4(field); break;
-    case 7: m->getU8(field); break;
-    case 8: m->getF4(field); break;
-    case 9: m->getF8(field); break;
+    case 0:
+      m->findField(field);
+      break;
+    case 1:
+      m->seekField(field);
+      break;
+    case 2:
+      gen_free_fn(m->getStringCopy(field));
+      break;
+    case 3:
+      touch(m->getStringRef(field));
+      break;
+    case 4:
+      m->getU1(field);
+      break;
+    case 5:
+      m->getU2(field);
+      break;
+    case 6:
+      m->getU4(field);
+      break;
+    case 7:
+      m->getU8(field);
+      break;
+    case 8:
+      m->getF4(field);
+      break;
+    case 9:
+      m->getF8(field);
+      break;
     case 10: {
       uint32_t size = element_sizes[in.ConsumeIntegralInRange<size_t>(0, 5)];
       uint32_t count = in.ConsumeIntegralInRange<uint32_t>(0, 64);

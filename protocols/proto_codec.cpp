@@ -9,7 +9,9 @@ void proto_log_text(STPLog &log, const char *text) {
   log.append("\"");
 }
 
-void proto_log_address(STPLog &log, const gadr &address) { log.appendHex64(address.low, address.high, false); }
+void proto_log_address(STPLog &log, const gadr &address) {
+  log.appendHex64(address.low, address.high, false);
+}
 
 void proto_log_handle(STPLog &log, uint32_t handle) { log.appendf("%.8x", handle); }
 

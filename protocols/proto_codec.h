@@ -23,10 +23,10 @@
 inline int32_t proto_peer(const int32_t *tagMap, int32_t tag) { return tagMap ? tagMap[tag] : tag; }
 
 // ---- text log ----
-void proto_log_text(STPLog &log, const char *text);   // "text"; null as ""
+void proto_log_text(STPLog &log, const char *text);        // "text"; null as ""
 void proto_log_address(STPLog &log, const gadr &address);  // 0x and the 64-bit value
-void proto_log_handle(STPLog &log, uint32_t handle);  // eight hex digits, no 0x
-void proto_log_enum(STPLog &log, int32_t value);      // signed decimal
+void proto_log_handle(STPLog &log, uint32_t handle);       // eight hex digits, no 0x
+void proto_log_enum(STPLog &log, int32_t value);           // signed decimal
 // "0x" and hex digits; a signed element is sign-extended to 32 bits first.
 template <typename T> inline void proto_log_number(STPLog &log, T value) {
   log.appendHex(static_cast<uint32_t>(static_cast<int32_t>(value)), false);

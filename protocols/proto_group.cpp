@@ -96,7 +96,9 @@ bool ProtoCall::begin() {
   return true;
 }
 
-STPLog *ProtoCall::sendLog() const { return (m_row->flags & STP_ROW_NOT_LOGGED) ? nullptr : m_group->sendLog; }
+STPLog *ProtoCall::sendLog() const {
+  return (m_row->flags & STP_ROW_NOT_LOGGED) ? nullptr : m_group->sendLog;
+}
 
 void ProtoCall::endSendLine() { proto_log_finish(*m_group->sendLog, m_group); }
 

@@ -23,8 +23,7 @@ inline void proto_get(STPMessage &m, int32_t peer, double &x) { x = m.getF8(peer
 // A string field: what the variable held is freed first.
 void proto_get(STPMessage &m, int32_t peer, char *&x);
 inline void proto_get(STPMessage &m, int32_t peer, gadr &x) { x = proto_read_address(m, peer); }
-template <typename R>
-void proto_get(STPMessage &m, int32_t peer, R &record, const int32_t *tagMap) {
+template <typename R> void proto_get(STPMessage &m, int32_t peer, R &record, const int32_t *tagMap) {
   proto_read_struct(m, peer, record, tagMap);
 }
 // A string result kept in the next of eight scratch buffers (not freed by the caller); null
@@ -40,8 +39,7 @@ inline void proto_put(STPMessage &m, int32_t tag, double x) { m.putF8(tag, x); }
 inline void proto_put(STPMessage &m, int32_t tag, const char *x) { m.putString(tag, x); }
 inline void proto_put(STPMessage &m, int32_t tag, char *x) { m.putString(tag, x); }
 inline void proto_put(STPMessage &m, int32_t tag, const gadr &x) { proto_write_address(m, tag, x); }
-template <typename R>
-void proto_put(STPMessage &m, int32_t tag, const R &record) {
+template <typename R> void proto_put(STPMessage &m, int32_t tag, const R &record) {
   proto_write_struct(m, tag, record);
 }
 
@@ -64,8 +62,7 @@ inline void proto_log_item(STPLog &log, const char *name, char *x, bool first) {
   proto_log_item(log, name, static_cast<const char *>(x), first);
 }
 void proto_log_item(STPLog &log, const char *name, const gadr &x, bool first);
-template <typename R>
-void proto_log_item(STPLog &log, const char *name, const R &record, bool first) {
+template <typename R> void proto_log_item(STPLog &log, const char *name, const R &record, bool first) {
   proto_log_name(log, name, first);
   proto_log(record, log);
 }
@@ -91,9 +88,10 @@ void proto_log_unknown(STPSpecClass *group, const char *className, int id);
 // step fails, the destructor closes the trace scope if it was opened and lets go of everything
 // the call holds.
 class ProtoCall {
- public:
+public:
   // headerFlags: the STP_FLAG_* bits of the request's header.
-  ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error, uint32_t headerFlags);
+  ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error,
+            uint32_t headerFlags);
   ~ProtoCall();
   ProtoCall(const ProtoCall &) = delete;
   ProtoCall &operator=(const ProtoCall &) = delete;
@@ -119,7 +117,7 @@ class ProtoCall {
   STPLog *received();
   void endReceiveLine();
 
- private:
+private:
   STPSpecClass *m_group;
   STPMessageDesc *m_row;
   RetryHandler *m_retry;

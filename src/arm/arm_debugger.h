@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 class ArmDebugger {
- public:
+public:
   virtual ~ArmDebugger() = default;
   // 1 when the word at address was read into *word; anything else is a failure.
   virtual uint32_t AsmGetUint32(uint32_t address, uint32_t *word) = 0;

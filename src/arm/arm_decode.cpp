@@ -10,7 +10,6 @@ const char *const armCondNames[16] = {"EQ", "NE", "CS", "CC", "MI", "PL", "VS", 
 
 namespace {
 
-
 constexpr uint32_t UNKNOWN = ARM_RUN_UNKNOWN;
 
 // Cores with the XScale DSP accumulator (no core known, arm7tm, xscale).
@@ -53,10 +52,14 @@ uint32_t decode_mul_extra(uint32_t w) {
     return ARM_RUN_LONG_MUL + arm_field(w, 22, 20);
   if (arm_field(w, 27, 23) == 3) {
     switch (arm_field(w, 9, 8)) {
-      case 0: return ARM_RUN_LDA_STL + arm_field(w, 22, 20);
-      case 2: return ARM_RUN_LDA_STL + 8 + arm_field(w, 22, 20);
-      case 3: return ARM_RUN_EXCL + arm_field(w, 22, 20);
-      default: return UNKNOWN;
+      case 0:
+        return ARM_RUN_LDA_STL + arm_field(w, 22, 20);
+      case 2:
+        return ARM_RUN_LDA_STL + 8 + arm_field(w, 22, 20);
+      case 3:
+        return ARM_RUN_EXCL + arm_field(w, 22, 20);
+      default:
+        return UNKNOWN;
     }
   }
   if (arm_field(w, 27, 24) == 1 && arm_field(w, 11, 8) == 0) {
@@ -76,21 +79,28 @@ uint32_t decode_misc(uint32_t w) {
   if ((op & 0xf9) == 0x10 && lo == 0 && arm_bit(w, 9) == 1 && cond != 15)
     return arm_bit(w, 21) ? ARM_RUN_S_MSR_BANKED : ARM_RUN_S_MRS_BANKED;
   if (op == 0x12) {
-    if (lo == 1) return ARM_RUN_S_BX;
-    if (lo == 3) return ARM_RUN_S_BLX_REG;
-    if (lo == 2 && arm_field(w, 19, 8) == 0xfff) return ARM_RUN_S_BXJ;
-    if (lo == 7) return ARM_RUN_S_BKPT;
+    if (lo == 1)
+      return ARM_RUN_S_BX;
+    if (lo == 3)
+      return ARM_RUN_S_BLX_REG;
+    if (lo == 2 && arm_field(w, 19, 8) == 0xfff)
+      return ARM_RUN_S_BXJ;
+    if (lo == 7)
+      return ARM_RUN_S_BKPT;
   }
   if (op == 0x16) {
-    if (lo == 1) return ARM_RUN_S_CLZ;
-    if (lo == 7) return ARM_RUN_S_SMI;
-    if (lo == 6) return ARM_RUN_S_ERET;
+    if (lo == 1)
+      return ARM_RUN_S_CLZ;
+    if (lo == 7)
+      return ARM_RUN_S_SMI;
+    if (lo == 6)
+      return ARM_RUN_S_ERET;
   }
   if (op == 0x10 && lo == 0 && arm_field(w, 19, 16) == 1 && cond == 15)
     return ARM_RUN_S_SETEND;
   uint32_t sub = arm_field(w, 23, 20);
   if (lo == 5 && top1 && arm_field(w, 11, 8) == 0) {
-    static const uint32_t qrows[8] = {ARM_RUN_S_QADD, UNKNOWN, ARM_RUN_S_QSUB, UNKNOWN,
+    static const uint32_t qrows[8] = {ARM_RUN_S_QADD,  UNKNOWN, ARM_RUN_S_QSUB,  UNKNOWN,
                                       ARM_RUN_S_QDADD, UNKNOWN, ARM_RUN_S_QDSUB, UNKNOWN};
     if (sub < 8 && qrows[sub] != UNKNOWN)
       return qrows[sub];
@@ -214,9 +224,12 @@ uint32_t decode_media(uint32_t w) {
       if (arm_field(w, 22, 20) == 0 && arm_field(w, 7, 5) == 0)
         return arm_field(w, 15, 12) == 15 ? ARM_RUN_S_USAD8 : ARM_RUN_S_USADA8;
       return ARM_RUN_S_UDF;
-    case 2: return decode_media_signed_mul(w);
-    case 1: return decode_media_pack(w);
-    default: return decode_media_parallel(w);
+    case 2:
+      return decode_media_signed_mul(w);
+    case 1:
+      return decode_media_pack(w);
+    default:
+      return decode_media_parallel(w);
   }
 }
 
@@ -235,7 +248,8 @@ uint32_t decode_coproc_ldst(uint32_t w) {
   if (cp == 0 && has_xscale_acc())
     return ARM_RUN_ACC + arm_bit(w, 20);
   if (cp == 10 || cp == 11) {
-    uint32_t row = ARM_RUN_VFP_LDST + arm_bit(w, 0) + 2 * arm_bit(w, 8) + 4 * arm_field(w, 21, 20) + 16 * arm_field(w, 24, 23);
+    uint32_t row = ARM_RUN_VFP_LDST + arm_bit(w, 0) + 2 * arm_bit(w, 8) + 4 * arm_field(w, 21, 20) +
+                   16 * arm_field(w, 24, 23);
     if (!is_unknown(row))
       return row;
   }
@@ -294,7 +308,8 @@ uint32_t arm_decode_coproc(uint32_t w) {
       return ARM_RUN_CP6 + i;
   }
   if (cp == 9)
-    return (arm_bit(w, 4) == 1 && arm_field(w, 23, 21) == 0) ? ARM_RUN_VFP_HALF_XFER + arm_bit(w, 20) : UNKNOWN;
+    return (arm_bit(w, 4) == 1 && arm_field(w, 23, 21) == 0) ? ARM_RUN_VFP_HALF_XFER + arm_bit(w, 20)
+                                                             : UNKNOWN;
   if (cp == 10 || cp == 11) {
     uint32_t row = arm_bit(w, 4) == 0 ? decode_vfp_data(w) : decode_vfp_transfer(w);
     if (!is_unknown(row))
@@ -305,18 +320,33 @@ uint32_t arm_decode_coproc(uint32_t w) {
 
 uint32_t arm_decode_index(uint32_t w) {
   switch (arm_field(w, 27, 24)) {
-    case 0: case 1: return decode_space01(w);
-    case 2: case 3: return decode_data_processing(w);
-    case 4: case 5: return decode_single_ldst(w);
-    case 6: case 7: return arm_bit(w, 4) ? decode_media(w) : decode_single_ldst(w);
-    case 8: case 9: return decode_block(w);
-    case 10: case 11:
+    case 0:
+    case 1:
+      return decode_space01(w);
+    case 2:
+    case 3:
+      return decode_data_processing(w);
+    case 4:
+    case 5:
+      return decode_single_ldst(w);
+    case 6:
+    case 7:
+      return arm_bit(w, 4) ? decode_media(w) : decode_single_ldst(w);
+    case 8:
+    case 9:
+      return decode_block(w);
+    case 10:
+    case 11:
       if (arm_field(w, 31, 28) == 15)
         return ARM_RUN_S_BLX_IMM;
       return arm_field(w, 27, 24) == 10 ? ARM_RUN_S_B : ARM_RUN_S_BL;
-    case 12: case 13: return decode_coproc_ldst(w);
-    case 14: return arm_decode_coproc(w);
-    default: return ARM_RUN_S_SWI;
+    case 12:
+    case 13:
+      return decode_coproc_ldst(w);
+    case 14:
+      return arm_decode_coproc(w);
+    default:
+      return ARM_RUN_S_SWI;
   }
 }
 
@@ -402,6 +432,7 @@ ArmInstRow arm_decode(uint32_t word) {
   ArmInstRow row = ArmInstTable[index];
   const SplitTables &t = split_tables();
   bool compareP = row.format == ARM_FMT_DP_CMP && ((word >> 12) & 15) == 15;
-  row.mnemonic = expand_split(compareP ? t.compareP[(index - ARM_RUN_DP) / 2 - 8] : t.rows[index], word >> 28);
+  row.mnemonic =
+      expand_split(compareP ? t.compareP[(index - ARM_RUN_DP) / 2 - 8] : t.rows[index], word >> 28);
   return row;
 }

@@ -54,7 +54,8 @@ bool arm_bracket_depth(char c, char open, char close, int *depth) {
 bool arm_cpuinfo_text(uint32_t word, uint32_t address, ArmOut *out, int width) {
   if (!armCpuInfoTextFn)
     return false;
-  const uint8_t bytes[4] = {(uint8_t)word, (uint8_t)(word >> 8), (uint8_t)(word >> 16), (uint8_t)(word >> 24)};
+  const uint8_t bytes[4] = {(uint8_t)word, (uint8_t)(word >> 8), (uint8_t)(word >> 16),
+                            (uint8_t)(word >> 24)};
   const char *text = armCpuInfoTextFn(address, bytes, 4);
   if (!text)
     return false;

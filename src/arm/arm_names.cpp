@@ -19,10 +19,10 @@ static const char *const barriers[16] = {"0", "OSHLD", "OSHST", "OSH", "4",  "NS
                                          "8", "ISHLD", "ISHST", "ISH", "12", "LD",    "ST",    "SY"};
 
 static const char *const bankedRegs[32] = {
-    "r8_usr", "r9_usr", "r10_usr", "r11_usr", "r12_usr", "sp_usr",  "lr_usr",  "pc_usr",
-    "r8_fiq", "r9_fiq", "r10_fiq", "r11_fiq", "r12_fiq", "sp_fiq",  "lr_fiq",  "pc_fiq",
-    "lr_irq", "sp_irq", "lr_svc",  "sp_svc",  "lr_abt",  "sp_abt",  "lr_und",  "sp_und",
-    "illegal", "illegal", "illegal", "illegal", "lr_mon", "sp_mon", "elr_hyp", "sp_hyp"};
+    "r8_usr",  "r9_usr",  "r10_usr", "r11_usr", "r12_usr", "sp_usr", "lr_usr",  "pc_usr",
+    "r8_fiq",  "r9_fiq",  "r10_fiq", "r11_fiq", "r12_fiq", "sp_fiq", "lr_fiq",  "pc_fiq",
+    "lr_irq",  "sp_irq",  "lr_svc",  "sp_svc",  "lr_abt",  "sp_abt", "lr_und",  "sp_und",
+    "illegal", "illegal", "illegal", "illegal", "lr_mon",  "sp_mon", "elr_hyp", "sp_hyp"};
 
 const char *arm_status_reg_name(uint32_t index) { return statusRegs[index & 3]; }
 
@@ -40,27 +40,44 @@ const char *arm_banked_reg_name(uint32_t index) {
   if (index < 32)
     return bankedRegs[index];
   switch (index) {
-    case 46: return "spsr_fiq";
-    case 48: return "spsr_irq";
-    case 50: return "spsr_svc";
-    case 52: return "spsr_abt";
-    case 54: return "spsr_und";
-    case 60: return "spsr_mon";
-    case 62: return "spsr_hyp";
-    default: return "spsr_illegal";
+    case 46:
+      return "spsr_fiq";
+    case 48:
+      return "spsr_irq";
+    case 50:
+      return "spsr_svc";
+    case 52:
+      return "spsr_abt";
+    case 54:
+      return "spsr_und";
+    case 60:
+      return "spsr_mon";
+    case 62:
+      return "spsr_hyp";
+    default:
+      return "spsr_illegal";
   }
 }
 
 const char *arm_vfp_sysreg_name(uint32_t n) {
   switch (n) {
-    case 0: return "FPSID";
-    case 1: return "FPSCR";
-    case 5: return "MVFR2";
-    case 6: return "MVFR1";
-    case 7: return "MVFR0";
-    case 8: return "FPEXC";
-    case 9: return "FPINST";
-    case 10: return "FPINST2";
-    default: return "UNKNOWN";
+    case 0:
+      return "FPSID";
+    case 1:
+      return "FPSCR";
+    case 5:
+      return "MVFR2";
+    case 6:
+      return "MVFR1";
+    case 7:
+      return "MVFR0";
+    case 8:
+      return "FPEXC";
+    case 9:
+      return "FPINST";
+    case 10:
+      return "FPINST2";
+    default:
+      return "UNKNOWN";
   }
 }

@@ -13,7 +13,8 @@ int print_row(const Printer<On> &p, const ArmInstRow &row, uint32_t address, uin
   ArmDecodedInst &r = p.r;
   ArmOut *out = p.out;
   if (word == 0xe1a00000 || word == 0xf3a00000 || word == 0) {
-    if (p.on) arm_out_padded(out, "NOP", width);
+    if (p.on)
+      arm_out_padded(out, "NOP", width);
     r.instClass = ARM_CLASS_MISC;
     r.rd = 0;
     r.regOffset = 1;
@@ -22,7 +23,8 @@ int print_row(const Printer<On> &p, const ArmInstRow &row, uint32_t address, uin
     r.variant = 0;
     return 4;
   }
-  if (p.on) arm_out_padded(out, row.mnemonic, width);
+  if (p.on)
+    arm_out_padded(out, row.mnemonic, width);
   if (!print_core_format(p, row.format, address, word) && !print_vfp_format(p, row.format, word))
     gen_assert_fail(0, "0", __FILE__, __LINE__, 0);  // a row with a format the printer lacks
   return 4;

@@ -6,8 +6,7 @@
 namespace arm_internal {
 namespace {
 // Second operand of the data-processing formats (bit 25 = immediate).
-template <bool On>
-void dp_operand2(const Printer<On> &p, uint32_t w) {
+template <bool On> void dp_operand2(const Printer<On> &p, uint32_t w) {
   ArmDecodedInst &r = p.r;
   if (!arm_bit(w, 25)) {
     r.regOffset = 1;
@@ -57,14 +56,12 @@ void ldst_offset(ArmDecodedInst &r, uint32_t w) {
 }
 
 // Literal-pool symbol: only an immediate offset from the PC names an address.
-template <bool On>
-void pc_relative_symbol(const Printer<On> &p, uint32_t address) {
+template <bool On> void pc_relative_symbol(const Printer<On> &p, uint32_t address) {
   if (p.r.rn == 15 && !p.r.regOffset)
     p.symbol(address + 8 + (p.r.addOffset ? p.r.rm : 0u - p.r.rm));
 }
 
-template <bool On>
-void print_ldm(const Printer<On> &p, uint32_t w) {
+template <bool On> void print_ldm(const Printer<On> &p, uint32_t w) {
   ArmDecodedInst &r = p.r;
   r.preIndex = arm_bit(w, 24);
   r.addOffset = arm_bit(w, 23);
@@ -73,17 +70,21 @@ void print_ldm(const Printer<On> &p, uint32_t w) {
   r.rd = arm_field(w, 19, 16);
   r.rn = arm_field(w, 15, 0);
   p.reg(r.rd);
-  if (r.writeBack) p.s("!");
+  if (r.writeBack)
+    p.s("!");
   p.s(", {");
   bool first = true;
   for (uint32_t n = 0; n < 16; ++n) {
-    if (!(r.rn & (1u << n))) continue;
-    if (!first) p.s(",");
+    if (!(r.rn & (1u << n)))
+      continue;
+    if (!first)
+      p.s(",");
     p.reg(n);
     first = false;
   }
   p.s("}");
-  if (r.variant) p.s("^");
+  if (r.variant)
+    p.s("^");
 }
 
 template <bool On> void print_branch(const Printer<On> &p, uint32_t address, uint32_t w) {

@@ -21,6 +21,6 @@ void arm_out_char(ArmOut *out, char c);
 void arm_out_str(ArmOut *out, const char *text);  // null writes nothing
 // "%-*s": text, then blanks up to width characters.
 void arm_out_padded(ArmOut *out, const char *text, int width);
-void arm_out_hex(ArmOut *out, uint32_t value);      // "0x%x"
-void arm_out_hex8(ArmOut *out, uint32_t value);     // "%08x"
-void arm_out_dec(ArmOut *out, int32_t value);       // "%d"
+void arm_out_hex(ArmOut *out, uint32_t value);   // "0x%x"
+void arm_out_hex8(ArmOut *out, uint32_t value);  // "%08x"
+void arm_out_dec(ArmOut *out, int32_t value);    // "%d"

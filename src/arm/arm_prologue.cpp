@@ -220,8 +220,8 @@ int arm_reg_save_info(ArmFrameTarget &target, uint32_t address, ArmRegSave *save
   return 1;
 }
 
-bool arm_reg_slot_offset(uint32_t r, uint32_t coreMask, uint32_t vfpMask, int64_t rso, uint32_t bt, bool bigEndian,
-                         int32_t *offset) {
+bool arm_reg_slot_offset(uint32_t r, uint32_t coreMask, uint32_t vfpMask, int64_t rso, uint32_t bt,
+                         bool bigEndian, int32_t *offset) {
   if (!arm_reg_save_offset(r, coreMask, vfpMask, rso, offset))
     return false;
   if (bt == 10 && bigEndian && arm_vfp_reg_in_mask(r, vfpMask)) {

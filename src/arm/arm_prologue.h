@@ -30,5 +30,5 @@ bool arm_reg_save_offset(uint32_t regNum, uint32_t coreMask, uint32_t vfpMask, i
 int arm_reg_save_info(ArmFrameTarget &target, uint32_t address, ArmRegSave *save);
 // DoRegChipSpecific's offset of register r (already mapped) from the frame base: its slot, moved
 // to the other half of a double register for a single float (bt 10) on a big-endian target.
-bool arm_reg_slot_offset(uint32_t r, uint32_t coreMask, uint32_t vfpMask, int64_t rso, uint32_t bt, bool bigEndian,
-                         int32_t *offset);
+bool arm_reg_slot_offset(uint32_t r, uint32_t coreMask, uint32_t vfpMask, int64_t rso, uint32_t bt,
+                         bool bigEndian, int32_t *offset);

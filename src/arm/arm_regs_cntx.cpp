@@ -1,8 +1,8 @@
 // Contexts filled from live registers (ReadPc, SetCntx, SavePcFp), the processor mode, and the
 // registers that a called procedure preserves.
 #include "arm/arm_regs.h"
-#include "arm/arm_service_frames.h"
 #include "arm/arm_service.h"
+#include "arm/arm_service_frames.h"
 
 namespace {
 

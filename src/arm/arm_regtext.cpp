@@ -7,18 +7,16 @@
 #include "arm/arm_out.h"
 #include "arm/arm_target.h"
 
-const char *const armCoreRegNames[16] = {"R0", "R1", "R2", "R3", "R4",  "R5", "R6", "R7",
+const char *const armCoreRegNames[16] = {"R0", "R1", "R2",  "R3", "R4", "R5", "R6", "R7",
                                          "R8", "R9", "R10", "FP", "IP", "SP", "LR", "PC"};
 const char *const armShiftNames[5] = {"LSL", "LSR", "ASR", "ROR", "RRX"};
 
-#define ARM_N4(p, a) p #a "0", p #a "1", p #a "2", p #a "3", p #a "4", p #a "5", p #a "6", p #a "7", \
-                     p #a "8", p #a "9"
-static const char *const sregNames[32] = {
-    "S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", ARM_N4("S", 1), ARM_N4("S", 2),
-    "S30", "S31"};
-static const char *const dregNames[32] = {
-    "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", ARM_N4("D", 1), ARM_N4("D", 2),
-    "D30", "D31"};
+#define ARM_N4(p, a)                                                                                         \
+  p #a "0", p #a "1", p #a "2", p #a "3", p #a "4", p #a "5", p #a "6", p #a "7", p #a "8", p #a "9"
+static const char *const sregNames[32] = {"S0", "S1", "S2", "S3",           "S4",           "S5",  "S6",
+                                          "S7", "S8", "S9", ARM_N4("S", 1), ARM_N4("S", 2), "S30", "S31"};
+static const char *const dregNames[32] = {"D0", "D1", "D2", "D3",           "D4",           "D5",  "D6",
+                                          "D7", "D8", "D9", ARM_N4("D", 1), ARM_N4("D", 2), "D30", "D31"};
 #undef ARM_N4
 static const char *const qregNames[16] = {"Q0", "Q1", "Q2",  "Q3",  "Q4",  "Q5",  "Q6",  "Q7",
                                           "Q8", "Q9", "Q10", "Q11", "Q12", "Q13", "Q14", "Q15"};
@@ -44,8 +42,7 @@ struct AnnotRing {
 AnnotRing armRing, thumbRing;
 
 // "%s <%s>", or "%s <...%s>" with the last 13 characters of a long symbolic name.
-const char *annotate(AnnotRing &ring, uint32_t address, uint32_t regNo, const char *name,
-                     size_t longFrom) {
+const char *annotate(AnnotRing &ring, uint32_t address, uint32_t regNo, const char *name, size_t longFrom) {
   const char *sym = arm_dbg_reg_name(address, regNo);
   if (!sym || !*sym)
     return name;
@@ -114,8 +111,20 @@ const char *arm_imm_text(uint32_t value) {
 // cortexm0plus, cortexm23.
 static bool short_column_core(uint32_t core) {
   switch (core) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 10: case 11: case 19: case 24: case 25:
-    case 26: case 31: case 49:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 19:
+    case 24:
+    case 25:
+    case 26:
+    case 31:
+    case 49:
       return true;
     default:
       return false;

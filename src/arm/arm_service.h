@@ -41,7 +41,7 @@ struct ArmProcRet {
 };
 
 class ARMService_Server : public NonOLANService_Server, public virtual CPUService_Server {
- public:
+public:
   // Constructs both bases with the three arguments, marks the implemented FUNC_ ids, the
   // assembler-mode functions and the service's USES_ capabilities, and routes the decoders'
   // debugger seam through the current server.
@@ -51,7 +51,8 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
 
   // 1-9: the slots that NonOLANService_Server declares.
   int FAtCall(gadr adr) override;
-  int FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr, uint32_t &fJumpIndirect) override;
+  int FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr,
+                uint32_t &fJumpIndirect) override;
   int NextFrame(CntxRecord &regcntx) override;
   int DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output) override;
   void DisassembleOpcode(DisassembleInput &input, DisassembleOutput &output) override;
@@ -83,7 +84,8 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
   int GetRegularReturnReg(uint8_t isPointer, char *&name) override;
   int PutReg(uint16_t reg, uint32_t val) override;
   int GetReg(uint16_t reg, uint32_t &val) override;
-  int GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt, FPReturnInfoOutput &output) override;
+  int GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt,
+                      FPReturnInfoOutput &output) override;
   int ReadPc(CntxRecord &retcntx) override;
   int ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer) override;
   int StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector, uint8_t fUser1,
@@ -114,14 +116,14 @@ class ARMService_Server : public NonOLANService_Server, public virtual CPUServic
   // Per procedure address, the return-value alignment and floating-point kind of the last
   // CallProcedure to it made while fEabi was set.
   std::map<uint64_t, ArmProcRet> procRetAlignment;
-  bool fHardFloatExec = false;   // the executable's e_flags announce the VFP variant
-  bool fUsesHardwareFP = false;  // of the last CallProcedure input
-  bool fFpSingle = false;        // the last CallProcedure input named the FPU type "single"
-  bool fFpFloatSingle = false;   // ... "floatsingle"
-  bool fBe8Code = false;         // instructions are stored in the opposite byte order to data
-  bool fMProfile = false;        // architecture class 9 or 7
-  bool fDtraceEnabled = false;   // the program defines __dtrace_enabled
-  bool fCpuInfoSet = false;      // a SetCpuInfo request has mapped the processor
+  bool fHardFloatExec = false;        // the executable's e_flags announce the VFP variant
+  bool fUsesHardwareFP = false;       // of the last CallProcedure input
+  bool fFpSingle = false;             // the last CallProcedure input named the FPU type "single"
+  bool fFpFloatSingle = false;        // ... "floatsingle"
+  bool fBe8Code = false;              // instructions are stored in the opposite byte order to data
+  bool fMProfile = false;             // architecture class 9 or 7
+  bool fDtraceEnabled = false;        // the program defines __dtrace_enabled
+  bool fCpuInfoSet = false;           // a SetCpuInfo request has mapped the processor
   uint32_t debuggerCpuMinorType = 0;  // cpuMinorType as the debugger last sent it
   // The frame unwinder's guard of nested frame-base requests: depth and the innermost callee
   // (borrowed, null when none).

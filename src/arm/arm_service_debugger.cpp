@@ -6,7 +6,7 @@
 namespace {
 
 class ServiceDebugger final : public ArmDebugger {
- public:
+public:
   uint32_t AsmGetUint32(uint32_t address, uint32_t *word) override {
     return cpusvc_AsmGetUint32(gadr_from_u32(address), word);
   }

@@ -6,7 +6,7 @@
 #include "router/service_factory.h"
 
 class ARMService_ServiceFactory : public ServiceFactory {
- public:
+public:
   ARMService_ServiceFactory();
   ~ARMService_ServiceFactory() override;
   STPSpecClass *create(STPTransport *transport, int localRN, int remoteRN) override;

@@ -102,8 +102,8 @@ ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool) {
   p.rsm = record->RSM;
   p.fsm = record->FSM;
   p.rso = record->RSO64 ? static_cast<int64_t>(record->RSO64) : static_cast<int32_t>(record->RSO);
-  p.frameSize =
-      record->frameSize64 ? static_cast<int64_t>(record->frameSize64) : static_cast<int32_t>(record->frameSize);
+  p.frameSize = record->frameSize64 ? static_cast<int64_t>(record->frameSize64)
+                                    : static_cast<int32_t>(record->frameSize);
   if (record->procMangledName)
     p.name = record->procMangledName;
   if (p.found)

@@ -22,9 +22,9 @@ const char *const itNames[16] = {"???", "ITTTT", "ITTT", "ITTTE", "ITT", "ITTET"
 
 // Indexed by SYSm directly so that every number names its own register.
 const char *const specialRegNames[21] = {
-    "APSR", "IAPSR", "EAPSR", "XPSR", "unknown", "IPSR", "EPSR", "IEPSR", "MSP", "PSP", "MSPLIM",
-    "PSPLIM", "unknown", "unknown", "unknown", "unknown", "PRIMASK", "BASEPRI", "BASEPRI_MAX",
-    "FAULTMASK", "CONTROL"};
+    "APSR",    "IAPSR",   "EAPSR",   "XPSR",    "unknown",     "IPSR",      "EPSR",
+    "IEPSR",   "MSP",     "PSP",     "MSPLIM",  "PSPLIM",      "unknown",   "unknown",
+    "unknown", "unknown", "PRIMASK", "BASEPRI", "BASEPRI_MAX", "FAULTMASK", "CONTROL"};
 
 void print_fallback(ArmOut *out, const char *mnemonic, uint32_t value) {
   arm_out_padded(out, mnemonic, thumb_mnemonic_width());
@@ -110,10 +110,14 @@ uint32_t thumb_expand_imm(uint32_t imm12) {
   uint32_t imm8 = imm12 & 0xff;
   if ((imm12 >> 10) == 0) {
     switch ((imm12 >> 8) & 3) {
-      case 0: return imm8;
-      case 1: return imm8 * 0x00010001u;
-      case 2: return imm8 * 0x01000100u;
-      default: return imm8 * 0x01010101u;
+      case 0:
+        return imm8;
+      case 1:
+        return imm8 * 0x00010001u;
+      case 2:
+        return imm8 * 0x01000100u;
+      default:
+        return imm8 * 0x01010101u;
     }
   }
   return arm_ror32(imm8 | 0x80, (imm12 >> 7) & 31);
@@ -134,7 +138,8 @@ uint32_t thumb_fetch_halfword(uint32_t address) {
 }
 
 bool thumb_output_wanted(void) {
-  return cpusvc_printOpcode || armDisassemblyMode == ARM_MODE_PRINT || armDisassemblyMode == ARM_MODE_DECODE_ONLY;
+  return cpusvc_printOpcode || armDisassemblyMode == ARM_MODE_PRINT ||
+         armDisassemblyMode == ARM_MODE_DECODE_ONLY;
 }
 
 bool thumb_cpuinfo_text(uint32_t value, uint32_t address, ArmOut *out, int width) {

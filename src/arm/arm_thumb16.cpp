@@ -111,11 +111,13 @@ Sel classify_misc(uint32_t hw) {  // 1011
     case 0:
       return arm_bit(hw, 7) ? sel(ARM_CLASS_SUB, ARM_FMT_DP, THUMB_KIND_ADJUST_SP, "SUB")
                             : sel(ARM_CLASS_ADD, ARM_FMT_DP, THUMB_KIND_ADJUST_SP, "ADD");
-    case 1: return (b11 ? revRows : extRows)[arm_field(hw, 7, 6)];
+    case 1:
+      return (b11 ? revRows : extRows)[arm_field(hw, 7, 6)];
     case 2:
       return b11 ? sel(ARM_CLASS_LDM, ARM_FMT_LDM, THUMB_KIND_PUSH_POP, "POP")
                  : sel(ARM_CLASS_STM, ARM_FMT_LDM, THUMB_KIND_PUSH_POP, "PUSH");
-    default: break;
+    default:
+      break;
   }
   if (!b11) {
     if (arm_bit(hw, 5))
@@ -142,15 +144,23 @@ Sel classify_branch_swi(uint32_t hw) {  // 1101
 // The classification row of a 16-bit encoding.
 Sel classify16(uint32_t hw) {
   switch (hw >> 12) {
-    case 0: case 1: return classify_shift_add(hw);
-    case 2: case 3: return immRows[arm_field(hw, 12, 11)];
+    case 0:
+    case 1:
+      return classify_shift_add(hw);
+    case 2:
+    case 3:
+      return immRows[arm_field(hw, 12, 11)];
     case 4:
       if (arm_bit(hw, 11))
         return sel(ARM_CLASS_LDR, ARM_FMT_LDST, THUMB_KIND_LDR_LITERAL, "LDR");
-      if (arm_bit(hw, 10)) return classify_special(hw);
+      if (arm_bit(hw, 10))
+        return classify_special(hw);
       return dpRows[arm_field(hw, 9, 6)];
-    case 5: return ldstRegRows[arm_field(hw, 11, 9) >> 1 | (arm_bit(hw, 9) << 2)];
-    case 6: case 7: return ldstImmRows[arm_field(hw, 12, 11)];
+    case 5:
+      return ldstRegRows[arm_field(hw, 11, 9) >> 1 | (arm_bit(hw, 9) << 2)];
+    case 6:
+    case 7:
+      return ldstImmRows[arm_field(hw, 12, 11)];
     case 8:
       return arm_bit(hw, 11) ? sel(ARM_CLASS_LDRH, ARM_FMT_LDST_EXTRA, THUMB_KIND_LDSTH_IMM, "LDRH")
                              : sel(ARM_CLASS_STRH, ARM_FMT_LDST_EXTRA, THUMB_KIND_LDSTH_IMM, "STRH");
@@ -159,11 +169,13 @@ Sel classify16(uint32_t hw) {
                              : sel(ARM_CLASS_STR, ARM_FMT_LDST, THUMB_KIND_LDST_SP, "STR");
     case 10:
       return sel(ARM_CLASS_ADD, ARM_FMT_DP, THUMB_KIND_ADD_PC_SP, "ADD");
-    case 11: return classify_misc(hw);
+    case 11:
+      return classify_misc(hw);
     case 12:
       return arm_bit(hw, 11) ? sel(ARM_CLASS_LDM, ARM_FMT_LDM, THUMB_KIND_LDM_STM, "LDMIA")
                              : sel(ARM_CLASS_STM, ARM_FMT_LDM, THUMB_KIND_LDM_STM, "STMIA");
-    case 13: return classify_branch_swi(hw);
+    case 13:
+      return classify_branch_swi(hw);
     default:
       return sel(ARM_CLASS_B, ARM_FMT_BRANCH, THUMB_KIND_BRANCH,
                  "B");  // bits 15-11 = 0x1c: the rest are 32-bit
@@ -183,49 +195,95 @@ void operands16(ArmDecodedInst &r, uint32_t kind, uint32_t hw, uint32_t hw2) {
   uint32_t lo3 = arm_field(hw, 2, 0), mid3 = arm_field(hw, 5, 3), hi3 = arm_field(hw, 10, 8);
   switch (kind) {
     case THUMB_KIND_SHIFT_IMM: {
-      r.rd = lo3; r.rm = mid3; r.regOffset = 1; r.setsFlags = 1;
+      r.rd = lo3;
+      r.rm = mid3;
+      r.regOffset = 1;
+      r.setsFlags = 1;
       r.shiftType = arm_field(hw, 12, 11) == 1 ? ARM_LSR : arm_field(hw, 12, 11) == 2 ? ARM_ASR : ARM_LSL;
       uint32_t amount = arm_field(hw, 10, 6);
       r.shiftAmount = amount == 0 && r.shiftType != ARM_LSL ? 32 : amount;
       thumb_regs2(r.rd, r.rm);
-      if (r.shiftAmount != 0 || r.shiftType != ARM_LSL) { thumb_s(", "); thumb_dec(r.shiftAmount); }
+      if (r.shiftAmount != 0 || r.shiftType != ARM_LSL) {
+        thumb_s(", ");
+        thumb_dec(r.shiftAmount);
+      }
       return;
     }
     case THUMB_KIND_ADDSUB_REG:
-      r.rd = lo3; r.rn = mid3; r.rm = arm_field(hw, 8, 6); r.regOffset = 1; r.setsFlags = 1;
+      r.rd = lo3;
+      r.rn = mid3;
+      r.rm = arm_field(hw, 8, 6);
+      r.regOffset = 1;
+      r.setsFlags = 1;
       thumb_regs3(r.rd, r.rn, r.rm);
       return;
     case THUMB_KIND_IMM8:
-      r.rd = r.rn = hi3; r.rm = arm_field(hw, 7, 0); r.setsFlags = 1;
-      thumb_reg(r.rd); thumb_s(", "); thumb_dec((int32_t)r.rm);
+      r.rd = r.rn = hi3;
+      r.rm = arm_field(hw, 7, 0);
+      r.setsFlags = 1;
+      thumb_reg(r.rd);
+      thumb_s(", ");
+      thumb_dec((int32_t)r.rm);
       return;
     case THUMB_KIND_ALU: {
       uint32_t op = arm_field(hw, 9, 6);
-      r.rd = r.rn = lo3; r.rm = mid3; r.regOffset = 1; r.setsFlags = 1;
-      if (op == 13) { r.rn = mid3; r.rm = r.rd; }
-      else if (op == 9) { r.rn = mid3; r.rm = 0; r.regOffset = 0; }
-      else if (op == 2 || op == 3 || op == 4 || op == 7) {
-        r.regShift = 1; r.shiftType = dpShift[op]; r.shiftAmount = mid3; r.rm = r.rn;
+      r.rd = r.rn = lo3;
+      r.rm = mid3;
+      r.regOffset = 1;
+      r.setsFlags = 1;
+      if (op == 13) {
+        r.rn = mid3;
+        r.rm = r.rd;
+      } else if (op == 9) {
+        r.rn = mid3;
+        r.rm = 0;
+        r.regOffset = 0;
+      } else if (op == 2 || op == 3 || op == 4 || op == 7) {
+        r.regShift = 1;
+        r.shiftType = dpShift[op];
+        r.shiftAmount = mid3;
+        r.rm = r.rn;
       }
       thumb_regs2(r.rd, mid3);
       return;
     }
     case THUMB_KIND_HIGH_REG:
-      r.rd = r.rn = lo3 + 8 * arm_bit(hw, 7); r.rm = mid3 + 8 * arm_bit(hw, 6); r.regOffset = 1;
+      r.rd = r.rn = lo3 + 8 * arm_bit(hw, 7);
+      r.rm = mid3 + 8 * arm_bit(hw, 6);
+      r.regOffset = 1;
       r.setsFlags = r.instClass == ARM_CLASS_CMP;
-      if (r.format == ARM_FMT_BX) { r.rd = r.rm; thumb_reg(r.rm); }
-      else thumb_regs2(r.rd, r.rm);
+      if (r.format == ARM_FMT_BX) {
+        r.rd = r.rm;
+        thumb_reg(r.rm);
+      } else
+        thumb_regs2(r.rd, r.rm);
       return;
     case THUMB_KIND_LDR_LITERAL:
-      r.rd = hi3; r.rn = 15; r.rm = 4 * arm_field(hw, 7, 0);
-      thumb_reg(r.rd); thumb_s(",["); thumb_reg(15); thumb_s(","); thumb_dec((int32_t)r.rm); thumb_s("]");
-      if (thumbPrint && thumb_output_wanted()) arm_print_symbol(thumbOut, (r.address & ~3u) + 4 + r.rm);
+      r.rd = hi3;
+      r.rn = 15;
+      r.rm = 4 * arm_field(hw, 7, 0);
+      thumb_reg(r.rd);
+      thumb_s(",[");
+      thumb_reg(15);
+      thumb_s(",");
+      thumb_dec((int32_t)r.rm);
+      thumb_s("]");
+      if (thumbPrint && thumb_output_wanted())
+        arm_print_symbol(thumbOut, (r.address & ~3u) + 4 + r.rm);
       return;
     case THUMB_KIND_LDST_REG:
     case THUMB_KIND_LDST_REG_EXTRA:
-      r.rd = lo3; r.rn = mid3; r.rm = arm_field(hw, 8, 6); r.regOffset = 1;
+      r.rd = lo3;
+      r.rn = mid3;
+      r.rm = arm_field(hw, 8, 6);
+      r.regOffset = 1;
       r.byteSize = kind == THUMB_KIND_LDST_REG ? arm_bit(hw, 10) : arm_field(hw, 11, 10) == 1;
-      thumb_reg(r.rd); thumb_s(",["); thumb_reg(r.rn); thumb_s(","); thumb_reg(r.rm); thumb_s("]");
+      thumb_reg(r.rd);
+      thumb_s(",[");
+      thumb_reg(r.rn);
+      thumb_s(",");
+      thumb_reg(r.rm);
+      thumb_s("]");
       return;
     case THUMB_KIND_LDST_IMM:
     case THUMB_KIND_LDSTH_IMM:
@@ -246,29 +304,48 @@ void operands16(ArmDecodedInst &r, uint32_t kind, uint32_t hw, uint32_t hw2) {
       }
       if (kind == THUMB_KIND_LDSTH_IMM)
         r.rm *= 2;
-      thumb_reg(r.rd); thumb_s(",["); thumb_reg(r.rn); thumb_s(","); thumb_dec((int32_t)r.rm); thumb_s("]");
+      thumb_reg(r.rd);
+      thumb_s(",[");
+      thumb_reg(r.rn);
+      thumb_s(",");
+      thumb_dec((int32_t)r.rm);
+      thumb_s("]");
       return;
     case THUMB_KIND_ADD_PC_SP:
     case THUMB_KIND_ADJUST_SP:
       if (kind == THUMB_KIND_ADD_PC_SP) {
-        r.rd = hi3; r.rn = arm_bit(hw, 11) ? 13 : 15; r.rm = 4 * arm_field(hw, 7, 0);
-        if (r.rn == 15 && (r.address & 2)) r.rm -= 2;
+        r.rd = hi3;
+        r.rn = arm_bit(hw, 11) ? 13 : 15;
+        r.rm = 4 * arm_field(hw, 7, 0);
+        if (r.rn == 15 && (r.address & 2))
+          r.rm -= 2;
       } else {
-        r.rd = r.rn = 13; r.rm = 4 * arm_field(hw, 6, 0);
+        r.rd = r.rn = 13;
+        r.rm = 4 * arm_field(hw, 6, 0);
       }
-      r.regOffset = 0; r.setsFlags = 0;
-      thumb_regs2(r.rd, r.rn); thumb_s(", "); thumb_dec((int32_t)r.rm);
+      r.regOffset = 0;
+      r.setsFlags = 0;
+      thumb_regs2(r.rd, r.rn);
+      thumb_s(", ");
+      thumb_dec((int32_t)r.rm);
       return;
     case THUMB_KIND_PUSH_POP: {
       bool pop = r.instClass == ARM_CLASS_LDM;
-      r.rd = 13; r.rn = arm_field(hw, 7, 0);
-      if (arm_bit(hw, 8)) r.rn |= pop ? 0x8000 : 0x4000;
-      r.preIndex = !pop; r.addOffset = pop; r.writeBack = 1;
+      r.rd = 13;
+      r.rn = arm_field(hw, 7, 0);
+      if (arm_bit(hw, 8))
+        r.rn |= pop ? 0x8000 : 0x4000;
+      r.preIndex = !pop;
+      r.addOffset = pop;
+      r.writeBack = 1;
       thumb_print_reg_list(r.rn);
       return;
     }
     case THUMB_KIND_LDM_STM:
-      r.rd = hi3; r.rn = arm_field(hw, 7, 0); r.preIndex = 0; r.writeBack = 1;
+      r.rd = hi3;
+      r.rn = arm_field(hw, 7, 0);
+      r.preIndex = 0;
+      r.writeBack = 1;
       thumb_reg(r.rd);
       thumb_s(r.instClass == ARM_CLASS_LDM && (r.rn & (1u << r.rd)) ? ", " : "!, ");
       thumb_print_reg_list(r.rn);
@@ -286,7 +363,8 @@ void operands16(ArmDecodedInst &r, uint32_t kind, uint32_t hw, uint32_t hw2) {
         uint32_t i1 = !(arm_bit(hw2, 13) ^ s), i2 = !(arm_bit(hw2, 11) ^ s);
         uint32_t imm = s << 24 | i1 << 23 | i2 << 22 | arm_field(hw, 9, 0) << 12 | arm_field(hw2, 10, 0) << 1;
         r.rd = thumb_sign_extend(imm, 25);
-        if (r.instClass == ARM_CLASS_BLX_IMM && ((r.address + r.rd) & 2)) r.rd -= 2;
+        if (r.instClass == ARM_CLASS_BLX_IMM && ((r.address + r.rd) & 2))
+          r.rd -= 2;
       }
       thumb_print_branch_target(r.rd);
       return;
@@ -296,16 +374,26 @@ void operands16(ArmDecodedInst &r, uint32_t kind, uint32_t hw, uint32_t hw2) {
       thumb_dec((int32_t)r.rd);
       return;
     case THUMB_KIND_ADDSUB_IMM3:
-      r.rd = lo3; r.rn = mid3; r.rm = arm_field(hw, 8, 6); r.regOffset = 0; r.setsFlags = 1;
+      r.rd = lo3;
+      r.rn = mid3;
+      r.rm = arm_field(hw, 8, 6);
+      r.regOffset = 0;
+      r.setsFlags = 1;
       thumb_regs2(r.rd, r.rn);
-      if (r.rm != 0 || r.instClass != ARM_CLASS_ADD) { thumb_s(", "); thumb_dec((int32_t)r.rm); }
+      if (r.rm != 0 || r.instClass != ARM_CLASS_ADD) {
+        thumb_s(", ");
+        thumb_dec((int32_t)r.rm);
+      }
       return;
     case THUMB_KIND_TWO_REGS:
-      r.rd = lo3; r.rn = mid3;
+      r.rd = lo3;
+      r.rn = mid3;
       thumb_regs2(r.rd, r.rn);
       return;
     case THUMB_KIND_CPS:
-      r.rd = 0; r.rn = lo3; r.rm = 4 + 2 * arm_bit(hw, 4);
+      r.rd = 0;
+      r.rn = lo3;
+      r.rm = 4 + 2 * arm_bit(hw, 4);
       thumb_s(cpsFlags[r.rn]);
       return;
     case THUMB_KIND_SETEND:
@@ -313,12 +401,16 @@ void operands16(ArmDecodedInst &r, uint32_t kind, uint32_t hw, uint32_t hw2) {
       thumb_s(r.rd ? "BE" : "LE");
       return;
     case THUMB_KIND_CBZ:
-      r.rd = lo3; r.rn = 2 * (32 * arm_bit(hw, 9) + arm_field(hw, 7, 3)); r.rm = arm_bit(hw, 11);
-      thumb_reg(r.rd); thumb_s(", ");
+      r.rd = lo3;
+      r.rn = 2 * (32 * arm_bit(hw, 9) + arm_field(hw, 7, 3));
+      r.rm = arm_bit(hw, 11);
+      thumb_reg(r.rd);
+      thumb_s(", ");
       thumb_print_branch_target(r.rn);
       return;
     case THUMB_KIND_IT:
-      r.rd = arm_field(hw, 3, 0); r.rn = arm_field(hw, 7, 4);
+      r.rd = arm_field(hw, 3, 0);
+      r.rn = arm_field(hw, 7, 4);
       thumb_s(thumbItCondNames[r.rn]);
       return;
     default:  // 73: no operands

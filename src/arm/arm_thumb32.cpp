@@ -1,17 +1,17 @@
 // The 32-bit Thumb decoder, selection step: the encoding groups of hw1 bits 12-9 pick class,
 // mnemonic, operand format and print kind; arm_thumb32_ops.cpp fills and prints the operands.
+#include "arm/arm_thumb32.h"
 #include "arm/arm_decode.h"
 #include "arm/arm_disasm.h"
 #include "arm/arm_operands.h"
 #include "arm/arm_target.h"
 #include "arm/arm_thumb.h"
-#include "arm/arm_thumb32.h"
 #include "arm/arm_thumb_internal.h"
 #include "general/gen_core.h"
 
-using thumb_internal::Sel32;
 using thumb_internal::none;
 using thumb_internal::sel;
+using thumb_internal::Sel32;
 
 namespace {
 
@@ -24,9 +24,9 @@ struct DpOp {
 const DpOp dpOps[16] = {
     {ARM_CLASS_AND, {"AND", "ANDS"}}, {ARM_CLASS_BIC, {"BIC", "BICS"}}, {ARM_CLASS_ORR, {"ORR", "ORRS"}},
     {ARM_CLASS_ORN, {"ORN", "ORNS"}}, {ARM_CLASS_EOR, {"EOR", "EORS"}}, {0, {nullptr, nullptr}},
-    {0, {nullptr, nullptr}},           {0, {nullptr, nullptr}},           {ARM_CLASS_ADD, {"ADD", "ADDS"}},
-    {0, {nullptr, nullptr}},           {ARM_CLASS_ADC, {"ADC", "ADCS"}}, {ARM_CLASS_SBC, {"SBC", "SBCS"}},
-    {0, {nullptr, nullptr}},           {ARM_CLASS_SUB, {"SUB", "SUBS"}}, {ARM_CLASS_RSB, {"RSB", "RSBS"}},
+    {0, {nullptr, nullptr}},          {0, {nullptr, nullptr}},          {ARM_CLASS_ADD, {"ADD", "ADDS"}},
+    {0, {nullptr, nullptr}},          {ARM_CLASS_ADC, {"ADC", "ADCS"}}, {ARM_CLASS_SBC, {"SBC", "SBCS"}},
+    {0, {nullptr, nullptr}},          {ARM_CLASS_SUB, {"SUB", "SUBS"}}, {ARM_CLASS_RSB, {"RSB", "RSBS"}},
     {0, {nullptr, nullptr}}};
 
 // kinds: three operands, move, compare (register forms 110/111/112, immediate 100/101/102).
@@ -51,7 +51,8 @@ Sel32 dp_select(uint32_t hw1, uint32_t hw2, int k3, int kMov, int kCmp, bool reg
         return sel(ARM_CLASS_TEQ, ARM_FMT_DP_CMP, kCmp, "TEQ");
       break;
     case 6:
-      if (!reg) return none;
+      if (!reg)
+        return none;
       return arm_bit(hw2, 5) ? sel(ARM_CLASS_PKHTB, ARM_FMT_PKH, THUMB_KIND_PKH, "PKHTB")
                              : sel(ARM_CLASS_PKHBT, ARM_FMT_PKH, THUMB_KIND_PKH, "PKHBT");
     case 8:
@@ -62,7 +63,8 @@ Sel32 dp_select(uint32_t hw1, uint32_t hw2, int k3, int kMov, int kCmp, bool reg
       if (rd15)
         return sel(ARM_CLASS_CMP, ARM_FMT_DP_CMP, kCmp, "CMP");
       break;
-    default: break;
+    default:
+      break;
   }
   if (!dpOps[op].mn[0])
     return none;
@@ -98,7 +100,8 @@ Sel32 plain_imm_select(uint32_t hw1, uint32_t hw2) {
                    : sel(ARM_CLASS_USAT, ARM_FMT_SAT, THUMB_KIND_SAT, "USAT");
     case 6:
       return sel(ARM_CLASS_UBFX, ARM_FMT_BFX, THUMB_KIND_BFX, "UBFX");
-    default: return none;
+    default:
+      return none;
   }
 }
 
@@ -112,7 +115,8 @@ Sel32 hint_select(uint32_t hw2) {
         return sel(ARM_CLASS_CPS, ARM_FMT_CPS, THUMB_KIND_CPS_W, "CPSIE");
       case 3:
         return sel(ARM_CLASS_CPS, ARM_FMT_CPS, THUMB_KIND_CPS_W, "CPSID");
-      default: return none;
+      default:
+        return none;
     }
   }
   if (arm_field(hw2, 7, 4) == 15)
@@ -174,7 +178,8 @@ Sel32 branch_misc_select(uint32_t hw1, uint32_t hw2) {
         return sel(ARM_CLASS_MISC, ARM_FMT_BARRIER, THUMB_KIND_BARRIER, "DMB");
       case 6:
         return sel(ARM_CLASS_MISC, ARM_FMT_BARRIER, THUMB_KIND_BARRIER, "ISB");
-      case 7: return none;
+      case 7:
+        return none;
       default:
         return sel(ARM_CLASS_CLREX, ARM_FMT_NONE_OPS, THUMB_KIND_NONE, "CLREX");
     }
@@ -283,7 +288,8 @@ Sel32 ldst_select(uint32_t hw1, uint32_t hw2) {  // group 12
       return sel(ARM_CLASS_LDRSB, ARM_FMT_LDST, THUMB_KIND_LDST_W, t ? "LDRSBT" : "LDRSB");
     case 11:
       return sel(ARM_CLASS_LDRSH, ARM_FMT_LDST, THUMB_KIND_LDST_W, t ? "LDRSHT" : "LDRSH");
-    default: return none;
+    default:
+      return none;
   }
 }
 
@@ -299,10 +305,14 @@ bool thumb_is_unprivileged_ldst(uint32_t hw1, uint32_t hw2) {
 
 Sel32 thumb_select32(uint32_t hw1, uint32_t hw2) {
   switch (arm_field(hw1, 12, 9)) {
-    case 4: return ldm_select(hw1, hw2);
+    case 4:
+      return ldm_select(hw1, hw2);
     case 5:
       return dp_select(hw1, hw2, THUMB_KIND_DP_REG, THUMB_KIND_MOV_REG, THUMB_KIND_CMP_REG, true);
-    case 8: case 9: case 10: case 11:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
       if (!arm_bit(hw2, 15)) {
         if (!arm_bit(hw1, 9))
           return dp_select(hw1, hw2, THUMB_KIND_DP_IMM, THUMB_KIND_MOV_IMM, THUMB_KIND_CMP_IMM, false);
@@ -310,8 +320,10 @@ Sel32 thumb_select32(uint32_t hw1, uint32_t hw2) {
       }
       GEN_ASSERT(arm_bit(hw2, 14) == 0);  // BL and BLX are decoded as a 16-bit pair
       return branch_misc_select(hw1, hw2);
-    case 12: return ldst_select(hw1, hw2);
-    case 13: return thumb_select_group13(hw1, hw2);
+    case 12:
+      return ldst_select(hw1, hw2);
+    case 13:
+      return thumb_select_group13(hw1, hw2);
     default:
       GEN_ASSERT(0);  // 16-bit encodings and coprocessor groups never arrive here
       return none;

@@ -15,20 +15,28 @@ struct Row {
 };
 
 const char *const shiftMn[2][4] = {{"LSL", "LSR", "ASR", "ROR"}, {"LSLS", "LSRS", "ASRS", "RORS"}};
-const Row extendRows[2][6] = {
-    {{ARM_CLASS_SXTAH, "SXTAH"}, {ARM_CLASS_UXTAH, "UXTAH"}, {ARM_CLASS_SXTAB16, "SXTAB16"},
-     {ARM_CLASS_UXTAB16, "UXTAB16"}, {ARM_CLASS_SXTAB, "SXTAB"}, {ARM_CLASS_UXTAB, "UXTAB"}},
-    {{ARM_CLASS_SXTH, "SXTH"}, {ARM_CLASS_UXTH, "UXTH"}, {ARM_CLASS_SXTB16, "SXTB16"},
-     {ARM_CLASS_UXTB16, "UXTB16"}, {ARM_CLASS_SXTB, "SXTB"}, {ARM_CLASS_UXTB, "UXTB"}}};
+const Row extendRows[2][6] = {{{ARM_CLASS_SXTAH, "SXTAH"},
+                               {ARM_CLASS_UXTAH, "UXTAH"},
+                               {ARM_CLASS_SXTAB16, "SXTAB16"},
+                               {ARM_CLASS_UXTAB16, "UXTAB16"},
+                               {ARM_CLASS_SXTAB, "SXTAB"},
+                               {ARM_CLASS_UXTAB, "UXTAB"}},
+                              {{ARM_CLASS_SXTH, "SXTH"},
+                               {ARM_CLASS_UXTH, "UXTH"},
+                               {ARM_CLASS_SXTB16, "SXTB16"},
+                               {ARM_CLASS_UXTB16, "UXTB16"},
+                               {ARM_CLASS_SXTB, "SXTB"},
+                               {ARM_CLASS_UXTB, "UXTB"}}};
 
 // Parallel add/subtract: prefix by hw2 bits 6-4, operation by hw1 bits 6-4 (null: unassigned).
-#define ARM_PAR(p) {p "ADD8", p "ADD16", p "ADDSUBX", nullptr, p "SUB8", p "SUB16", p "SUBADDX", nullptr}
-const char *const parallelMn[8][8] = {ARM_PAR("S"), ARM_PAR("Q"), ARM_PAR("SH"), {nullptr},
+#define ARM_PAR(p)                                                                                           \
+  { p "ADD8", p "ADD16", p "ADDSUBX", nullptr, p "SUB8", p "SUB16", p "SUBADDX", nullptr }
+const char *const parallelMn[8][8] = {ARM_PAR("S"), ARM_PAR("Q"),  ARM_PAR("SH"), {nullptr},
                                       ARM_PAR("U"), ARM_PAR("UQ"), ARM_PAR("UH"), {nullptr}};
 #undef ARM_PAR
 // First class of each prefix's run (ADD16, ADD8, ADDSUBX, SUB16, SUB8, SUBADDX) and the offset
 // of each operation in it.
-const uint16_t parallelBase[8] = {ARM_CLASS_SADD16, ARM_CLASS_QADD16, ARM_CLASS_SHADD16, 0,
+const uint16_t parallelBase[8] = {ARM_CLASS_SADD16, ARM_CLASS_QADD16,  ARM_CLASS_SHADD16, 0,
                                   ARM_CLASS_UADD16, ARM_CLASS_UQADD16, ARM_CLASS_UHADD16, 0};
 const uint8_t parallelOffset[8] = {1, 0, 2, 0, 4, 3, 5, 0};
 
@@ -66,7 +74,8 @@ Sel32 misc_select(uint32_t key) {  // 8 * hw1 bits 6-4 + hw2 bits 6-4
       return sel(ARM_CLASS_CRC32CH, ARM_FMT_QADD, THUMB_KIND_THREE_REGS, "CRC32CH");
     case 42:
       return sel(ARM_CLASS_CRC32CW, ARM_FMT_QADD, THUMB_KIND_THREE_REGS, "CRC32CW");
-    default: return none;
+    default:
+      return none;
   }
 }
 
@@ -101,7 +110,8 @@ Sel32 mul_select(uint32_t key, bool ra15) {  // 16 * hw1 bits 6-4 + hw2 bits 7-4
         return sel(ARM_CLASS_SMMUL, ARM_FMT_SMUAD, THUMB_KIND_DUAL_MUL, "SMMULR");
       case 0x70:
         return sel(ARM_CLASS_USAD8, ARM_FMT_USAD8, THUMB_KIND_MUL, "USAD8");
-      default: return none;
+      default:
+        return none;
     }
   }
   switch (key) {
@@ -139,7 +149,8 @@ Sel32 mul_select(uint32_t key, bool ra15) {  // 16 * hw1 bits 6-4 + hw2 bits 7-4
       return sel(ARM_CLASS_SMMLS, ARM_FMT_SMLAD, THUMB_KIND_DUAL_MLA, "SMMLSR");
     case 0x70:
       return sel(ARM_CLASS_USADA8, ARM_FMT_USADA8, THUMB_KIND_MLA, "USADA8");
-    default: return none;
+    default:
+      return none;
   }
 }
 
@@ -179,7 +190,8 @@ Sel32 long_mul_select(uint32_t hw1, uint32_t hw2) {
       return sel(ARM_CLASS_SMLSLD, ARM_FMT_SMLALD, THUMB_KIND_DUAL_MLAL, "SMLSLD");
     case 0x1d:
       return sel(ARM_CLASS_SMLSLD, ARM_FMT_SMLALD, THUMB_KIND_DUAL_MLAL, "SMLSLDX");
-    default: return none;
+    default:
+      return none;
   }
 }
 
@@ -203,7 +215,8 @@ Sel32 thumb_select_group13(uint32_t hw1, uint32_t hw2) {
       if (!h7) {
         uint32_t prefix = arm_field(hw2, 6, 4), op = arm_field(hw1, 6, 4);
         const char *mn = parallelMn[prefix][op];
-        if (!mn) return none;
+        if (!mn)
+          return none;
         return sel(parallelBase[prefix] + parallelOffset[op], ARM_FMT_PARALLEL, THUMB_KIND_THREE_REGS, mn);
       }
       return misc_select(8 * arm_field(hw1, 6, 4) + arm_field(hw2, 6, 4));

@@ -99,9 +99,9 @@ enum ThumbPrintKind {
   THUMB_KIND_TT = 158,
 };
 
-extern uint32_t thumbWord;     // first halfword in bits 15-0, the second (when known) in 31-16
-extern int thumbPrint;         // printing is on for this decode
-extern ArmOut *thumbOut;       // the caller's cursor
+extern uint32_t thumbWord;  // first halfword in bits 15-0, the second (when known) in 31-16
+extern int thumbPrint;      // printing is on for this decode
+extern ArmOut *thumbOut;    // the caller's cursor
 
 // Decoders: the 16-bit one handles every first halfword and hands 32-bit encodings on; both fill
 // armDecodedInst, store the print kind (-1 when unrecognised) and return the length.
@@ -130,29 +130,39 @@ void thumb_print_branch_target(uint32_t offset);
 void thumb_print_shifted_reg(ArmDecodedInst *record);
 
 inline void thumb_s(const char *text) {
-  if (thumbPrint) arm_out_str(thumbOut, text);
+  if (thumbPrint)
+    arm_out_str(thumbOut, text);
 }
 inline void thumb_reg(uint32_t n) {
-  if (thumbPrint) arm_out_str(thumbOut, thumb_reg_text(n));
+  if (thumbPrint)
+    arm_out_str(thumbOut, thumb_reg_text(n));
 }
 inline void thumb_dec(int32_t v) {
-  if (thumbPrint) arm_out_dec(thumbOut, v);
+  if (thumbPrint)
+    arm_out_dec(thumbOut, v);
 }
 inline void thumb_hex(uint32_t v) {
-  if (thumbPrint) arm_out_hex(thumbOut, v);
+  if (thumbPrint)
+    arm_out_hex(thumbOut, v);
 }
 inline void thumb_imm(uint32_t v) {
-  if (thumbPrint) arm_out_str(thumbOut, arm_imm_text(v));
+  if (thumbPrint)
+    arm_out_str(thumbOut, arm_imm_text(v));
 }
 inline void thumb_mnemonic(const char *m) {
-  if (thumbPrint) arm_out_padded(thumbOut, m, thumb_mnemonic_width());
+  if (thumbPrint)
+    arm_out_padded(thumbOut, m, thumb_mnemonic_width());
 }
 // reg(a) ", " reg(b) [", " reg(c)]: the common operand runs.
 inline void thumb_regs2(uint32_t a, uint32_t b) {
-  thumb_reg(a); thumb_s(", "); thumb_reg(b);
+  thumb_reg(a);
+  thumb_s(", ");
+  thumb_reg(b);
 }
 inline void thumb_regs3(uint32_t a, uint32_t b, uint32_t c) {
-  thumb_regs2(a, b); thumb_s(", "); thumb_reg(c);
+  thumb_regs2(a, b);
+  thumb_s(", ");
+  thumb_reg(c);
 }
 // "{R0,R4,PC}": the registers of a 16-bit list mask in ascending order.
 void thumb_print_reg_list(uint32_t mask);

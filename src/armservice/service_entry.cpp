@@ -36,10 +36,10 @@ public:
 }  // namespace
 
 extern "C" int initializeService(const char *name, uint32_t *start, uint32_t *used, uint32_t *capacity,
-                                 uint8_t **data, STPPeerReadFn read, intptr_t transport_id, uint32_t **out_start,
-                                 uint32_t **out_used, uint32_t **out_capacity, uint8_t ***out_data,
-                                 STPPeerReadFn *out_read, intptr_t *out_transport_id, STPHostDriveFn drive,
-                                 intptr_t host_id, const char *library_path) {
+                                 uint8_t **data, STPPeerReadFn read, intptr_t transport_id,
+                                 uint32_t **out_start, uint32_t **out_used, uint32_t **out_capacity,
+                                 uint8_t ***out_data, STPPeerReadFn *out_read, intptr_t *out_transport_id,
+                                 STPHostDriveFn drive, intptr_t host_id, const char *library_path) {
   EntryPointScope scope;
   if (!sharedObjectInitialized) {
     gen_error("_init not called in shared object.\n");
@@ -49,16 +49,17 @@ extern "C" int initializeService(const char *name, uint32_t *start, uint32_t *us
   gen_init_service(library_path, 0, GEN_VP_FAST);
   if (!theSharedObjectServiceTable)
     theSharedObjectServiceTable = new SharedObjectServiceTable();
-  return theSharedObjectServiceTable->addService(name, start, used, capacity, data, read, transport_id, out_start,
-                                                 out_used, out_capacity, out_data, out_read, out_transport_id,
-                                                 drive, host_id);
+  return theSharedObjectServiceTable->addService(name, start, used, capacity, data, read, transport_id,
+                                                 out_start, out_used, out_capacity, out_data, out_read,
+                                                 out_transport_id, drive, host_id);
 }
 
 // The wait for the host's announcement is bounded: a host that has not sent it would otherwise
 // keep its only thread here for ever. Each step runs the event loop, which drives the host.
 extern "C" unsigned char negotiate(int handle) {
   EntryPointScope scope;
-  STPSpecClass *group = theSharedObjectServiceTable ? theSharedObjectServiceTable->findConnection(handle) : nullptr;
+  STPSpecClass *group =
+      theSharedObjectServiceTable ? theSharedObjectServiceTable->findConnection(handle) : nullptr;
   if (!group)
     return 0;
   group->addRef();

@@ -60,7 +60,8 @@ bool CPUService_Server::StackOffsetFAdr(const ProcInfoRecord *procInfo, gadr adr
 }
 
 uint32_t CPUService_Server::SavedStateLevelOfCntx(const CntxRecord &cntx) {
-  return supportGenericSavedStates && usesGenericSavedStates ? cntx.genericSavedStateLevel : cntx.savedStateLevel;
+  return supportGenericSavedStates && usesGenericSavedStates ? cntx.genericSavedStateLevel
+                                                             : cntx.savedStateLevel;
 }
 
 bool CPUService_Server::ReturnPointerLoweredFAdr(gadr adr, bool *known) {

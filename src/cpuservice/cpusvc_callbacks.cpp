@@ -69,7 +69,8 @@ uint32_t CPUService_Server::AsmGetUnrelocatedUint8(gadr adr, uint8_t *word) {
 }
 
 uint32_t CPUService_Server::BeginOfEpilogueFromAdr(gadr adr, gadr *begin) {
-  return askDebuggerInto<gadr>(begin, invalid_address(), &CPUService_Server::send_BeginOfEpilogueFromAdr, adr);
+  return askDebuggerInto<gadr>(begin, invalid_address(), &CPUService_Server::send_BeginOfEpilogueFromAdr,
+                               adr);
 }
 
 uint32_t CPUService_Server::DoReg(uint32_t regnum, const CntxRecord &cntx, uint32_t *val) {
@@ -186,7 +187,8 @@ const char *CPUService_Server::SbFLabelAdr(gadr adr) {
 }
 
 const char *CPUService_Server::SbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly) {
-  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFNearest, adr, fText, fData, fProcOnly);
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFNearest, adr, fText, fData,
+                                   fProcOnly);
 }
 
 const char *CPUService_Server::SbFReg(gadr pc, uint32_t reg) {
@@ -228,7 +230,8 @@ uint32_t CPUService_Server::WritePc_Ind(gadr adr, uint8_t fDoItNow) {
 
 const char *CPUService_Server::uSbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly,
                                            uint32_t fNoAddr) {
-  return askDebugger<const char *>(nullptr, &CPUService_Server::send_uSbFNearest, adr, fText, fData, fProcOnly, fNoAddr);
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_uSbFNearest, adr, fText, fData,
+                                   fProcOnly, fNoAddr);
 }
 
 // ---- call-backs with rules of their own ----
@@ -257,7 +260,8 @@ void CPUService_Server::GetSpecialAdrs(SpecialAdrs &specials) {
 
 uint32_t CPUService_Server::GetReg64_Ind(uint16_t reg, gadr *val, uint32_t savedStateLevel) {
   gadr answered = invalid_address();
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetReg64_Ind, reg, savedStateLevel, answered);
+  uint32_t ret =
+      askDebugger<uint32_t>(0, &CPUService_Server::send_GetReg64_Ind, reg, savedStateLevel, answered);
   if (val)
     *val = answered;
   return ret;
@@ -294,7 +298,8 @@ void copy_block(uint32_t ret, bool ok, const ValueBlock &block, uint32_t count, 
 
 }  // namespace
 
-uint32_t CPUService_Server::AsmGetValueBlock(gadr adr, uint32_t count, uint8_t size, uint8_t fQuiet, void *buffer) {
+uint32_t CPUService_Server::AsmGetValueBlock(gadr adr, uint32_t count, uint8_t size, uint8_t fQuiet,
+                                             void *buffer) {
   ValueBlock vals;
   uint32_t ret = 0;
   send_AsmGetValueBlock(adr, count, size, fQuiet, vals, ret, m_retry, m_error);
@@ -303,7 +308,8 @@ uint32_t CPUService_Server::AsmGetValueBlock(gadr adr, uint32_t count, uint8_t s
   return ret;
 }
 
-uint32_t CPUService_Server::GetValueBlock(gadr adr, uint32_t space, uint32_t count, uint8_t size, void *buffer) {
+uint32_t CPUService_Server::GetValueBlock(gadr adr, uint32_t space, uint32_t count, uint8_t size,
+                                          void *buffer) {
   ValueBlock result;
   uint32_t ret = 0;
   send_GetValueBlock(adr, space, count, size, result, ret, m_retry, m_error);
@@ -312,7 +318,8 @@ uint32_t CPUService_Server::GetValueBlock(gadr adr, uint32_t space, uint32_t cou
   return ret;
 }
 
-uint32_t CPUService_Server::PutValueBlock(gadr adr, uint32_t space, uint32_t count, uint8_t size, const void *buffer) {
+uint32_t CPUService_Server::PutValueBlock(gadr adr, uint32_t space, uint32_t count, uint8_t size,
+                                          const void *buffer) {
   // The block is only read while the request is written; it stays the caller's.
   ValueBlock values;
   uint64_t bytes = static_cast<uint64_t>(count) * size;
@@ -326,7 +333,8 @@ uint32_t CPUService_Server::PutValueBlock(gadr adr, uint32_t space, uint32_t cou
 }
 
 const char *CPUService_Server::SbFStackOffset(gadr pc, uint8_t fFp, int16_t offset) {
-  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFStackOffset, pc, fFp, static_cast<uint16_t>(offset));
+  return askDebugger<const char *>(nullptr, &CPUService_Server::send_SbFStackOffset, pc, fFp,
+                                   static_cast<uint16_t>(offset));
 }
 
 // The cache changes only when the call went through: a failed call keeps the last good answer
@@ -410,9 +418,11 @@ bool CPUService_Server::SetVCntx(const CntxRecord &acntx) {
   return CheckTransportError();
 }
 
-uint32_t CPUService_Server::GetDnmAttributeFromName(const char *name, uint32_t scope, gadr adr, char **value) {
+uint32_t CPUService_Server::GetDnmAttributeFromName(const char *name, uint32_t scope, gadr adr,
+                                                    char **value) {
   char *answered = nullptr;
-  uint32_t ret = askDebugger<uint32_t>(0, &CPUService_Server::send_GetDnmAttributeFromName, name, scope, adr, answered);
+  uint32_t ret =
+      askDebugger<uint32_t>(0, &CPUService_Server::send_GetDnmAttributeFromName, name, scope, adr, answered);
   if (value)
     *value = answered;
   else

@@ -5,15 +5,15 @@
 namespace {
 
 // The method's answer through the current server, or the answer of a failed call without one.
-template <typename R, typename F>
-R through_current(F call) {
+template <typename R, typename F> R through_current(F call) {
   return cpusvc_currentServer ? call(*cpusvc_currentServer) : R();
 }
 
 }  // namespace
 
 uint32_t cpusvc_HasReadAccess(gadr adr, uint32_t space, uint32_t count, uint32_t cbSize, uint8_t /*unused*/) {
-  return through_current<uint32_t>([&](CPUService_Server &s) { return s.HasReadAccess(adr, space, count, cbSize); });
+  return through_current<uint32_t>(
+      [&](CPUService_Server &s) { return s.HasReadAccess(adr, space, count, cbSize); });
 }
 
 uint32_t cpusvc_SubCpuFTgAdr(gadr adr, gadr *procBegin) {
@@ -49,11 +49,13 @@ uint32_t cpusvc_GetUint8(gadr adr, uint32_t space, uint8_t *word, uint8_t /*unus
 }
 
 uint32_t cpusvc_AsmGetUnrelocatedUint32(gadr adr, uint32_t *word) {
-  return through_current<uint32_t>([&](CPUService_Server &s) { return s.AsmGetUnrelocatedUint32(adr, word); });
+  return through_current<uint32_t>(
+      [&](CPUService_Server &s) { return s.AsmGetUnrelocatedUint32(adr, word); });
 }
 
 uint32_t cpusvc_AsmGetUnrelocatedUint16(gadr adr, uint16_t *word) {
-  return through_current<uint32_t>([&](CPUService_Server &s) { return s.AsmGetUnrelocatedUint16(adr, word); });
+  return through_current<uint32_t>(
+      [&](CPUService_Server &s) { return s.AsmGetUnrelocatedUint16(adr, word); });
 }
 
 uint32_t cpusvc_AsmGetUnrelocatedUint8(gadr adr, uint8_t *word) {
@@ -96,14 +98,16 @@ uint32_t cpusvc_PutValueBlock(gadr adr, uint32_t space, uint32_t count, uint8_t 
 }
 
 const char *cpusvc_SbFRegPlusOffset(gadr pc, uint32_t reg, uint32_t offset) {
-  return through_current<const char *>([&](CPUService_Server &s) { return s.SbFRegPlusOffset(pc, reg, offset); });
+  return through_current<const char *>(
+      [&](CPUService_Server &s) { return s.SbFRegPlusOffset(pc, reg, offset); });
 }
 
 const char *cpusvc_SbFReg(gadr pc, uint32_t reg) {
   return through_current<const char *>([&](CPUService_Server &s) { return s.SbFReg(pc, reg); });
 }
 
-const char *cpusvc_uSbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly, uint32_t fNoAddr) {
+const char *cpusvc_uSbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly,
+                               uint32_t fNoAddr) {
   return through_current<const char *>(
       [&](CPUService_Server &s) { return s.uSbFNearest(adr, fText, fData, fProcOnly, fNoAddr); });
 }
@@ -118,7 +122,8 @@ const char *cpusvc_SbFRelocation(gadr pc) {
 }
 
 const char *cpusvc_SbFStackOffset(gadr pc, uint8_t fFp, int16_t offset) {
-  return through_current<const char *>([&](CPUService_Server &s) { return s.SbFStackOffset(pc, fFp, offset); });
+  return through_current<const char *>(
+      [&](CPUService_Server &s) { return s.SbFStackOffset(pc, fFp, offset); });
 }
 
 const char *cpusvc_SbFAdr(gadr adr, uint8_t /*unused*/) {

@@ -30,7 +30,8 @@ uint32_t cpusvc_GetValueBlock(gadr adr, uint32_t space, uint32_t count, uint8_t 
 uint32_t cpusvc_PutValueBlock(gadr adr, uint32_t space, uint32_t count, uint8_t size, const void *buffer);
 const char *cpusvc_SbFRegPlusOffset(gadr pc, uint32_t reg, uint32_t offset);
 const char *cpusvc_SbFReg(gadr pc, uint32_t reg);
-const char *cpusvc_uSbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly, uint32_t fNoAddr);
+const char *cpusvc_uSbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly,
+                               uint32_t fNoAddr);
 const char *cpusvc_SbFNearest(gadr adr, uint32_t fText, uint32_t fData, uint32_t fProcOnly);
 const char *cpusvc_SbFRelocation(gadr pc);
 const char *cpusvc_SbFStackOffset(gadr pc, uint8_t fFp, int16_t offset);

@@ -5,16 +5,16 @@
 
 // Makes one service group for a transport and a pair of RNs (one reference, the caller's).
 class CPUService_ServiceCreator {
- public:
+public:
   virtual STPSpecClass *create(STPTransport *transport, int localRN, int remoteRN) = 0;
   virtual ~CPUService_ServiceCreator() {}
 };
 
 class CPUService_ServiceFactory : public ServiceFactory {
- public:
+public:
   CPUService_ServiceFactory(CPUService_ServiceCreator *creator, const char *name);
   STPSpecClass *create(STPTransport *transport, int localRN, int remoteRN) override;
 
- private:
+private:
   CPUService_ServiceCreator *m_creator;
 };

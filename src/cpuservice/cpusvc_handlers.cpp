@@ -31,7 +31,8 @@ void CPUService_Server::msg_FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_
   ret = static_cast<uint32_t>(FSafeInst(adr, lowadr, hiadr, inst, dest_adr, fJumpIndirect));
 }
 
-void CPUService_Server::msg_AdjBpAdr(gadr adr, uint32_t slopToBegin, uint32_t slopToEnd, char *&errMsg, gadr &ret) {
+void CPUService_Server::msg_AdjBpAdr(gadr adr, uint32_t slopToBegin, uint32_t slopToEnd, char *&errMsg,
+                                     gadr &ret) {
   cpusvc_currentServer = this;
   ret = AdjBpAdr(adr, slopToBegin, slopToEnd, errMsg);
 }
@@ -129,35 +130,38 @@ void CPUService_Server::msg_DoRegPre(uint32_t reg, CntxRecord &cntxIn, CntxRecor
   foundIt = static_cast<uint32_t>(DoRegPre(reg, cntxIn, cntxV, adrRet));
 }
 
-void CPUService_Server::msg_DoRegPost(uint32_t reg, CntxRecord &cntxIn, CntxRecord &cntxV, uint8_t fDead, gadr &adrRet,
-                                      uint32_t &foundIt) {
+void CPUService_Server::msg_DoRegPost(uint32_t reg, CntxRecord &cntxIn, CntxRecord &cntxV, uint8_t fDead,
+                                      gadr &adrRet, uint32_t &foundIt) {
   cpusvc_currentServer = this;
   foundIt = static_cast<uint32_t>(DoRegPost(reg, cntxIn, cntxV, fDead, adrRet));
 }
 
-void CPUService_Server::msg_ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer,
-                                    uint8_t fUser1, const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert,
-                                    uint32_t &ret) {
+void CPUService_Server::msg_ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector,
+                                    uint8_t isPointer, uint8_t fUser1, const char *extraTypeInfo,
+                                    CharBuffer &values, uint8_t &doConvert, uint32_t &ret) {
   cpusvc_currentServer = this;
-  ret = static_cast<uint32_t>(ValFReg(regNum, bt, cb, isVector, isPointer, fUser1, extraTypeInfo, values, doConvert));
+  ret = static_cast<uint32_t>(
+      ValFReg(regNum, bt, cb, isVector, isPointer, fUser1, extraTypeInfo, values, doConvert));
 }
 
-void CPUService_Server::msg_ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer, uint32_t &convert) {
+void CPUService_Server::msg_ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer,
+                                               uint32_t &convert) {
   cpusvc_currentServer = this;
   convert = static_cast<uint32_t>(ConvertBeforeStore(bt, cb, isPointer));
 }
 
-void CPUService_Server::msg_StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector,
-                                     uint8_t fUser1, CharBuffer &values, uint32_t &ret) {
+void CPUService_Server::msg_StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned,
+                                     uint8_t isVector, uint8_t fUser1, CharBuffer &values, uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(StoreReg(regNum, bt, cb, isSigned, isVector, fUser1, values));
 }
 
-void CPUService_Server::msg_OffsetRegisterNumber(uint16_t regNum, uint32_t delta, uint32_t regSize, uint8_t isVec,
-                                                 uint8_t isAggregate, const char *useName, uint16_t &newReg,
-                                                 uint32_t &ret) {
+void CPUService_Server::msg_OffsetRegisterNumber(uint16_t regNum, uint32_t delta, uint32_t regSize,
+                                                 uint8_t isVec, uint8_t isAggregate, const char *useName,
+                                                 uint16_t &newReg, uint32_t &ret) {
   cpusvc_currentServer = this;
-  ret = static_cast<uint32_t>(OffsetRegisterNumber(regNum, delta, regSize, isVec, isAggregate, useName, newReg));
+  ret = static_cast<uint32_t>(
+      OffsetRegisterNumber(regNum, delta, regSize, isVec, isAggregate, useName, newReg));
 }
 
 void CPUService_Server::msg_InitAdditionalRegs(uint32_t &ret) {
@@ -170,7 +174,8 @@ void CPUService_Server::msg_InitCpu(CpuRecord &cpu, uint32_t &clearRgOffsets) {
   InitCpu(cpu, clearRgOffsets);
 }
 
-void CPUService_Server::msg_DispUnknownParams(CntxRecord &cntx, uint32_t numArgs, char *&message, uint32_t &ret) {
+void CPUService_Server::msg_DispUnknownParams(CntxRecord &cntx, uint32_t numArgs, char *&message,
+                                              uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(DispUnknownParams(cntx, numArgs, message));
 }
@@ -215,7 +220,8 @@ void CPUService_Server::msg_DelaySlotSize(gadr adr, uint32_t &ret) {
   ret = static_cast<uint32_t>(DelaySlotSize(adr));
 }
 
-void CPUService_Server::msg_FUnsafeInstToMakeProcCall(gadr adr, uint32_t inst, uint8_t isUnixserv, uint32_t &ret) {
+void CPUService_Server::msg_FUnsafeInstToMakeProcCall(gadr adr, uint32_t inst, uint8_t isUnixserv,
+                                                      uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(FUnsafeInstToMakeProcCall(adr, inst, isUnixserv));
 }
@@ -225,13 +231,14 @@ void CPUService_Server::msg_SaveState(gadr adrCall, ValueBlock &userStuff, uint3
   ret = static_cast<uint32_t>(SaveState(adrCall, userStuff));
 }
 
-void CPUService_Server::msg_RestoreState(gadr adrCall, ValueBlock &userStuff, CntxRecord &acntx, uint32_t &ret) {
+void CPUService_Server::msg_RestoreState(gadr adrCall, ValueBlock &userStuff, CntxRecord &acntx,
+                                         uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(RestoreState(adrCall, userStuff, acntx));
 }
 
-void CPUService_Server::msg_AlignmentFSe(uint32_t bt, uint32_t size, uint8_t isUnqualified, uint8_t &fNeedsInd,
-                                         uint32_t &ret) {
+void CPUService_Server::msg_AlignmentFSe(uint32_t bt, uint32_t size, uint8_t isUnqualified,
+                                         uint8_t &fNeedsInd, uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(AlignmentFSe(bt, size, isUnqualified, fNeedsInd));
 }
@@ -251,12 +258,14 @@ void CPUService_Server::msg_CheckInstBreakable(uint32_t instInfo, uint8_t &ret) 
   ret = CheckInstBreakable(instInfo) ? 1 : 0;
 }
 
-void CPUService_Server::msg_FormatRegister(uint16_t regNum, uint32_t bt, uint32_t fmt, char *&buf, uint32_t &ret) {
+void CPUService_Server::msg_FormatRegister(uint16_t regNum, uint32_t bt, uint32_t fmt, char *&buf,
+                                           uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(FormatRegister(regNum, bt, fmt, buf));
 }
 
-void CPUService_Server::msg_ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output, uint32_t &ret) {
+void CPUService_Server::msg_ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output,
+                                            uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(ConvertAssembly(input, output));
 }
@@ -266,18 +275,20 @@ void CPUService_Server::msg_GetRegisterGroup(RegisterList &registers, uint32_t &
   ret = static_cast<uint32_t>(GetRegisterGroup(registers));
 }
 
-void CPUService_Server::msg_ReEntrantFBt(uint32_t bt, uint32_t cb, ProcInfoRecord &procInfo, uint8_t &output) {
+void CPUService_Server::msg_ReEntrantFBt(uint32_t bt, uint32_t cb, ProcInfoRecord &procInfo,
+                                         uint8_t &output) {
   cpusvc_currentServer = this;
   output = ReEntrantFBt(bt, cb, procInfo) ? 1 : 0;
 }
 
-void CPUService_Server::msg_LinkageTableStubCallFromLinuxKernelModule(gadr src, gadr dest, gadr &pEventualDest,
-                                                                      uint8_t &result) {
+void CPUService_Server::msg_LinkageTableStubCallFromLinuxKernelModule(gadr src, gadr dest,
+                                                                      gadr &pEventualDest, uint8_t &result) {
   cpusvc_currentServer = this;
   result = LinkageTableStubCallFromLinuxKernelModule(src, dest, pEventualDest) ? 1 : 0;
 }
 
-void CPUService_Server::msg_GeneralStubCallRedirect(gadr src, gadr dest, gadr &pEventualDest, uint8_t &result) {
+void CPUService_Server::msg_GeneralStubCallRedirect(gadr src, gadr dest, gadr &pEventualDest,
+                                                    uint8_t &result) {
   cpusvc_currentServer = this;
   result = GeneralStubCallRedirect(src, dest, pEventualDest) ? 1 : 0;
 }
@@ -307,17 +318,20 @@ void CPUService_Server::msg_EncodeCurrentMemorySpaceIntoAddr(gadr addr, uint8_t 
   ret = EncodeCurrentMemorySpaceIntoAddr(addr, fText);
 }
 
-void CPUService_Server::msg_StructReturnValFReg(StructReturnInput &in, StructReturnOutput &out, uint32_t &ret) {
+void CPUService_Server::msg_StructReturnValFReg(StructReturnInput &in, StructReturnOutput &out,
+                                                uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(StructReturnValFReg(in, out));
 }
 
-void CPUService_Server::msg_FormatMemory(FormatMemoryInput &input, FormatMemoryOutput &output, uint32_t &ret) {
+void CPUService_Server::msg_FormatMemory(FormatMemoryInput &input, FormatMemoryOutput &output,
+                                         uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(FormatMemory(input, output));
 }
 
-void CPUService_Server::msg_GetMemoryFormats(MemoryFormatsInput &input, MemoryFormatsOutput &output, uint32_t &ret) {
+void CPUService_Server::msg_GetMemoryFormats(MemoryFormatsInput &input, MemoryFormatsOutput &output,
+                                             uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(GetMemoryFormats(input, output));
 }
@@ -332,7 +346,8 @@ void CPUService_Server::msg_ReadMemory(ReadMemoryInput &input, ReadMemoryOutput 
   ret = static_cast<uint32_t>(ReadMemory(input, output));
 }
 
-void CPUService_Server::msg_ConvertFloat(ConvertFloatInput &input, ConvertFloatOutput &output, uint32_t &ret) {
+void CPUService_Server::msg_ConvertFloat(ConvertFloatInput &input, ConvertFloatOutput &output,
+                                         uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(ConvertFloat(input, output));
 }
@@ -395,22 +410,23 @@ void CPUService_Server::msg_WritePc(gadr adr, uint8_t fDoItNow, CntxRecord &cntx
   ret = static_cast<uint32_t>(WritePc(adr, fDoItNow, cntxOut));
 }
 
-void CPUService_Server::msg_PrintInstruction(gadr adr, uint32_t inst, uint32_t opcode, char *&message, uint32_t &length,
-                                             uint8_t &fSkipCaching, uint32_t &result) {
+void CPUService_Server::msg_PrintInstruction(gadr adr, uint32_t inst, uint32_t opcode, char *&message,
+                                             uint32_t &length, uint8_t &fSkipCaching, uint32_t &result) {
   cpusvc_currentServer = this;
   cpusvc_printOpcode = opcode;
   result = static_cast<uint32_t>(PrintInstruction(adr, inst, opcode, message, length, fSkipCaching));
 }
 
-void CPUService_Server::msg_SetCpuInfo(uint32_t cpu_type, uint32_t /*id*/, uint8_t rmtExists, uint8_t isVxWorks,
-                                       uint32_t &cpuType, uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType,
-                                       uint32_t &cpuCoProcType, uint32_t &ret) {
+void CPUService_Server::msg_SetCpuInfo(uint32_t cpu_type, uint32_t /*id*/, uint8_t rmtExists,
+                                       uint8_t isVxWorks, uint32_t &cpuType, uint32_t &cpuMinorType,
+                                       uint32_t &cpuMinorSeriesType, uint32_t &cpuCoProcType, uint32_t &ret) {
   cpusvc_currentServer = this;
-  ret = static_cast<uint32_t>(
-      SetCpuInfo(cpu_type, 0, rmtExists, isVxWorks, cpuType, cpuMinorType, cpuMinorSeriesType, cpuCoProcType));
+  ret = static_cast<uint32_t>(SetCpuInfo(cpu_type, 0, rmtExists, isVxWorks, cpuType, cpuMinorType,
+                                         cpuMinorSeriesType, cpuCoProcType));
 }
 
-void CPUService_Server::msg_GetChipName(uint32_t /*id*/, char *&chipName, uint8_t &clearRgOffsets, uint32_t &ret) {
+void CPUService_Server::msg_GetChipName(uint32_t /*id*/, char *&chipName, uint8_t &clearRgOffsets,
+                                        uint32_t &ret) {
   cpusvc_currentServer = this;
   ret = static_cast<uint32_t>(GetChipName(0, chipName, clearRgOffsets));
 }
@@ -456,7 +472,8 @@ void CPUService_Server::msg_GetFPReturnInfo(ProcInfoRecord &procInfo, const char
 void CPUService_Server::msg_CallProcedure(CallProcInput &input, CallProcOutput &output, uint32_t &ret) {
   cpusvc_currentServer = this;
   if (input.fputypeSet)
-    input.usesHardwareFP = input.fputype ? fputype_is(input.fputype, "hard", "hard2") : says_hardware(UsesHardwareFP());
+    input.usesHardwareFP =
+        input.fputype ? fputype_is(input.fputype, "hard", "hard2") : says_hardware(UsesHardwareFP());
   ret = static_cast<uint32_t>(CallProcedure(input, output));
 }
 

@@ -22,13 +22,15 @@ bool CPUService_Server::Initialize(CpuRecord & /*cpu*/) { return true; }
 
 void CPUService_Server::InitCpu(CpuRecord & /*cpu*/, uint32_t & /*clearRgOffsets*/) {}
 
-int CPUService_Server::SetCpuInfo(uint32_t /*cpu_type*/, uint32_t /*id*/, uint8_t /*rmtExists*/, uint8_t /*isVxWorks*/,
-                                  uint32_t & /*cpuType*/, uint32_t & /*cpuMinorType*/,
+int CPUService_Server::SetCpuInfo(uint32_t /*cpu_type*/, uint32_t /*id*/, uint8_t /*rmtExists*/,
+                                  uint8_t /*isVxWorks*/, uint32_t & /*cpuType*/, uint32_t & /*cpuMinorType*/,
                                   uint32_t & /*cpuMinorSeriesType*/, uint32_t & /*cpuCoProcType*/) {
   return 0;
 }
 
-int CPUService_Server::GetChipName(uint32_t /*id*/, char *& /*chipName*/, uint8_t & /*clearRgOffsets*/) { return 0; }
+int CPUService_Server::GetChipName(uint32_t /*id*/, char *& /*chipName*/, uint8_t & /*clearRgOffsets*/) {
+  return 0;
+}
 
 int CPUService_Server::InitAdditionalRegs() { return 0; }
 
@@ -52,10 +54,13 @@ int CPUService_Server::SetCntx(CntxRecord & /*regcntx*/) { return 0; }
 
 int CPUService_Server::NextFrame(CntxRecord & /*regcntx*/) { return 0; }
 
-int CPUService_Server::DispUnknownParams(CntxRecord & /*cntx*/, uint32_t /*numArgs*/, char *& /*message*/) { return 0; }
+int CPUService_Server::DispUnknownParams(CntxRecord & /*cntx*/, uint32_t /*numArgs*/, char *& /*message*/) {
+  return 0;
+}
 
-int CPUService_Server::RegSaveInfoFAdr(gadr /*adr*/, uint32_t & /*RSM*/, uint32_t & /*RSO*/, uint32_t & /*FRSM*/,
-                                       uint32_t & /*FRAME_SIZE*/, RegSaveInfo & /*info*/) {
+int CPUService_Server::RegSaveInfoFAdr(gadr /*adr*/, uint32_t & /*RSM*/, uint32_t & /*RSO*/,
+                                       uint32_t & /*FRSM*/, uint32_t & /*FRAME_SIZE*/,
+                                       RegSaveInfo & /*info*/) {
   return -100;
 }
 
@@ -84,8 +89,8 @@ int CPUService_Server::IsMMUEnabled() { return -100; }
 
 int CPUService_Server::FAtCall(gadr /*adr*/) { return -100; }
 
-int CPUService_Server::FSafeInst(gadr /*adr*/, gadr /*lowadr*/, gadr /*hiadr*/, uint32_t /*inst*/, gadr & /*dest_adr*/,
-                                 uint32_t & /*fJumpIndirect*/) {
+int CPUService_Server::FSafeInst(gadr /*adr*/, gadr /*lowadr*/, gadr /*hiadr*/, uint32_t /*inst*/,
+                                 gadr & /*dest_adr*/, uint32_t & /*fJumpIndirect*/) {
   return -100;
 }
 
@@ -105,7 +110,8 @@ gadr CPUService_Server::CallAdrFReturnPc(gadr /*adr*/) { return invalid_address(
 
 gadr CPUService_Server::RetFSp(gadr /*adr*/) { return invalid_address(); }
 
-gadr CPUService_Server::AdjBpAdr(gadr /*adr*/, uint32_t /*slopToBegin*/, uint32_t /*slopToEnd*/, char *& /*errMsg*/) {
+gadr CPUService_Server::AdjBpAdr(gadr /*adr*/, uint32_t /*slopToBegin*/, uint32_t /*slopToEnd*/,
+                                 char *& /*errMsg*/) {
   return invalid_address();
 }
 
@@ -117,8 +123,9 @@ gadr CPUService_Server::AdrFEpilogue(gadr /*adr*/, gadr /*endAdr*/) { return inv
 
 gadr CPUService_Server::AdrFPrologue(gadr /*adr*/) { return invalid_address(); }
 
-int CPUService_Server::PrintInstruction(gadr /*adr*/, uint32_t /*inst*/, uint32_t /*opcode*/, char *& /*message*/,
-                                        uint32_t & /*length*/, uint8_t & /*fSkipCaching*/) {
+int CPUService_Server::PrintInstruction(gadr /*adr*/, uint32_t /*inst*/, uint32_t /*opcode*/,
+                                        char *& /*message*/, uint32_t & /*length*/,
+                                        uint8_t & /*fSkipCaching*/) {
   return 0;
 }
 
@@ -133,7 +140,9 @@ bool CPUService_Server::LinkageTableStubCallFromLinuxKernelModule(gadr /*src*/, 
   return false;
 }
 
-bool CPUService_Server::GeneralStubCallRedirect(gadr /*src*/, gadr /*dest*/, gadr & /*pEventualDest*/) { return false; }
+bool CPUService_Server::GeneralStubCallRedirect(gadr /*src*/, gadr /*dest*/, gadr & /*pEventualDest*/) {
+  return false;
+}
 
 int CPUService_Server::DisabledInstructions(gadr /*currentInstAdr*/, InstList & /*insts*/) { return -100; }
 
@@ -147,16 +156,18 @@ int CPUService_Server::ReadOnlyReg(uint16_t /*regnum*/, uint32_t /*os_type*/) { 
 
 int CPUService_Server::GetStaticLinkRegister(uint32_t /*cpuCoProcType*/, char *& /*regName*/) { return 0; }
 
-int CPUService_Server::DoRegChipSpecific(DoRegChipSpecificInput & /*input*/, DoRegChipSpecificOutput & /*output*/) {
+int CPUService_Server::DoRegChipSpecific(DoRegChipSpecificInput & /*input*/,
+                                         DoRegChipSpecificOutput & /*output*/) {
   return -100;
 }
 
-int CPUService_Server::DoRegPre(uint32_t /*reg*/, CntxRecord & /*cntxIn*/, CntxRecord & /*cntxV*/, gadr & /*adrRet*/) {
+int CPUService_Server::DoRegPre(uint32_t /*reg*/, CntxRecord & /*cntxIn*/, CntxRecord & /*cntxV*/,
+                                gadr & /*adrRet*/) {
   return -100;
 }
 
-int CPUService_Server::DoRegPost(uint32_t /*reg*/, CntxRecord & /*cntxIn*/, CntxRecord & /*cntxV*/, uint8_t /*fDead*/,
-                                 gadr & /*adrRet*/) {
+int CPUService_Server::DoRegPost(uint32_t /*reg*/, CntxRecord & /*cntxIn*/, CntxRecord & /*cntxV*/,
+                                 uint8_t /*fDead*/, gadr & /*adrRet*/) {
   return -100;
 }
 
@@ -166,7 +177,9 @@ int CPUService_Server::ValFReg(uint16_t /*regNum*/, uint32_t /*bt*/, uint32_t /*
   return -100;
 }
 
-int CPUService_Server::ConvertBeforeStore(uint32_t /*bt*/, uint32_t /*cb*/, uint8_t /*isPointer*/) { return -100; }
+int CPUService_Server::ConvertBeforeStore(uint32_t /*bt*/, uint32_t /*cb*/, uint8_t /*isPointer*/) {
+  return -100;
+}
 
 int CPUService_Server::StoreReg(uint16_t /*regNum*/, uint32_t /*bt*/, uint32_t /*cb*/, uint8_t /*isSigned*/,
                                 uint8_t /*isVector*/, uint8_t /*fUser1*/, CharBuffer & /*values*/) {
@@ -182,12 +195,13 @@ int CPUService_Server::ReadPc(CntxRecord & /*retcntx*/) { return 0; }
 int CPUService_Server::WritePc(gadr /*adr*/, uint8_t /*fDoItNow*/, CntxRecord & /*cntxOut*/) { return 0; }
 
 int CPUService_Server::OffsetRegisterNumber(uint16_t /*regNum*/, uint32_t /*delta*/, uint32_t /*regSize*/,
-                                            uint8_t /*isVec*/, uint8_t /*isAggregate*/, const char * /*useName*/,
-                                            uint16_t & /*newReg*/) {
+                                            uint8_t /*isVec*/, uint8_t /*isAggregate*/,
+                                            const char * /*useName*/, uint16_t & /*newReg*/) {
   return 0;
 }
 
-int CPUService_Server::FormatRegister(uint16_t /*regNum*/, uint32_t /*bt*/, uint32_t /*fmt*/, char *& /*buf*/) {
+int CPUService_Server::FormatRegister(uint16_t /*regNum*/, uint32_t /*bt*/, uint32_t /*fmt*/,
+                                      char *& /*buf*/) {
   return 0;
 }
 
@@ -206,22 +220,28 @@ int CPUService_Server::GetStructReturnRegs(ProcInfoRecord & /*procInfo*/, const 
 
 int CPUService_Server::GetRegularReturnReg(uint8_t /*isPointer*/, char *& /*name*/) { return 0; }
 
-int CPUService_Server::StructReturnValFReg(StructReturnInput & /*in*/, StructReturnOutput & /*out*/) { return -100; }
+int CPUService_Server::StructReturnValFReg(StructReturnInput & /*in*/, StructReturnOutput & /*out*/) {
+  return -100;
+}
 
 int CPUService_Server::GetRegisterGroup(RegisterList & /*registers*/) { return 0; }
 
-int CPUService_Server::GetFPReturnInfo(ProcInfoRecord & /*procInfo*/, const char * /*fputype*/, uint32_t /*bt*/,
-                                       FPReturnInfoOutput & /*output*/) {
+int CPUService_Server::GetFPReturnInfo(ProcInfoRecord & /*procInfo*/, const char * /*fputype*/,
+                                       uint32_t /*bt*/, FPReturnInfoOutput & /*output*/) {
   return 0;
 }
 
-int CPUService_Server::ConvertFloat(ConvertFloatInput & /*input*/, ConvertFloatOutput & /*output*/) { return 0; }
+int CPUService_Server::ConvertFloat(ConvertFloatInput & /*input*/, ConvertFloatOutput & /*output*/) {
+  return 0;
+}
 
 int CPUService_Server::CallProcedure(CallProcInput & /*input*/, CallProcOutput & /*output*/) { return 0; }
 
 int CPUService_Server::SaveState(gadr /*adrCall*/, ValueBlock & /*userStuff*/) { return 0; }
 
-int CPUService_Server::RestoreState(gadr /*adrCall*/, ValueBlock & /*userStuff*/, CntxRecord & /*acntx*/) { return 0; }
+int CPUService_Server::RestoreState(gadr /*adrCall*/, ValueBlock & /*userStuff*/, CntxRecord & /*acntx*/) {
+  return 0;
+}
 
 int CPUService_Server::SavePcFp() { return 0; }
 
@@ -233,14 +253,20 @@ int CPUService_Server::FUnsafeInstToMakeProcCall(gadr /*adr*/, uint32_t /*inst*/
 
 int CPUService_Server::RegNotSavedAcrossCLPC(uint16_t /*regnum*/) { return -100; }
 
-bool CPUService_Server::ReEntrantFBt(uint32_t /*bt*/, uint32_t /*cb*/, ProcInfoRecord & /*procInfo*/) { return false; }
+bool CPUService_Server::ReEntrantFBt(uint32_t /*bt*/, uint32_t /*cb*/, ProcInfoRecord & /*procInfo*/) {
+  return false;
+}
 
 int CPUService_Server::ReadBlock(ReadBlockInput & /*input*/, ReadBlockOutput & /*output*/) { return 0; }
 
 int CPUService_Server::ReadMemory(ReadMemoryInput & /*input*/, ReadMemoryOutput & /*output*/) { return 0; }
 
-int CPUService_Server::FormatMemory(FormatMemoryInput & /*input*/, FormatMemoryOutput & /*output*/) { return 0; }
+int CPUService_Server::FormatMemory(FormatMemoryInput & /*input*/, FormatMemoryOutput & /*output*/) {
+  return 0;
+}
 
-int CPUService_Server::GetMemoryFormats(MemoryFormatsInput & /*input*/, MemoryFormatsOutput & /*output*/) { return 0; }
+int CPUService_Server::GetMemoryFormats(MemoryFormatsInput & /*input*/, MemoryFormatsOutput & /*output*/) {
+  return 0;
+}
 
 int CPUService_Server::InstSizeFAdr(gadr /*adr*/) { return 0; }

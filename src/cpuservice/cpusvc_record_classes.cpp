@@ -22,7 +22,9 @@ ProcInfoRecord::ProcInfoRecord() { set_invalid({&procAdr, &procEndAdr, &procRomD
 
 StackOffsetEntry::StackOffsetEntry() { gadr_set_invalid(&procOffset); }
 
-SpecialAdrs::SpecialAdrs() { set_invalid({&adrStartLow, &adrStartHigh, &adrBreak, &adrBreak2, &adrCall, &adrCall2}); }
+SpecialAdrs::SpecialAdrs() {
+  set_invalid({&adrStartLow, &adrStartHigh, &adrBreak, &adrBreak2, &adrCall, &adrCall2});
+}
 
 SectionInfoRecord::SectionInfoRecord() { set_invalid({&begin, &end, &offset}); }
 

@@ -15,9 +15,9 @@
 
 // The 64-bit field when it is nonzero, else the 32-bit one widened (sign- or zero-extended as
 // the name says).
-int64_t RSO64(const ProcInfoRecord &record);                // RSO sign-extended
-uint64_t frameSize64(const ProcInfoRecord &record);         // frameSize zero-extended
-int64_t frameSize64Signed(const ProcInfoRecord &record);    // frameSize sign-extended
-int64_t byteSize64(const VarTypeInfo &info);                // byteSize sign-extended
-int64_t RSO64(const DoRegChipSpecificInput &input);         // RSO sign-extended
-uint64_t FRAME_SIZE64(const DoRegChipSpecificInput &input); // FRAME_SIZE zero-extended
+int64_t RSO64(const ProcInfoRecord &record);                 // RSO sign-extended
+uint64_t frameSize64(const ProcInfoRecord &record);          // frameSize zero-extended
+int64_t frameSize64Signed(const ProcInfoRecord &record);     // frameSize sign-extended
+int64_t byteSize64(const VarTypeInfo &info);                 // byteSize sign-extended
+int64_t RSO64(const DoRegChipSpecificInput &input);          // RSO sign-extended
+uint64_t FRAME_SIZE64(const DoRegChipSpecificInput &input);  // FRAME_SIZE zero-extended

@@ -30,13 +30,13 @@ const char *parseHexAdr64(gadr *address, const char *text, char separator);
 
 // Sets the debugger's quiet memory access for its lifetime and restores the previous setting.
 class QuietAccessGuard {
- public:
+public:
   QuietAccessGuard(CPUService_Server *server, uint8_t quiet);
   ~QuietAccessGuard();
   QuietAccessGuard(const QuietAccessGuard &) = delete;
   QuietAccessGuard &operator=(const QuietAccessGuard &) = delete;
 
- private:
+private:
   CPUService_Server *m_server;
   bool m_previous = false;
 };
@@ -137,7 +137,7 @@ constexpr int CPUSVC_RETRY_LIMIT_MS = 10000;
 constexpr int CPUSVC_RETRY_POLL_MS = 500;
 
 class CPUService_Server : public CPUService_server_Impl {
- public:
+public:
   // Attaches to the transport under the RNs, creates the retry handler and the error record and
   // becomes the current server.
   CPUService_Server(STPTransport *transport, int localRN, int remoteRN);
@@ -161,8 +161,8 @@ class CPUService_Server : public CPUService_server_Impl {
   void msg_RetFSp(gadr adr, gadr &result) override;
   void msg_PrintInstruction(gadr adr, uint32_t inst, uint32_t opcode, char *&message, uint32_t &length,
                             uint8_t &fSkipCaching, uint32_t &result) override;
-  void msg_FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr, uint32_t &fJumpIndirect,
-                     uint32_t &ret) override;
+  void msg_FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr,
+                     uint32_t &fJumpIndirect, uint32_t &ret) override;
   void msg_AdjBpAdr(gadr adr, uint32_t slopToBegin, uint32_t slopToEnd, char *&errMsg, gadr &ret) override;
   void msg_AdrFStackFix(gadr adr, gadr &ret) override;
   void msg_AdrFStackLie(gadr adr, gadr &ret) override;
@@ -174,8 +174,8 @@ class CPUService_Server : public CPUService_server_Impl {
   void msg_FPrologueCall(gadr adr, uint8_t &ret) override;
   void msg_CallAdrFReturnPc(gadr adr, gadr &ret) override;
   void msg_InstLenFAdr(gadr adr, uint32_t &ret) override;
-  void msg_RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE, uint32_t &ret,
-                           RegSaveInfo &info) override;
+  void msg_RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, uint32_t &FRSM, uint32_t &FRAME_SIZE,
+                           uint32_t &ret, RegSaveInfo &info) override;
   void msg_GetStaticLinkRegister(uint32_t cpuCoProcType, char *&regName, uint32_t &ret) override;
   void msg_RegisterPreserved(uint16_t regnum, uint32_t &ret) override;
   void msg_ReadOnlyReg(uint16_t regnum, uint32_t os_type, uint32_t &ret) override;
@@ -183,20 +183,23 @@ class CPUService_Server : public CPUService_server_Impl {
   void msg_GetStructReturnRegs(ProcInfoRecord &procInfo, const char *extraTypeInfo, RegisterList &registers,
                                uint32_t &maxSize, uint32_t &ret) override;
   void msg_GetRegularReturnReg(uint8_t isPointer, char *&name, uint32_t &ret) override;
-  void msg_GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt, FPReturnInfoOutput &output,
-                           uint32_t &ret) override;
+  void msg_GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt,
+                           FPReturnInfoOutput &output, uint32_t &ret) override;
   void msg_DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output,
                              uint32_t &foundReg) override;
-  void msg_DoRegPre(uint32_t reg, CntxRecord &cntxIn, CntxRecord &cntxV, gadr &adrRet, uint32_t &foundIt) override;
+  void msg_DoRegPre(uint32_t reg, CntxRecord &cntxIn, CntxRecord &cntxV, gadr &adrRet,
+                    uint32_t &foundIt) override;
   void msg_DoRegPost(uint32_t reg, CntxRecord &cntxIn, CntxRecord &cntxV, uint8_t fDead, gadr &adrRet,
                      uint32_t &foundIt) override;
-  void msg_ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer, uint8_t fUser1,
-                   const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert, uint32_t &ret) override;
+  void msg_ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer,
+                   uint8_t fUser1, const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert,
+                   uint32_t &ret) override;
   void msg_ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer, uint32_t &convert) override;
-  void msg_StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector, uint8_t fUser1,
-                    CharBuffer &values, uint32_t &ret) override;
-  void msg_OffsetRegisterNumber(uint16_t regNum, uint32_t delta, uint32_t regSize, uint8_t isVec, uint8_t isAggregate,
-                                const char *useName, uint16_t &newReg, uint32_t &ret) override;
+  void msg_StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector,
+                    uint8_t fUser1, CharBuffer &values, uint32_t &ret) override;
+  void msg_OffsetRegisterNumber(uint16_t regNum, uint32_t delta, uint32_t regSize, uint8_t isVec,
+                                uint8_t isAggregate, const char *useName, uint16_t &newReg,
+                                uint32_t &ret) override;
   void msg_SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExists, uint8_t isVxWorks, uint32_t &cpuType,
                       uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType, uint32_t &cpuCoProcType,
                       uint32_t &ret) override;
@@ -216,16 +219,19 @@ class CPUService_Server : public CPUService_server_Impl {
   void msg_DelaySlotSize(gadr adr, uint32_t &ret) override;
   void msg_ReadPc(CntxRecord &current, CntxRecord &retcntx, uint32_t &ret) override;
   void msg_FUnsafeInstToMakeProcCall(gadr adr, uint32_t inst, uint8_t isUnixserv, uint32_t &ret) override;
-  void msg_WritePc(gadr adr, uint8_t fDoItNow, CntxRecord &cntxIn, CntxRecord &cntxOut, uint32_t &ret) override;
+  void msg_WritePc(gadr adr, uint8_t fDoItNow, CntxRecord &cntxIn, CntxRecord &cntxOut,
+                   uint32_t &ret) override;
   void msg_SaveState(gadr adrCall, ValueBlock &userStuff, uint32_t &ret) override;
   void msg_RestoreState(gadr adrCall, ValueBlock &userStuff, CntxRecord &acntx, uint32_t &ret) override;
   void msg_CallProcedure(CallProcInput &input, CallProcOutput &output, uint32_t &ret) override;
-  void msg_AlignmentFSe(uint32_t bt, uint32_t size, uint8_t isUnqualified, uint8_t &fNeedsInd, uint32_t &ret) override;
+  void msg_AlignmentFSe(uint32_t bt, uint32_t size, uint8_t isUnqualified, uint8_t &fNeedsInd,
+                        uint32_t &ret) override;
   void msg_InitializeInstInfo() override;
   void msg_ProcessInstInfo(const char *inst, gadr adr, uint32_t &ret) override;
   void msg_CheckInstBreakable(uint32_t instInfo, uint8_t &ret) override;
   void msg_FormatRegister(uint16_t regNum, uint32_t bt, uint32_t fmt, char *&buf, uint32_t &ret) override;
-  void msg_ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output, uint32_t &ret) override;
+  void msg_ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output,
+                           uint32_t &ret) override;
   void msg_GetRegisterGroup(RegisterList &registers, uint32_t &ret) override;
   void msg_ReEntrantFBt(uint32_t bt, uint32_t cb, ProcInfoRecord &procInfo, uint8_t &output) override;
   void msg_LinkageTableStubCallFromLinuxKernelModule(gadr src, gadr dest, gadr &pEventualDest,
@@ -251,8 +257,9 @@ class CPUService_Server : public CPUService_server_Impl {
   // ---- CPU hooks ----
   virtual bool Initialize(CpuRecord &cpu);
   virtual void InitCpu(CpuRecord &cpu, uint32_t &clearRgOffsets);
-  virtual int SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExists, uint8_t isVxWorks, uint32_t &cpuType,
-                         uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType, uint32_t &cpuCoProcType);
+  virtual int SetCpuInfo(uint32_t cpu_type, uint32_t id, uint8_t rmtExists, uint8_t isVxWorks,
+                         uint32_t &cpuType, uint32_t &cpuMinorType, uint32_t &cpuMinorSeriesType,
+                         uint32_t &cpuCoProcType);
   virtual int GetChipName(uint32_t id, char *&chipName, uint8_t &clearRgOffsets);
   virtual int InitAdditionalRegs();
   virtual void AddCpuServiceAttrs(AttrList &reply);
@@ -280,7 +287,8 @@ class CPUService_Server : public CPUService_server_Impl {
   virtual gadr EncodeCurrentMemorySpaceIntoAddr(gadr addr, uint8_t fText);
   virtual int IsMMUEnabled();
   virtual int FAtCall(gadr adr);
-  virtual int FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr, uint32_t &fJumpIndirect);
+  virtual int FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr,
+                        uint32_t &fJumpIndirect);
   virtual int FKeepStepping(gadr adr);
   virtual void InitializeInstInfo();
   virtual int ProcessInstInfo(const char *inst, gadr adr);
@@ -308,11 +316,11 @@ class CPUService_Server : public CPUService_server_Impl {
   virtual int DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output);
   virtual int DoRegPre(uint32_t reg, CntxRecord &cntxIn, CntxRecord &cntxV, gadr &adrRet);
   virtual int DoRegPost(uint32_t reg, CntxRecord &cntxIn, CntxRecord &cntxV, uint8_t fDead, gadr &adrRet);
-  virtual int ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer, uint8_t fUser1,
-                      const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert);
+  virtual int ValFReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isVector, uint8_t isPointer,
+                      uint8_t fUser1, const char *extraTypeInfo, CharBuffer &values, uint8_t &doConvert);
   virtual int ConvertBeforeStore(uint32_t bt, uint32_t cb, uint8_t isPointer);
-  virtual int StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector, uint8_t fUser1,
-                       CharBuffer &values);
+  virtual int StoreReg(uint16_t regNum, uint32_t bt, uint32_t cb, uint8_t isSigned, uint8_t isVector,
+                       uint8_t fUser1, CharBuffer &values);
   virtual int PutReg(uint16_t reg, uint32_t val);
   virtual int GetReg(uint16_t reg, uint32_t &val);
   virtual int ReadPc(CntxRecord &retcntx);
@@ -324,12 +332,13 @@ class CPUService_Server : public CPUService_server_Impl {
   virtual long double DoubleFReal96(Real96Record &real);
   virtual Real96Record Real96FDouble(double dbl);
   virtual bool ConvertReal96(uint32_t ch);
-  virtual int GetStructReturnRegs(ProcInfoRecord &procInfo, const char *extraTypeInfo, RegisterList &registers,
-                                  uint32_t &maxSize);
+  virtual int GetStructReturnRegs(ProcInfoRecord &procInfo, const char *extraTypeInfo,
+                                  RegisterList &registers, uint32_t &maxSize);
   virtual int GetRegularReturnReg(uint8_t isPointer, char *&name);
   virtual int StructReturnValFReg(StructReturnInput &in, StructReturnOutput &out);
   virtual int GetRegisterGroup(RegisterList &registers);
-  virtual int GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt, FPReturnInfoOutput &output);
+  virtual int GetFPReturnInfo(ProcInfoRecord &procInfo, const char *fputype, uint32_t bt,
+                              FPReturnInfoOutput &output);
   virtual int ConvertFloat(ConvertFloatInput &input, ConvertFloatOutput &output);
   virtual int CallProcedure(CallProcInput &input, CallProcOutput &output);
   virtual int SaveState(gadr adrCall, ValueBlock &userStuff);
@@ -480,7 +489,7 @@ class CPUService_Server : public CPUService_server_Impl {
   uint32_t AsmModeValue(int index) const;
   void ClearAsmModes();
 
- private:
+private:
   struct AsmModeEntry {
     uint32_t value = 0;
     char *c_name = nullptr;  // null: the entry is not in use

@@ -22,7 +22,7 @@ constexpr size_t NONOLAN_ASSEMBLER_OUTPUT_KEPT = 64 * 1024;
 char *quotePathIfNeeded(const char *path);
 
 class NonOLANService_Server : public virtual CPUService_Server {
- public:
+public:
   NonOLANService_Server(STPTransport *transport, int localRN, int remoteRN);
   ~NonOLANService_Server() override;
   void onConnectionDown() override;
@@ -31,14 +31,14 @@ class NonOLANService_Server : public virtual CPUService_Server {
   CPUService_Server *server() { return this; }
 
   // The nine hooks, in slot order.
-  int FAtCall(gadr adr) override;                  // -100
+  int FAtCall(gadr adr) override;  // -100
   int FSafeInst(gadr adr, gadr lowadr, gadr hiadr, uint32_t inst, gadr &dest_adr,
                 uint32_t &fJumpIndirect) override;  // -100
-  int NextFrame(CntxRecord &regcntx) override;     // -100 (the generic service answers 0)
+  int NextFrame(CntxRecord &regcntx) override;      // -100 (the generic service answers 0)
   int DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChipSpecificOutput &output) override;  // -100
   void DisassembleOpcode(DisassembleInput &input, DisassembleOutput &output) override;  // actualLength -100
   int PrintInstruction(gadr adr, uint32_t inst, uint32_t opcode, char *&message, uint32_t &length,
-                       uint8_t &fSkipCaching) override;  // 0
+                       uint8_t &fSkipCaching) override;                             // 0
   int GetChipName(uint32_t id, char *&chipName, uint8_t &clearRgOffsets) override;  // 0: no chip name
   void InitCpu(CpuRecord &cpu, uint32_t &clearRgOffsets) override;                  // nothing
   int ConvertAssembly(ConvertAssemblyInput &input, ConvertAssemblyOutput &output) override;

@@ -25,7 +25,7 @@ typedef bool (*candidate_test)(const char *path, int mode);
 
 // Collects the directories of one search in order and tests each joined with the name.
 class Search {
- public:
+public:
   Search(const char *name, int mode, candidate_test test) : name_(name), mode_(mode), test_(test) {}
   ~Search() { gen_free_fn(found_); }
 
@@ -58,7 +58,7 @@ class Search {
     return found;
   }
 
- private:
+private:
   const char *name_;
   int mode_;
   candidate_test test_;
@@ -100,7 +100,8 @@ char *gen_find_in_configdirs(const int *types, bool no_user, const char *name, i
   return search.take();
 }
 
-char *gen_find_config_file(const int *types, const char *extra_dir, bool no_user, const char *name, int mode) {
+char *gen_find_config_file(const int *types, const char *extra_dir, bool no_user, const char *name,
+                           int mode) {
   char *answer = nullptr;
   if (!name || absolute_answer(name, mode, &answer))
     return answer;

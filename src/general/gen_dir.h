@@ -9,14 +9,14 @@
 // A directory iterator. The caller owns the record (usually on its stack); gen_dir_open fills it and
 // gen_dir_close releases what it holds. A record that was never opened, or was closed, yields nothing.
 struct gen_dir_iter {
-  char *dir = nullptr;        // copy of the directory path
-  void *handle = nullptr;     // open directory stream (DIR *), null when closed
-  bool started = false;       // the stream was opened (or failed to open)
-  bool finished = false;      // the end was reached
-  const char *name = nullptr; // current entry name, valid until the next step
-  char *path = nullptr;       // dir joined with name, owned by the iterator
-  bool is_dir = false;        // the current entry is a directory (never true for a link)
-  bool is_link = false;       // the current entry is a symbolic link
+  char *dir = nullptr;         // copy of the directory path
+  void *handle = nullptr;      // open directory stream (DIR *), null when closed
+  bool started = false;        // the stream was opened (or failed to open)
+  bool finished = false;       // the end was reached
+  const char *name = nullptr;  // current entry name, valid until the next step
+  char *path = nullptr;        // dir joined with name, owned by the iterator
+  bool is_dir = false;         // the current entry is a directory (never true for a link)
+  bool is_link = false;        // the current entry is a symbolic link
   // Filters of gen_dir_next.
   bool skip_files = false;
   char *extension = nullptr;  // files must have this extension (caseless); null for any

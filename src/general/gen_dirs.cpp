@@ -40,7 +40,6 @@ bool raw_host_known = false;
 char qualified_host[1024];
 bool qualified_host_known = false;
 
-
 void copy_bounded(char *dest, const char *source, size_t max) {
   size_t n = strnlen(source, max);
   memcpy(dest, source, n);
@@ -244,7 +243,8 @@ char *gen_path_expand(const char *directory, const char *path) {
 char *gen_fullpath(const char *path) {
   if (!path || !*path)
     return gen_strdup(path);
-  char *full = (gen_is_path_sep(path[0]) || path[1] == ':') ? normalized_copy(path) : gen_path_join(gen_getcwd(), path);
+  char *full = (gen_is_path_sep(path[0]) || path[1] == ':') ? normalized_copy(path)
+                                                            : gen_path_join(gen_getcwd(), path);
   if (strlen(full) > 1023) {
     gen_free_fn(full);
     return gen_strdup(path);
@@ -255,8 +255,8 @@ char *gen_fullpath(const char *path) {
 bool gen_is_root_path(const char *path, int length) {
   if (!path || length < 2)
     return false;
-  if ((length == 2 || length == 3) && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
-      path[1] == ':')
+  if ((length == 2 || length == 3) &&
+      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) && path[1] == ':')
     return true;
   if (!gen_is_path_sep(path[0]) || !gen_is_path_sep(path[1]))
     return false;

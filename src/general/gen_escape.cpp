@@ -16,14 +16,22 @@ bool is_octal(char c) { return c >= '0' && c <= '7'; }
 // The escape letter for a control character under C escapes, or 0.
 char c_escape_letter(unsigned char c) {
   switch (c) {
-    case '\n': return 'n';
-    case '\r': return 'r';
-    case '\t': return 't';
-    case '\a': return 'a';
-    case '\b': return 'b';
-    case '\v': return 'v';
-    case '\f': return 'f';
-    default: return 0;
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    case '\a':
+      return 'a';
+    case '\b':
+      return 'b';
+    case '\v':
+      return 'v';
+    case '\f':
+      return 'f';
+    default:
+      return 0;
   }
 }
 
@@ -45,13 +53,34 @@ char gen_unescape_char(const char **position) {
     case '\0':
       *position = p;
       return '\0';
-    case 'b': value = 8; ++p; break;
-    case 'f': value = 12; ++p; break;
-    case 'n': value = 10; ++p; break;
-    case 'r': value = 13; ++p; break;
-    case 't': value = 9; ++p; break;
-    case 'v': value = 11; ++p; break;
-    case 'a': value = 7; ++p; break;
+    case 'b':
+      value = 8;
+      ++p;
+      break;
+    case 'f':
+      value = 12;
+      ++p;
+      break;
+    case 'n':
+      value = 10;
+      ++p;
+      break;
+    case 'r':
+      value = 13;
+      ++p;
+      break;
+    case 't':
+      value = 9;
+      ++p;
+      break;
+    case 'v':
+      value = 11;
+      ++p;
+      break;
+    case 'a':
+      value = 7;
+      ++p;
+      break;
     case 'x': {
       ++p;
       value = 0;
@@ -161,9 +190,7 @@ char *gen_unquote(const char *text) {
 char *gen_unquote_single(const char *text) { return gen_unquote_with(text, '\'', true); }
 char *gen_unquote_double(const char *text) { return gen_unquote_with(text, '"', true); }
 
-bool gen_has_blank_or_quote(const char *text) {
-  return text && (strchr(text, ' ') || strchr(text, '"'));
-}
+bool gen_has_blank_or_quote(const char *text) { return text && (strchr(text, ' ') || strchr(text, '"')); }
 
 static bool shell_plain_char(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))

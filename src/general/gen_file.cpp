@@ -64,7 +64,9 @@ bool gen_copy_descriptor(int in, int out) {
 int gen_creat(const char *path, int mode) { return gen_vp_creat(path, mode); }
 int gen_open(const char *path, int flags, int mode) { return gen_vp_open(path, flags, mode); }
 FILE *gen_fopen(const char *path, const char *mode) { return gen_vp_fopen(path, mode); }
-FILE *gen_freopen(const char *path, const char *mode, FILE *stream) { return gen_vp_freopen(path, mode, stream); }
+FILE *gen_freopen(const char *path, const char *mode, FILE *stream) {
+  return gen_vp_freopen(path, mode, stream);
+}
 int gen_creat_plain(const char *path, int mode) { return gen_creat_raw(path, mode); }
 int gen_open_plain(const char *path, int flags, int mode) { return gen_open_raw(path, flags, mode); }
 FILE *gen_fopen_plain(const char *path, const char *mode) { return gen_fopen_raw(path, mode); }
@@ -163,7 +165,8 @@ size_t gen_mmap_granularity(void) {
   return granularity;
 }
 
-void *gen_mmap_handle(int fd, size_t length, int64_t offset, bool read_only, bool copy_on_write, gen_mmap **out) {
+void *gen_mmap_handle(int fd, size_t length, int64_t offset, bool read_only, bool copy_on_write,
+                      gen_mmap **out) {
   if (out)
     *out = nullptr;
   if (!out || offset < 0) {
@@ -259,7 +262,8 @@ int gen_copy_file_ex(const char *from, const char *to, bool force) {
   // Creating the target truncates it: a copy onto the source itself would lose the data.
   if (char *target = V_vpath_name(to, V_INTENT_CREATE)) {
     struct stat existing;
-    bool same = stat(target, &existing) == 0 && existing.st_dev == source.st_dev && existing.st_ino == source.st_ino;
+    bool same =
+        stat(target, &existing) == 0 && existing.st_dev == source.st_dev && existing.st_ino == source.st_ino;
     gen_free_fn(target);
     if (same) {
       close(in);

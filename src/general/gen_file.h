@@ -14,20 +14,20 @@
 
 // Status record with 64-bit sizes and times.
 struct gen_stat_rec {
-  uint64_t dev;           // device number
-  uint32_t mode;          // file type and permission bits
-  uint32_t nlink;         // link count
-  uint32_t uid;           // owner id
-  uint32_t gid;           // group id
-  uint64_t rdev;          // device number of a device file
-  uint32_t size;          // low 32 bits of the size
-  uint8_t reserved1[8];   // zero
-  int64_t atime;          // last access, seconds since 1970
-  int64_t mtime;          // last modification, seconds since 1970
-  int64_t ctime;          // status change, seconds since 1970
-  uint64_t ino;           // file number
-  int64_t size64;         // full size in bytes
-  uint8_t reserved2[8];   // zero
+  uint64_t dev;          // device number
+  uint32_t mode;         // file type and permission bits
+  uint32_t nlink;        // link count
+  uint32_t uid;          // owner id
+  uint32_t gid;          // group id
+  uint64_t rdev;         // device number of a device file
+  uint32_t size;         // low 32 bits of the size
+  uint8_t reserved1[8];  // zero
+  int64_t atime;         // last access, seconds since 1970
+  int64_t mtime;         // last modification, seconds since 1970
+  int64_t ctime;         // status change, seconds since 1970
+  uint64_t ino;          // file number
+  int64_t size64;        // full size in bytes
+  uint8_t reserved2[8];  // zero
 };
 
 // ---- Open and create: -1 or null on failure, with errno set ----
@@ -73,7 +73,8 @@ size_t gen_mmap_granularity(void);
 // gets a new record for gen_munmap. A writable shared mapping that reaches past the end of the file
 // extends the file; a read-only one that would reach past it fails (EINVAL). Null (and *out null) on
 // any failure.
-void *gen_mmap_handle(int fd, size_t length, int64_t offset, bool read_only, bool copy_on_write, gen_mmap **out);
+void *gen_mmap_handle(int fd, size_t length, int64_t offset, bool read_only, bool copy_on_write,
+                      gen_mmap **out);
 // Opens path through the view paths (read-only or read-write), maps it and closes the descriptor.
 void *gen_mmap_file(const char *path, size_t length, int64_t offset, bool read_only, bool copy_on_write,
                     gen_mmap **out);

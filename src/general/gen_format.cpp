@@ -26,43 +26,43 @@ enum Length {
 
 int64_t read_signed(va_list *args, Length length) {
   switch (length) {
-  case LEN_HH:
-    return static_cast<signed char>(va_arg(*args, int));
-  case LEN_H:
-    return static_cast<short>(va_arg(*args, int));
-  case LEN_LONG:
-    return va_arg(*args, long);
-  case LEN_LL:
-    return va_arg(*args, long long);
-  case LEN_INTMAX:
-    return va_arg(*args, intmax_t);
-  case LEN_SIZE:
-    return static_cast<int64_t>(va_arg(*args, size_t));
-  case LEN_PTRDIFF:
-    return va_arg(*args, ptrdiff_t);
-  default:
-    return va_arg(*args, int);
+    case LEN_HH:
+      return static_cast<signed char>(va_arg(*args, int));
+    case LEN_H:
+      return static_cast<short>(va_arg(*args, int));
+    case LEN_LONG:
+      return va_arg(*args, long);
+    case LEN_LL:
+      return va_arg(*args, long long);
+    case LEN_INTMAX:
+      return va_arg(*args, intmax_t);
+    case LEN_SIZE:
+      return static_cast<int64_t>(va_arg(*args, size_t));
+    case LEN_PTRDIFF:
+      return va_arg(*args, ptrdiff_t);
+    default:
+      return va_arg(*args, int);
   }
 }
 
 uint64_t read_unsigned(va_list *args, Length length) {
   switch (length) {
-  case LEN_HH:
-    return static_cast<unsigned char>(va_arg(*args, unsigned));
-  case LEN_H:
-    return static_cast<unsigned short>(va_arg(*args, unsigned));
-  case LEN_LONG:
-    return va_arg(*args, unsigned long);
-  case LEN_LL:
-    return va_arg(*args, unsigned long long);
-  case LEN_INTMAX:
-    return va_arg(*args, uintmax_t);
-  case LEN_SIZE:
-    return va_arg(*args, size_t);
-  case LEN_PTRDIFF:
-    return static_cast<uint64_t>(va_arg(*args, ptrdiff_t));
-  default:
-    return va_arg(*args, unsigned);
+    case LEN_HH:
+      return static_cast<unsigned char>(va_arg(*args, unsigned));
+    case LEN_H:
+      return static_cast<unsigned short>(va_arg(*args, unsigned));
+    case LEN_LONG:
+      return va_arg(*args, unsigned long);
+    case LEN_LL:
+      return va_arg(*args, unsigned long long);
+    case LEN_INTMAX:
+      return va_arg(*args, uintmax_t);
+    case LEN_SIZE:
+      return va_arg(*args, size_t);
+    case LEN_PTRDIFF:
+      return static_cast<uint64_t>(va_arg(*args, ptrdiff_t));
+    default:
+      return va_arg(*args, unsigned);
   }
 }
 
@@ -71,30 +71,30 @@ void store_count(va_list *args, Length length, long long count) {
   if (!target)
     return;
   switch (length) {
-  case LEN_HH:
-    *static_cast<signed char *>(target) = static_cast<signed char>(count);
-    break;
-  case LEN_H:
-    *static_cast<short *>(target) = static_cast<short>(count);
-    break;
-  case LEN_LONG:
-    *static_cast<long *>(target) = static_cast<long>(count);
-    break;
-  case LEN_LL:
-    *static_cast<long long *>(target) = count;
-    break;
-  case LEN_INTMAX:
-    *static_cast<intmax_t *>(target) = count;
-    break;
-  case LEN_SIZE:
-    *static_cast<size_t *>(target) = static_cast<size_t>(count);
-    break;
-  case LEN_PTRDIFF:
-    *static_cast<ptrdiff_t *>(target) = static_cast<ptrdiff_t>(count);
-    break;
-  default:
-    *static_cast<int *>(target) = static_cast<int>(count);
-    break;
+    case LEN_HH:
+      *static_cast<signed char *>(target) = static_cast<signed char>(count);
+      break;
+    case LEN_H:
+      *static_cast<short *>(target) = static_cast<short>(count);
+      break;
+    case LEN_LONG:
+      *static_cast<long *>(target) = static_cast<long>(count);
+      break;
+    case LEN_LL:
+      *static_cast<long long *>(target) = count;
+      break;
+    case LEN_INTMAX:
+      *static_cast<intmax_t *>(target) = count;
+      break;
+    case LEN_SIZE:
+      *static_cast<size_t *>(target) = static_cast<size_t>(count);
+      break;
+    case LEN_PTRDIFF:
+      *static_cast<ptrdiff_t *>(target) = static_cast<ptrdiff_t>(count);
+      break;
+    default:
+      *static_cast<int *>(target) = static_cast<int>(count);
+      break;
   }
 }
 
@@ -111,7 +111,8 @@ int read_number(const char **cursor) {
 }
 
 // Number mode: fill, sign, prefix, zeros, digits, fill.
-void gen_format_put(gen_format_out *out, const gen_format_spec *spec, uint64_t magnitude, char sign, int base) {
+void gen_format_put(gen_format_out *out, const gen_format_spec *spec, uint64_t magnitude, char sign,
+                    int base) {
   const char *digits = spec->upper ? "0123456789ABCDEF" : "0123456789abcdef";
   bool nonzero = magnitude != 0;
   char buffer[24];
@@ -279,8 +280,8 @@ const struct {
   Length length;
   bool long_double;
 } length_forms[] = {
-    {"ll", LEN_LL, false}, {"l", LEN_LONG, false},     {"L", LEN_LL, true},   {"hh", LEN_HH, false},
-    {"h", LEN_H, false},   {"j", LEN_INTMAX, false},   {"z", LEN_SIZE, false}, {"t", LEN_PTRDIFF, false},
+    {"ll", LEN_LL, false},  {"l", LEN_LONG, false},   {"L", LEN_LL, true},    {"hh", LEN_HH, false},
+    {"h", LEN_H, false},    {"j", LEN_INTMAX, false}, {"z", LEN_SIZE, false}, {"t", LEN_PTRDIFF, false},
     {"I64", LEN_LL, false}, {"I", LEN_32, false},
 };
 
@@ -357,47 +358,48 @@ int convert_string(gen_format_out *out, const Conversion &conversion, va_list *a
 int convert_one(gen_format_out *out, Conversion &conversion, va_list *args, int *error_word) {
   gen_format_spec &spec = conversion.spec;
   switch (spec.conversion) {
-  case 'd':
-  case 'i': {
-    int64_t value = read_signed(args, conversion.length);
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    char sign = value < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
-    gen_format_put(out, &spec, magnitude, sign, 10);
-    return 0;
-  }
-  case 'u':
-    gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 10);
-    return 0;
-  case 'o':
-    gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 8);
-    return 0;
-  case 'x':
-    gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 16);
-    return 0;
-  case 'p':
-    spec.alt = false;
-    gen_format_put(out, &spec, reinterpret_cast<uintptr_t>(va_arg(*args, void *)), 0, 16);
-    return 0;
-  case 'c':
-    return convert_char(out, conversion, args, error_word);
-  case 's':
-    return convert_string(out, conversion, args, error_word);
-  case 'n':
-    if (error_word)
-      return fail(error_word, GEN_FORMAT_ERR_N);
-    store_count(args, conversion.length, out->count);
-    return 0;
-  case 'a':
-  case 'e':
-  case 'f':
-  case 'g': {
-    double value = conversion.long_double ? static_cast<double>(va_arg(*args, long double)) : va_arg(*args, double);
-    gen_format_float(out, &spec, value);
-    return 0;
-  }
-  default:
-    put_text(out, &spec, &conversion.letter, 1, true);
-    return 0;
+    case 'd':
+    case 'i': {
+      int64_t value = read_signed(args, conversion.length);
+      uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+      char sign = value < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
+      gen_format_put(out, &spec, magnitude, sign, 10);
+      return 0;
+    }
+    case 'u':
+      gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 10);
+      return 0;
+    case 'o':
+      gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 8);
+      return 0;
+    case 'x':
+      gen_format_put(out, &spec, read_unsigned(args, conversion.length), 0, 16);
+      return 0;
+    case 'p':
+      spec.alt = false;
+      gen_format_put(out, &spec, reinterpret_cast<uintptr_t>(va_arg(*args, void *)), 0, 16);
+      return 0;
+    case 'c':
+      return convert_char(out, conversion, args, error_word);
+    case 's':
+      return convert_string(out, conversion, args, error_word);
+    case 'n':
+      if (error_word)
+        return fail(error_word, GEN_FORMAT_ERR_N);
+      store_count(args, conversion.length, out->count);
+      return 0;
+    case 'a':
+    case 'e':
+    case 'f':
+    case 'g': {
+      double value =
+          conversion.long_double ? static_cast<double>(va_arg(*args, long double)) : va_arg(*args, double);
+      gen_format_float(out, &spec, value);
+      return 0;
+    }
+    default:
+      put_text(out, &spec, &conversion.letter, 1, true);
+      return 0;
   }
 }
 
@@ -587,7 +589,8 @@ void buffer_sink(const char *text, size_t n, void *context) {
 
 }  // namespace
 
-int gen_vsnprintf_ex(char *buffer, size_t size, const char *format, va_list *args, gen_format_error_fn on_error) {
+int gen_vsnprintf_ex(char *buffer, size_t size, const char *format, va_list *args,
+                     gen_format_error_fn on_error) {
   if (!buffer)
     size = 0;
   BufferSink b = {buffer, size > 0 ? size - 1 : 0, 0};

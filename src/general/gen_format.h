@@ -25,7 +25,8 @@ int gen_format_engine(void *context, gen_sink_fn sink, const char *format, va_li
 int gen_vformat(void *context, gen_sink_fn sink, const char *format, va_list args);
 // Writes at most size - 1 characters and a terminator when size > 0 (size 0: buffer may be null);
 // returns the full length, or the callback's result for a non-zero error word.
-int gen_vsnprintf_ex(char *buffer, size_t size, const char *format, va_list *args, gen_format_error_fn on_error);
+int gen_vsnprintf_ex(char *buffer, size_t size, const char *format, va_list *args,
+                     gen_format_error_fn on_error);
 int gen_vsnprintf(char *buffer, size_t size, const char *format, va_list args);
 int gen_snprintf(char *buffer, size_t size, const char *format, ...) GEN_PRINTF(3, 4);
 // Unbounded; terminated; returns the length.

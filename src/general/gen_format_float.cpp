@@ -107,8 +107,8 @@ const char *decimal_point(size_t *length) {
 }
 
 // Sign, then zeros when the '0' flag fills, else spaces around.
-void pad_before(gen_format_out *out, const gen_format_spec *spec, long long fill, char sign, const char *prefix,
-                bool zero_fill) {
+void pad_before(gen_format_out *out, const gen_format_spec *spec, long long fill, char sign,
+                const char *prefix, bool zero_fill) {
   zero_fill = zero_fill && spec->zero && !spec->left;
   if (!spec->left && !zero_fill)
     out->repeat(' ', fill);

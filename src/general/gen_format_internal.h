@@ -36,7 +36,8 @@ struct gen_format_out {
       return;
     count += n;
     while (chunk && n > 0) {
-      size_t k = sizeof run - used < static_cast<unsigned long long>(n) ? sizeof run - used : static_cast<size_t>(n);
+      size_t k =
+          sizeof run - used < static_cast<unsigned long long>(n) ? sizeof run - used : static_cast<size_t>(n);
       memset(run + used, c, k);
       used += k;
       n -= static_cast<long long>(k);
@@ -76,14 +77,14 @@ int gen_format_engine_runs(void *context, gen_format_chunk_fn chunk, const char 
 
 // State of one conversion, reset for each '%'.
 struct gen_format_spec {
-  int width;      // minimum field width, 0 for none
-  int precision;  // -1 for none
-  bool left;      // '-'
-  bool plus;      // '+'
-  bool space;     // ' ' (only when no '+')
-  bool zero;      // '0'
-  bool alt;       // '#'
-  bool upper;     // upper-case conversion letter
+  int width;        // minimum field width, 0 for none
+  int precision;    // -1 for none
+  bool left;        // '-'
+  bool plus;        // '+'
+  bool space;       // ' ' (only when no '+')
+  bool zero;        // '0'
+  bool alt;         // '#'
+  bool upper;       // upper-case conversion letter
   char conversion;  // lower-case conversion letter
 };
 

@@ -17,6 +17,7 @@
 #include "general/gen_fileops.h"
 #include "general/gen_installdir.h"
 #include "general/gen_msg.h"
+#include "general/gen_owned.h"
 #include "general/gen_path.h"
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
@@ -25,7 +26,6 @@
 #include "general/gen_text.h"
 #include "general/gen_viewpath.h"
 #include "general/zeblog.h"
-#include "general/gen_owned.h"
 
 unsigned char gen_log_started = 0;
 

@@ -64,8 +64,8 @@ char *layout_dir(const char *install_dir, const char *installed_name, const char
 }
 
 // The per-type cache of a directory below the install directory.
-const char *install_subdir(char **cache, int type, bool *warned, const char *function, const char *installed_name,
-                           const char *tree_name) {
+const char *install_subdir(char **cache, int type, bool *warned, const char *function,
+                           const char *installed_name, const char *tree_name) {
   int slot = type_slot(type);
   if (slot < 0)
     return warn_unsupported(warned, function), nullptr;
@@ -143,7 +143,8 @@ bool gen_is_source_tree_dir(const char *dir) {
   char *redirect = gen_read_redirect(dir, kRedirectHost);
   const char *effective = redirect ? redirect : dir;
   bool tree = !is_directory_in(effective, "target") && !is_directory_in(effective, "defaults") &&
-              is_directory_in(effective, "../src/target") && is_directory_in(effective, "../src/configuration");
+              is_directory_in(effective, "../src/target") &&
+              is_directory_in(effective, "../src/configuration");
   gen_free_fn(redirect);
   return tree;
 }
@@ -164,8 +165,8 @@ const char *gen_getinstallconfigdir(int type) {
 const char *gen_getinstallconfigdir_talvo(void) { return gen_getinstallconfigdir(GEN_INSTALL_TALVO); }
 
 const char *gen_getsitedefaultconfigdir(int type) {
-  return install_subdir(caches.site_default, type, &caches.warned_site, "gen_getsitedefaultconfigdir", "defaults",
-                        "../src/configuration/defaults");
+  return install_subdir(caches.site_default, type, &caches.warned_site, "gen_getsitedefaultconfigdir",
+                        "defaults", "../src/configuration/defaults");
 }
 
 const char *gen_getdefaultconfigdir(int type) { return gen_getsitedefaultconfigdir(type); }
@@ -247,9 +248,10 @@ const char *gen_progpath_full(void) {
 bool gen_has_ide_sequence(void) {
   if (caches.ide_sequence < 0) {
     const char *prog = gen_getprogdir();
-    char *marker = prog ? gen_path_join(prog, gen_is_source_tree() ? "../src/configuration/defaults/.ide_sequence"
-                                                                  : "defaults/.ide_sequence")
-                        : nullptr;
+    char *marker =
+        prog ? gen_path_join(prog, gen_is_source_tree() ? "../src/configuration/defaults/.ide_sequence"
+                                                        : "defaults/.ide_sequence")
+             : nullptr;
     caches.ide_sequence = marker && gen_vp_access(marker, F_OK) == 0;
     gen_free_fn(marker);
   }
@@ -275,7 +277,8 @@ static char *redirect_line(const char *dir, const char *file, const char *replac
 char *gen_read_redirect(const char *dir, const char *file) { return redirect_line(dir, file, nullptr); }
 
 char *gen_read_redirect_tools(const char *dir, bool ignore_env) {
-  return redirect_line(dir, ".redirect_tools", ignore_env ? nullptr : gen_getenv_nonempty("ZEB_REDIRECT_TOOLS_PATH"));
+  return redirect_line(dir, ".redirect_tools",
+                       ignore_env ? nullptr : gen_getenv_nonempty("ZEB_REDIRECT_TOOLS_PATH"));
 }
 
 char *gen_host_tool_path(const char *name, const char *dir, bool prefer_64) {

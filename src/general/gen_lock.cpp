@@ -112,8 +112,8 @@ bool old_enough(const char *lock_path, int stale_seconds, int64_t *age) {
 
 void warn_breaking(const LockRecord &record, const char *lock_path, int stale_seconds, int64_t age) {
   if (record.pid_known)
-    gen_warning("Breaking lock from pid %d%s, on %s. It is %lld seconds old.\n", static_cast<int>(record.pid), "",
-                lock_path, static_cast<long long>(age));
+    gen_warning("Breaking lock from pid %d%s, on %s. It is %lld seconds old.\n", static_cast<int>(record.pid),
+                "", lock_path, static_cast<long long>(age));
   else
     gen_warning("Breaking lock on %s. It is more than %d seconds old.\n", lock_path, stale_seconds);
 }
@@ -254,7 +254,8 @@ bool remove_stale_lock(const char *lock_path, int stale_seconds, const char *dis
   return deleted;
 }
 
-bool gen_lockfile(const char *path, gen_lock **out, int wait_seconds, int stale_seconds, uint8_t *hard_error) {
+bool gen_lockfile(const char *path, gen_lock **out, int wait_seconds, int stale_seconds,
+                  uint8_t *hard_error) {
   uint8_t hard_dummy = 0;
   if (!hard_error)
     hard_error = &hard_dummy;

@@ -15,10 +15,10 @@
 #include <stdint.h>
 
 struct gen_lock {
-  int handle;       // open lock file, holding the flock
-  char *path;       // the lock file's path
-  int owner_pid;    // the process that took it
-  gen_lock *next;   // held-lock list, newest first
+  int handle;      // open lock file, holding the flock
+  char *path;      // the lock file's path
+  int owner_pid;   // the process that took it
+  gen_lock *next;  // held-lock list, newest first
 };
 
 // Takes the lock on path. wait_seconds: 0 one try, -1 without end, else that long (100 ms steps).

@@ -13,11 +13,11 @@ inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
 // One step: a = b + ((a + f(b, c, d) + x + t) <<< s).
-#define MD5_STEP(f, a, b, c, d, x, s, t) \
-  do {                                   \
-    (a) += f((b), (c), (d)) + (x) + (t); \
-    (a) = rotate_left((a), (s));         \
-    (a) += (b);                          \
+#define MD5_STEP(f, a, b, c, d, x, s, t)                                                                     \
+  do {                                                                                                       \
+    (a) += f((b), (c), (d)) + (x) + (t);                                                                     \
+    (a) = rotate_left((a), (s));                                                                             \
+    (a) += (b);                                                                                              \
   } while (0)
 
 uint32_t load_le32(const uint8_t *p) {

@@ -16,8 +16,8 @@ unsigned gen_error_count[7];
 unsigned gen_error_total;
 
 static const char *const prefixes[7] = {nullptr, "disaster", "fatal", "error", "warning", "info", nullptr};
-static const char *const morvel_prefixes[7] = {"ERROR",   "ERROR: DISASTER", "ERROR: FATAL", "ERROR",
-                                               "WARNING", "INFO",            nullptr};
+static const char *const morvel_prefixes[7] = {
+    "ERROR", "ERROR: DISASTER", "ERROR: FATAL", "ERROR", "WARNING", "INFO", nullptr};
 
 namespace {
 // The trace copy of one line, at most 4095 characters.
@@ -93,13 +93,13 @@ int gen_domessage(int kind, const char *format, va_list args) {
   return ZEBLogC_Message(category, copy.text);
 }
 
-#define GEN_MESSAGE_FUNCTION(name, hook, kind) \
-  int name(const char *format, ...) {          \
-    va_list args;                              \
-    va_start(args, format);                    \
-    int result = hook(kind, format, args);     \
-    va_end(args);                              \
-    return result;                             \
+#define GEN_MESSAGE_FUNCTION(name, hook, kind)                                                               \
+  int name(const char *format, ...) {                                                                        \
+    va_list args;                                                                                            \
+    va_start(args, format);                                                                                  \
+    int result = hook(kind, format, args);                                                                   \
+    va_end(args);                                                                                            \
+    return result;                                                                                           \
   }
 
 GEN_MESSAGE_FUNCTION(gen_error, gen_message_fn, GEN_MSG_ERROR)

@@ -6,7 +6,9 @@
 void *operator new(size_t size) { return gen_calloc_fn(1, size ? size : 1); }
 void *operator new[](size_t size) { return gen_calloc_fn(1, size ? size : 1); }
 void *operator new(size_t size, const std::nothrow_t &) noexcept { return gen_calloc_fn(1, size ? size : 1); }
-void *operator new[](size_t size, const std::nothrow_t &) noexcept { return gen_calloc_fn(1, size ? size : 1); }
+void *operator new[](size_t size, const std::nothrow_t &) noexcept {
+  return gen_calloc_fn(1, size ? size : 1);
+}
 void operator delete(void *block) noexcept { gen_free_fn(block); }
 void operator delete[](void *block) noexcept { gen_free_fn(block); }
 void operator delete(void *block, size_t) noexcept { gen_free_fn(block); }

@@ -33,7 +33,8 @@ uint32_t parse_u32(const char *text, char **end, int base, bool *out_of_range) {
     *out_of_range = true;
     return 0xFFFFFFFFu;
   }
-  return static_cast<uint32_t>(negative ? 0u - static_cast<uint32_t>(magnitude) : static_cast<uint32_t>(magnitude));
+  return static_cast<uint32_t>(negative ? 0u - static_cast<uint32_t>(magnitude)
+                                        : static_cast<uint32_t>(magnitude));
 }
 
 inline bool is_parse_blank(char c) { return c == ' ' || (c >= 8 && c <= 13); }
@@ -117,7 +118,9 @@ uint32_t strtoul32(const char *text, char **end, int base, bool report) {
 
 }  // namespace
 
-uint32_t gen_strtoul_checked(const char *text, char **end, int base) { return strtoul32(text, end, base, false); }
+uint32_t gen_strtoul_checked(const char *text, char **end, int base) {
+  return strtoul32(text, end, base, false);
+}
 
 uint32_t gen_strtoul(const char *text, char **end, int base) { return strtoul32(text, end, base, true); }
 

@@ -35,7 +35,8 @@ bool is_dotdot_component(const char *c) { return c[0] == '.' && c[1] == '.' && (
 
 bool needs_work(const char *work) {
   for (size_t i = 0; work[i] && work[i + 1]; ++i)
-    if (is_dot_or_slash(work[i]) && is_dot_or_slash(work[i + 1]) && !(i == 0 && work[0] == '.' && work[1] == '/'))
+    if (is_dot_or_slash(work[i]) && is_dot_or_slash(work[i + 1]) &&
+        !(i == 0 && work[0] == '.' && work[1] == '/'))
       return true;
   return false;
 }
@@ -209,7 +210,8 @@ bool gen_path_ends_with(const char *path, const char *tail, bool case_sensitive)
   for (;;) {
     if (gen_is_path_sep(rest[0]) && rest[1] == '.' && (gen_is_path_sep(rest[2]) || !rest[2]))
       rest += 2;
-    else if (gen_is_path_sep(rest[0]) && rest[1] == '.' && rest[2] == '.' && (gen_is_path_sep(rest[3]) || !rest[3]))
+    else if (gen_is_path_sep(rest[0]) && rest[1] == '.' && rest[2] == '.' &&
+             (gen_is_path_sep(rest[3]) || !rest[3]))
       rest += 3;
     else
       break;
@@ -455,7 +457,8 @@ const char *gen_path_ext(const char *path) {
   const char *before = first;
   if (const char *second = version_group_dot(path, first))
     before = second;
-  if (before - path >= 3 && before[-3] == '.' && before[-2] == 's' && (before[-1] == 'o' || before[-1] == 'a'))
+  if (before - path >= 3 && before[-3] == '.' && before[-2] == 's' &&
+      (before[-1] == 'o' || before[-1] == 'a'))
     return before[-1] == 'o' ? "so" : "sa";
   return candidate;
 }
@@ -536,4 +539,6 @@ char *gen_path_derive(const char *directory, const char *path, const char *suffi
   return derived;
 }
 
-char *gen_symfile_name(const char *path) { return gen_path_replace_ext(path, gen_getenv("TALVOSYM", ".sym")); }
+char *gen_symfile_name(const char *path) {
+  return gen_path_replace_ext(path, gen_getenv("TALVOSYM", ".sym"));
+}

@@ -208,9 +208,7 @@ int gen_sleep_ms(int ms) {
 
 int gen_yield(void) { return gen_sleep_ms(0); }
 
-bool gen_set_low_priority(int flag) {
-  return setpriority(PRIO_PROCESS, 0, flag > 0 ? 19 : 0) == 0;
-}
+bool gen_set_low_priority(int flag) { return setpriority(PRIO_PROCESS, 0, flag > 0 ? 19 : 0) == 0; }
 
 int gen_select_sleep(int ms, int count, const int *descriptors) {
   if (ms < 0)

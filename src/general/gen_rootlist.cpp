@@ -175,8 +175,8 @@ int gen_rootlist_add(const char *text, bool normalize, bool keep) {
   if (!keep)
     gen_rootlist_clear();
   int before = list.count;
-  list.count = gen_rootlist_parse(text, normalize, &list.roots, &list.aliases, &list.unresolved, false, before,
-                                  &list.capacity);
+  list.count = gen_rootlist_parse(text, normalize, &list.roots, &list.aliases, &list.unresolved, false,
+                                  before, &list.capacity);
   return list.count - before;
 }
 
@@ -213,7 +213,8 @@ char *gen_rootlist_match_in(char **roots, char **aliases, int count, const char 
   return result;
 }
 
-char *gen_rootlist_match_ex(const char *path, int *index, char **roots, char **aliases, int count, int unresolved) {
+char *gen_rootlist_match_ex(const char *path, int *index, char **roots, char **aliases, int count,
+                            int unresolved) {
   if (index)
     *index = -1;
   if (!path)

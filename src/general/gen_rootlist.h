@@ -26,7 +26,8 @@ int gen_rootlist_get(char ***roots, char ***aliases);
 // root's index; null and -1 when none does.
 char *gen_rootlist_match(const char *path, int *index);
 // The same on given arrays; unresolved 0 or 1 replaces the list's flag for this call, -1 keeps it.
-char *gen_rootlist_match_ex(const char *path, int *index, char **roots, char **aliases, int count, int unresolved);
+char *gen_rootlist_match_ex(const char *path, int *index, char **roots, char **aliases, int count,
+                            int unresolved);
 // The match itself: a relative path is made absolute against the working directory unless the
 // list's unresolved flag is set; each root is tried, then its alias.
 char *gen_rootlist_match_in(char **roots, char **aliases, int count, const char *path, int *index);

@@ -51,8 +51,8 @@ void table_empty(gen_select_table *table) {
 }
 
 void chain_append(gen_select_table *table, gen_select_entry *entry) {
-  gen_select_entry **link = &table->buckets[gen_select_hash(static_cast<uint32_t>(entry->socket)) &
-                                            (table->bucket_count - 1)];
+  gen_select_entry **link =
+      &table->buckets[gen_select_hash(static_cast<uint32_t>(entry->socket)) & (table->bucket_count - 1)];
   while (*link)
     link = &(*link)->next;
   entry->next = nullptr;
@@ -78,8 +78,8 @@ void table_grow(gen_select_table *table) {
 void table_add(gen_select_table *table, int socket, unsigned bits) {
   if (table->entry_count == table->bucket_count)
     table_grow(table);
-  gen_select_entry **link = &table->buckets[gen_select_hash(static_cast<uint32_t>(socket)) &
-                                            (table->bucket_count - 1)];
+  gen_select_entry **link =
+      &table->buckets[gen_select_hash(static_cast<uint32_t>(socket)) & (table->bucket_count - 1)];
   while (*link && (*link)->socket != socket)
     link = &(*link)->next;
   if (!*link) {

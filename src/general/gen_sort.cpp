@@ -159,21 +159,20 @@ void gen_qsort(void *context, void *base, size_t count, size_t size, gen_compare
                gen_swap_fn swap) {
   if (count < 2 || size == 0)
     return;
-  Sorter s{context, static_cast<unsigned char *>(base), size, compare,
-           swap ? swap : gen_swap_bytes, nullptr};
+  Sorter s{context, static_cast<unsigned char *>(base), size, compare, swap ? swap : gen_swap_bytes, nullptr};
   s.run(count);
 }
 
-void gen_qsort_stable(void *context, void *base, size_t count, size_t size,
-                      gen_compare_fn compare, gen_swap_fn swap) {
+void gen_qsort_stable(void *context, void *base, size_t count, size_t size, gen_compare_fn compare,
+                      gen_swap_fn swap) {
   if (count < 2 || size == 0)
     return;
   size_t local[64];
   size_t *positions = count <= 64 ? local : gen_new_array<size_t>(count);
   for (size_t i = 0; i < count; ++i)
     positions[i] = i;
-  Sorter s{context, static_cast<unsigned char *>(base), size, compare,
-           swap ? swap : gen_swap_bytes, positions};
+  Sorter s{context, static_cast<unsigned char *>(base), size,
+           compare, swap ? swap : gen_swap_bytes,       positions};
   s.run(count);
   if (positions != local)
     gen_free_fn(positions);
@@ -235,8 +234,8 @@ int gen_mbchar_len(const char *position) {
   return static_cast<int>(n);
 }
 
-const char *gen_mb_locate(const char *text, int limit, int mode, bool stop_at_invalid,
-                          int *offset, int *count, int *last_length) {
+const char *gen_mb_locate(const char *text, int limit, int mode, bool stop_at_invalid, int *offset,
+                          int *count, int *last_length) {
   if (!text)
     return nullptr;
   if (limit < 0)
@@ -301,8 +300,7 @@ int mb_report(const char *text, int limit, int mode, Report what) {
   if (!text)
     return GEN_MB_NULL_RESULT;
   int offset = 0, count = 0, length = 0;
-  gen_mb_locate(text, limit, mode, false, &offset, what == REPORT_COUNT ? &count : nullptr,
-                &length);
+  gen_mb_locate(text, limit, mode, false, &offset, what == REPORT_COUNT ? &count : nullptr, &length);
   return what == REPORT_OFFSET ? offset : (what == REPORT_COUNT ? count : length);
 }
 }  // namespace
@@ -325,9 +323,7 @@ int gen_mb_offset_floor(const char *text, int limit) {
 int gen_mb_offset_ceil(const char *text, int limit) {
   return mb_report(text, limit, GEN_MB_CEIL, REPORT_OFFSET);
 }
-int gen_mb_count_fit(const char *text, int limit) {
-  return mb_report(text, limit, GEN_MB_FIT, REPORT_COUNT);
-}
+int gen_mb_count_fit(const char *text, int limit) { return mb_report(text, limit, GEN_MB_FIT, REPORT_COUNT); }
 int gen_mb_count_floor(const char *text, int limit) {
   return mb_report(text, limit, GEN_MB_FLOOR, REPORT_COUNT);
 }

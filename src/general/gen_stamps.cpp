@@ -41,7 +41,8 @@ const char *labelled_stamp(const char *field, const char *label, int form) {
   if (form != 3)
     return field;
   size_t label_length = strlen(label);
-  if (strncmp(text, label, label_length) == 0 && blank_from(field, static_cast<size_t>(text - field) + label_length))
+  if (strncmp(text, label, label_length) == 0 &&
+      blank_from(field, static_cast<size_t>(text - field) + label_length))
     return nullptr;
   return text;
 }
@@ -94,7 +95,9 @@ const char *version_stamp(int form) {
 const char *customer_version_stamp(int form) {
   return labelled_stamp(gen_stamps->customer, "[Customer version stamp space]", form);
 }
-const char *build_directory_stamp(int form) { return labelled_stamp(gen_stamps->directory, "[Directory]", form); }
+const char *build_directory_stamp(int form) {
+  return labelled_stamp(gen_stamps->directory, "[Directory]", form);
+}
 const char *vcinfo_stamp(int form) { return labelled_stamp(gen_stamps->vcinfo, "[VCInfo]", form); }
 
 int64_t build_time_stamp(int index) {

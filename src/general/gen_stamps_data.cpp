@@ -57,8 +57,7 @@ constexpr Times make_times(unsigned long long build_time) {
 // Written at build time; "used" keeps them in the object even though only pointers read them, and
 // the link options of the library keep this object in every program.
 extern "C" {
-__attribute__((used)) Field gen_version_stamp_field =
-    make_field(GEN_STAMP_PRODUCER, ", ", GEN_STAMP_VERSION);
+__attribute__((used)) Field gen_version_stamp_field = make_field(GEN_STAMP_PRODUCER, ", ", GEN_STAMP_VERSION);
 __attribute__((used)) Field gen_customer_stamp_field = make_field("[Customer version stamp space]");
 __attribute__((used)) Field gen_directory_stamp_field = make_field("[Directory] ", GEN_STAMP_BUILD_DIR);
 __attribute__((used)) Field gen_vcinfo_stamp_field = make_field("[VCInfo] ", GEN_STAMP_VCINFO);
@@ -66,7 +65,7 @@ __attribute__((used)) Times gen_build_times_field = make_times(GEN_STAMP_BUILD_T
 }
 
 const gen_stamp_set gen_build_stamps = {
-    gen_version_stamp_field.text,  gen_customer_stamp_field.text, gen_directory_stamp_field.text,
-    gen_vcinfo_stamp_field.text, gen_build_times_field.bytes,
+    gen_version_stamp_field.text, gen_customer_stamp_field.text, gen_directory_stamp_field.text,
+    gen_vcinfo_stamp_field.text,  gen_build_times_field.bytes,
 };
 const gen_stamp_set *gen_stamps = &gen_build_stamps;

@@ -103,7 +103,7 @@ char *gen_strcat8(const char *s1, const char *s2, const char *s3, const char *s4
                   const char *s6, const char *s7, const char *s8);
 char *gen_strcat9(const char *s1, const char *s2, const char *s3, const char *s4, const char *s5,
                   const char *s6, const char *s7, const char *s8, const char *s9);
-char *gen_strcat_int(const char *a, int value);                         // gen_strcat2(a, "%d")
+char *gen_strcat_int(const char *a, int value);                       // gen_strcat2(a, "%d")
 char *gen_strcat_sep_int(const char *a, char separator, long value);  // gen_strcat_sep(a, sep, "%ld")
 
 // The same, each freeing its first argument after joining.

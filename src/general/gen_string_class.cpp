@@ -46,11 +46,20 @@ int gen_is_word_char(int c) {
 
 int gen_is_operator_char(int c) {
   switch (byte_of(c)) {
-  case '=': case '>': case '<': case ':': case '!': case '+':
-  case '-': case '*': case '/': case '|': case '&':
-    return 9;
-  default:
-    return 0;
+    case '=':
+    case '>':
+    case '<':
+    case ':':
+    case '!':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '|':
+    case '&':
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -97,9 +106,7 @@ int gen_token_char_class(int previous, int current, int next, int escapes, int c
     return 3;
   if (current == ',')
     return 4;
-  static const struct {
-    int open, close, cls;
-  } pairs[] = {{'(', ')', 5}, {'{', '}', 6}, {'[', ']', 7}};
+  static const struct { int open, close, cls; } pairs[] = {{'(', ')', 5}, {'{', '}', 6}, {'[', ']', 7}};
   for (const auto &pair : pairs) {
     if (current == pair.open)
       return next == pair.close ? 12 : pair.cls;

@@ -8,7 +8,9 @@
 
 namespace {
 inline signed char exact(char c) { return static_cast<signed char>(c); }
-inline signed char folded(char c) { return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+inline signed char folded(char c) {
+  return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
 
 inline bool is_negative(size_t count) { return count > static_cast<size_t>(PTRDIFF_MAX); }
 
@@ -125,7 +127,9 @@ int gen_strncasecmp(const char *a, const char *b, size_t count) {
   return is_negative(count) ? 0 : bounded_order<folded>(a, b, count);
 }
 
-bool gen_strprefix(const char *string, const char *prefix) { return prefix_of<exact>(string, prefix, SIZE_MAX); }
+bool gen_strprefix(const char *string, const char *prefix) {
+  return prefix_of<exact>(string, prefix, SIZE_MAX);
+}
 
 bool gen_strcaseprefix(const char *string, const char *prefix) {
   return prefix_of<folded>(string, prefix, SIZE_MAX);

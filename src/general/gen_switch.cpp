@@ -247,10 +247,11 @@ void ZSwitch_Register(ZSwitch *zsw) {
   if (first) {
     if (ZSwitch_SameFile(first->file, zsw->file)) {
       if (first->line != zsw->line)
-        gen_fatal(1, "Error: ZSwitch %s is defined on multiple lines of the same file: %s#(%d,%d)\n", zsw->name,
-                  first->file, zsw->line, first->line);
+        gen_fatal(1, "Error: ZSwitch %s is defined on multiple lines of the same file: %s#(%d,%d)\n",
+                  zsw->name, first->file, zsw->line, first->line);
     } else {
-      gen_fatal(1, "Error: ZSwitch %s is defined in multiple files (%s, %s)\n", zsw->name, zsw->file, first->file);
+      gen_fatal(1, "Error: ZSwitch %s is defined in multiple files (%s, %s)\n", zsw->name, zsw->file,
+                first->file);
     }
     zsw->real_switch_ptr = first;
     return;
@@ -355,7 +356,8 @@ void ZSwitch_Set(ZSwitch *zsw, int value) {
     register_once_statics_for_use();
     ZSwitch_Register(zsw);
   } else if (!zsw->registered) {
-    gen_error("Unregistered switch %s is being modified after switch initialization is complete.\n", zsw->name);
+    gen_error("Unregistered switch %s is being modified after switch initialization is complete.\n",
+              zsw->name);
     return;
   }
   ZSwitch *real = zsw->real_switch_ptr;

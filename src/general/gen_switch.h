@@ -18,14 +18,14 @@ struct ZSwitch {
   unsigned char value;          // live value, 0 or 1 (meaningful in the record real_switch_ptr names)
   unsigned char default_value;  // compiled-in value; restored by ZSwitch_TestReset
   unsigned char reserved1[6];
-  ZSwitch *real_switch_ptr;     // the first record registered under this name; null until registered
-  unsigned char used;           // read after initialization
-  unsigned char registered;     // this record has gone through registration
+  ZSwitch *real_switch_ptr;  // the first record registered under this name; null until registered
+  unsigned char used;        // read after initialization
+  unsigned char registered;  // this record has gone through registration
   unsigned char used_before_init;
   unsigned char reserved2;
-  int32_t how_set;              // ZSW_HOW_*: how the live value was last changed
-  const char *file;             // defining source file
-  int32_t line;                 // line of the definition
+  int32_t how_set;   // ZSW_HOW_*: how the live value was last changed
+  const char *file;  // defining source file
+  int32_t line;      // line of the definition
   int32_t reserved3;
 };
 
@@ -39,9 +39,9 @@ enum {
 };
 
 // Defines the static record `name` (default 0 or 1) and places its address in section "zswitch".
-#define ZSWITCH_DEFINE(name, default_on)                                                              \
-  static ZSwitch name = {#name, (default_on) ? 1 : 0, (default_on) ? 1 : 0, {}, nullptr, 0, 0, 0, 0, 0, \
-                         __FILE__, __LINE__, 0};                                                      \
+#define ZSWITCH_DEFINE(name, default_on)                                                                     \
+  static ZSwitch name = {                                                                                    \
+      #name, (default_on) ? 1 : 0, (default_on) ? 1 : 0, {}, nullptr, 0, 0, 0, 0, 0, __FILE__, __LINE__, 0}; \
   static ZSwitch *const zswitch_entry_##name __attribute__((used, section("zswitch"))) = &name
 
 // The live value. Before initialization completes the record is registered first (static records
@@ -56,8 +56,8 @@ void ZSwitch_ProcessArgs(int *argc, char **argv);
 
 // Exported by every module that carries the registry: the loading program passes its forwarded
 // settings. Runs once per module on a private copy [program_name, argv[1] .. argv[argc-1]].
-extern "C" __attribute__((visibility("default"))) void ZSwitch_SORegistrationCallback(const char *program_name,
-                                                                                     int argc, char **argv);
+extern "C" __attribute__((visibility("default"))) void
+ZSwitch_SORegistrationCallback(const char *program_name, int argc, char **argv);
 typedef void (*ZSwitch_SORegistrationFn)(const char *program_name, int argc, char **argv);
 
 // Hands this module's forwarded settings to a freshly loaded shared library (a dlopen handle).

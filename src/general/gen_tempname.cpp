@@ -72,7 +72,9 @@ bool name_taken(const std::string &path) {
   return taken;
 }
 
-int open_exclusive(const char *path) { return gen_open_plain(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }
+int open_exclusive(const char *path) {
+  return gen_open_plain(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
 
 void random_fill(char six[6]) {
   uint64_t bits = 0;
@@ -183,7 +185,8 @@ bool raise_counter(Names &names) {
 // Fills every wanted slot in order; whenever a candidate is taken the counter is raised and the
 // unfinished slots are tried again from the first (with `together`, every slot: the names then share
 // one counter). False when the counter is exhausted or a try failed outright.
-template <typename Try> bool search(Names &names, Slot *slots, int count, Try try_name, bool together = false) {
+template <typename Try>
+bool search(Names &names, Slot *slots, int count, Try try_name, bool together = false) {
   if (!names.builder && !raise_counter(names))
     return false;
   for (int i = 0; i < count;) {
@@ -327,7 +330,8 @@ char *gen_make_temp_name_in(const char *path, const char *suffix) {
 
 char *gen_make_temp_name_pair(const char *default_dir, char *buf1, const char *suffix1, const char *dir2,
                               const char *suffix2) {
-  return make_names(gen_tempdir_fn(default_dir), dir2, buf1, suffix1, true, nullptr, suffix2, nullptr, nullptr);
+  return make_names(gen_tempdir_fn(default_dir), dir2, buf1, suffix1, true, nullptr, suffix2, nullptr,
+                    nullptr);
 }
 
 char *gen_seq_temp_name(const char *default_dir) { return seq_search(default_dir, probe_name); }

@@ -396,7 +396,9 @@ int gen_archive_type(FILE *stream, const char *name) {
   char head[12];
   size_t n = fread(head, 1, 11, stream);
   head[n] = 0;
-  auto starts = [&](const char *header, size_t length) { return n >= length && memcmp(head, header, length) == 0; };
+  auto starts = [&](const char *header, size_t length) {
+    return n >= length && memcmp(head, header, length) == 0;
+  };
   int kind = GEN_ARCHIVE_NONE;
   for (const char *header : headers)
     if (starts(header, 4))
@@ -407,10 +409,11 @@ int gen_archive_type(FILE *stream, const char *name) {
         kind = GEN_ARCHIVE_AR + i;
     for (int i = 0; i < 4 && kind == GEN_ARCHIVE_UNKNOWN; ++i)
       if (starts(damaged[i], strlen(damaged[i]))) {
-        gen_error("archive file '%s' has had carriage-returns (\\r)\n\tinserted before new-lines (\\n) and is "
-                  "unusable.\n\tNOTE: This can be caused by some Windows archive managers, which\n\tcan corrupt "
-                  "binary files unless automatic CR/LF conversion is\n\texplicitly disabled.\n",
-                  name ? name : "<unknown>");
+        gen_error(
+            "archive file '%s' has had carriage-returns (\\r)\n\tinserted before new-lines (\\n) and is "
+            "unusable.\n\tNOTE: This can be caused by some Windows archive managers, which\n\tcan corrupt "
+            "binary files unless automatic CR/LF conversion is\n\texplicitly disabled.\n",
+            name ? name : "<unknown>");
         kind = GEN_ARCHIVE_CRLF;
       }
   }

@@ -28,7 +28,9 @@ struct LineArray {
 };
 
 int next_tab_stop(int column, int width) { return column + width - column % width; }
-int advance_column(int column, char c, int width) { return c == '\t' ? next_tab_stop(column, width) : column + 1; }
+int advance_column(int column, char c, int width) {
+  return c == '\t' ? next_tab_stop(column, width) : column + 1;
+}
 
 const char *skip_blanks(const char *p) {
   while (*p == ' ' || *p == '\t')
@@ -142,8 +144,8 @@ char **gen_wrap_text(const char *text, int first_width, int width, const char *s
       continue;
     }
     int wrapped_count = 0;
-    char **wrapped = gen_wrap_words(pieces[i], first_width, width, separators, count, skip_blanks_flag,
-                                    &wrapped_count);
+    char **wrapped =
+        gen_wrap_words(pieces[i], first_width, width, separators, count, skip_blanks_flag, &wrapped_count);
     for (int k = 0; k < wrapped_count; ++k)
       lines.push(wrapped[k]);
     gen_free_fn(wrapped);

@@ -18,11 +18,11 @@
 #include "general/gen_init.h"
 #include "general/gen_msg.h"
 #include "general/gen_number.h"
+#include "general/gen_owned.h"
 #include "general/gen_path.h"
 #include "general/gen_rootlist.h"
 #include "general/gen_string.h"
 #include "general/gen_viewpath_internal.h"
-#include "general/gen_owned.h"
 
 using namespace vp_internal;
 

@@ -73,7 +73,6 @@ char *resolve_read(const char *name, bool *found) {
   return candidate;
 }
 
-
 CopyResult copy_up(const char *name) {
   if (access(name, F_OK) == 0)
     return COPY_DONE;

@@ -10,13 +10,13 @@ namespace vp_internal {
 enum { MAX_NODES = 128, MAX_COMPONENTS = 128, EINTR_RETRIES = 10 };
 
 struct State {
-  bool active = false;      // on, with at least one node
-  bool debug = false;       // "ZEB_VP_DEBUG" was set
-  bool slow = true;         // SLOW until start-up chooses
-  bool source_root = false; // nodes came from "NVSRPATH"
-  bool read_once = false;   // the environment was read
-  unsigned flags = 0;       // "ZEB_VP_XSW"
-  char **nodes = nullptr;   // full paths, node 0 first
+  bool active = false;       // on, with at least one node
+  bool debug = false;        // "ZEB_VP_DEBUG" was set
+  bool slow = true;          // SLOW until start-up chooses
+  bool source_root = false;  // nodes came from "NVSRPATH"
+  bool read_once = false;    // the environment was read
+  unsigned flags = 0;        // "ZEB_VP_XSW"
+  char **nodes = nullptr;    // full paths, node 0 first
   int count = 0;
   char *root = nullptr;      // copy of node 0
   char *alt_root = nullptr;  // node 0 as written, when absolute and different
@@ -25,7 +25,6 @@ struct State {
 };
 
 State &state();
-
 
 // Trace message while debug is on; errno is kept.
 void debug(const char *format, ...) GEN_PRINTF(1, 2);

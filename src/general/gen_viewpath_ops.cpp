@@ -332,9 +332,8 @@ int gen_creat_raw(const char *path, int mode) {
     errno = EINVAL;
     return -1;
   }
-  return retry_interrupted(-1, [&] {
-    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  });
+  return retry_interrupted(
+      -1, [&] { return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)); });
 }
 
 int gen_open_raw(const char *path, int flags, int mode) {

@@ -22,7 +22,7 @@ struct gen_wordcmd {
   int32_t arg_count;        // pairs in use
   int32_t arg_capacity;     // pairs allocated (grows by 10)
   gen_wordcmd_arg *args;
-  intptr_t user_data;       // the caller's value passed to the handler
+  intptr_t user_data;  // the caller's value passed to the handler
 };
 
 typedef int (*gen_cmd_handler)(gen_wordcmd *state, intptr_t user_data);
@@ -35,7 +35,7 @@ struct gen_cmd_entry {
 };
 
 struct gen_cmd_table {
-  const gen_cmd_table *next;     // searched when this one has no match; null ends the chain
+  const gen_cmd_table *next;  // searched when this one has no match; null ends the chain
   const gen_cmd_entry *entries;
 };
 

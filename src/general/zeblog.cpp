@@ -20,7 +20,7 @@ namespace {
 enum {
   kCategoryWordsMax = (ZEBLOG_MAX_CATEGORY_CHARS + 1) / 4,
   kMessageWordsMax = (ZEBLOG_MAX_MESSAGE_CHARS + 1) / 4,
-  kStackText = 128,       // formatted texts shorter than this never touch the heap
+  kStackText = 128,  // formatted texts shorter than this never touch the heap
   kHeapTextMax = 16384,
 };
 
@@ -228,10 +228,8 @@ void ZEBLog_WriteV(const char *category, int32_t kind, int32_t depth, const char
 }
 
 // Number events, one function per kind.
-#define ZEBLOG_NUMBER(kind, type)                                     \
-  void ZEBLog_Number##kind(const char *category, type value) {        \
-    ZEBLog_Event(category, &value, kind, 0);                          \
-  }                                                                   \
+#define ZEBLOG_NUMBER(kind, type)                                                                            \
+  void ZEBLog_Number##kind(const char *category, type value) { ZEBLog_Event(category, &value, kind, 0); }    \
   void ZEBLogC_Number##kind(const char *category, type value) { ZEBLog_Number##kind(category, value); }
 ZEBLOG_NUMBER(6, uint32_t)
 ZEBLOG_NUMBER(7, uint32_t)
@@ -263,7 +261,9 @@ void ZEBLog_MessageF(const char *category, const char *format, ...) {
   va_end(args);
 }
 
-void ZEBLog_Message5(const char *category, const char *text) { ZEBLog_Event(category, text, ZEBLOG_KIND_TEXT5, 0); }
+void ZEBLog_Message5(const char *category, const char *text) {
+  ZEBLog_Event(category, text, ZEBLOG_KIND_TEXT5, 0);
+}
 
 void ZEBLog_Message5V(const char *category, const char *format, va_list args) {
   ZEBLog_WriteV(category, ZEBLOG_KIND_TEXT5, 0, format, args);

@@ -57,22 +57,18 @@ enum {
   ZEBLOG_KIND_STATE_OFF = 21
 };
 
-enum {
-  ZEBLOG_MAX_CATEGORY_CHARS = 255,
-  ZEBLOG_MAX_MESSAGE_CHARS = 16383,
-  ZEBLOG_MAX_RECORD_WORDS = 4166
-};
+enum { ZEBLOG_MAX_CATEGORY_CHARS = 255, ZEBLOG_MAX_MESSAGE_CHARS = 16383, ZEBLOG_MAX_RECORD_WORDS = 4166 };
 
 /* Per-thread control block, in host memory; the client reads and writes it in place. */
 typedef struct ZEBLogThreadBuffer {
-  uint32_t *write;      /* next word to write */
-  uint8_t busy;         /* 1 while a record is being written */
-  uint8_t unused[7];    /* not touched */
-  uint32_t *start;      /* first word of the record area */
-  uint32_t *limit;      /* last address at which a record may begin */
-  uint32_t time_high;   /* time-stamp high word of the newest record */
-  uint32_t reserved;    /* not touched */
-  uint32_t *wrap;       /* the write pointer as it stood when the area last wrapped */
+  uint32_t *write;    /* next word to write */
+  uint8_t busy;       /* 1 while a record is being written */
+  uint8_t unused[7];  /* not touched */
+  uint32_t *start;    /* first word of the record area */
+  uint32_t *limit;    /* last address at which a record may begin */
+  uint32_t time_high; /* time-stamp high word of the newest record */
+  uint32_t reserved;  /* not touched */
+  uint32_t *wrap;     /* the write pointer as it stood when the area last wrapped */
 } ZEBLogThreadBuffer;
 
 /* Thread-slot number and its getter (the calling thread's value of the slot). */
@@ -94,14 +90,14 @@ typedef void (*ZEBLogEventWriterFn)(const char *category, const void *payload, i
 
 /* Registration record, read once per registration call. */
 typedef struct ZEBLogRegistration {
-  uint8_t version;                           /* the bytes after it are not read */
+  uint8_t version; /* the bytes after it are not read */
   ZEBLogGetThreadBufferFn get_thread_buffer;
   ZEBLogGetTlsInfoFn get_tls_info;
-  unsigned char *hooks_used;                 /* set to 1 by the function-instrumentation hooks */
+  unsigned char *hooks_used; /* set to 1 by the function-instrumentation hooks */
   ZEBLogFreeFn free_block;
   ZEBLogAllocFn alloc_block;
-  uintptr_t reserved;                        /* not read */
-  ZEBLogEventWriterFn event_writer;          /* read only when version >= 3 */
+  uintptr_t reserved;               /* not read */
+  ZEBLogEventWriterFn event_writer; /* read only when version >= 3 */
 } ZEBLogRegistration;
 
 /* Copies the callbacks; the event writer only when version >= 3. May be called again. */

@@ -33,7 +33,9 @@ public:
       out.push_back(std::make_unique<PacketIn>(host_, std::move(e)));
     return out;
   }
-  std::vector<uint8_t> bytes(const char *name) override { return body_.getArrayBytes(host_.serviceField(name)); }
+  std::vector<uint8_t> bytes(const char *name) override {
+    return body_.getArrayBytes(host_.serviceField(name));
+  }
 
 private:
   const HostConnection &host_;

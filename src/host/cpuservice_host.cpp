@@ -98,9 +98,10 @@ CpuBodyReader CpuBodyReader::getStruct(int field) const {
   Item item;
   if (!find(field, &item) || item.type != 0x40)
     return CpuBodyReader({}, 0);
-  return CpuBodyReader(std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
-                                            m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
-                       (m_base + item.payload) % 4);
+  return CpuBodyReader(
+      std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
+                           m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
+      (m_base + item.payload) % 4);
 }
 
 void CpuBodyReader::getAddress(int field, uint32_t *low, uint32_t *high) const {
@@ -121,10 +122,10 @@ std::vector<CpuBodyReader> CpuBodyReader::elements() const {
   std::vector<CpuBodyReader> out;
   for (const Item &item : items())
     if (item.field == 23 && item.type == 0x40)
-      out.push_back(
-          CpuBodyReader(std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
-                                             m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
-                        (m_base + item.payload) % 4));
+      out.push_back(CpuBodyReader(
+          std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
+                               m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
+          (m_base + item.payload) % 4));
   return out;
 }
 

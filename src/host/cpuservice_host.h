@@ -24,20 +24,20 @@ HostGroup cpuServiceHostGroup();
 
 // A body with nested structures; field numbers are the caller's.
 class CpuBodyWriter : public BodyWriter {
- public:
+public:
   void putU1(int field, uint8_t value);
   void putU2(int field, uint16_t value);
   void putAddress(int field, uint32_t low, uint32_t high = 0);
   void beginStruct(int field);
   void endStruct();
 
- private:
+private:
   std::vector<size_t> m_open;  // offsets of the length words of open structures
 };
 
 // Reads fields of one field list (a body, or the payload of a structure).
 class CpuBodyReader {
- public:
+public:
   explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0)
       : m_bytes(std::move(bytes)), m_base(base), m_items(bodyFields(m_bytes, m_base)) {}
   bool has(int field) const;
@@ -53,13 +53,13 @@ class CpuBodyReader {
   std::vector<CpuBodyReader> elements() const;
   bool empty() const;
 
- private:
+private:
   using Item = BodyField;
   const std::vector<Item> &items() const { return m_items; }
   bool find(int field, Item *out) const;
   uint32_t wordAt(size_t at) const;
   std::vector<uint8_t> m_bytes;
-  size_t m_base;  // packet offset of m_bytes[0] minus 44, modulo 4
+  size_t m_base;              // packet offset of m_bytes[0] minus 44, modulo 4
   std::vector<Item> m_items;  // the fields, read once: a reply is asked for each of them
 };
 

@@ -1,7 +1,7 @@
 #include "host/debug_host.h"
 
-#include <dlfcn.h>
 #include <algorithm>
+#include <dlfcn.h>
 #include <string.h>
 
 namespace debughost {
@@ -81,11 +81,10 @@ HostConnection::HostConnection(ServiceLibrary *library, HostGroup group)
 HostConnection::~HostConnection() { shutdown(); }
 
 int HostConnection::create(const char *serviceName) {
-  handle = m_library->initializeService(serviceName, &m_start, &m_used, &m_capacity, &m_data, readFromService,
-                                        reinterpret_cast<intptr_t>(this), &m_service.start, &m_service.used,
-                                        &m_service.capacity, &m_service.data, &m_service.read,
-                                        &m_service.transport_id, driveFromService, reinterpret_cast<intptr_t>(this),
-                                        m_library->path.c_str());
+  handle = m_library->initializeService(
+      serviceName, &m_start, &m_used, &m_capacity, &m_data, readFromService, reinterpret_cast<intptr_t>(this),
+      &m_service.start, &m_service.used, &m_service.capacity, &m_service.data, &m_service.read,
+      &m_service.transport_id, driveFromService, reinterpret_cast<intptr_t>(this), m_library->path.c_str());
   if (handle == -1)
     m_service = LoopbackPairWords();
   return handle;
@@ -128,7 +127,8 @@ int32_t HostConnection::serviceMessageId(const std::string &name) const {
   return -1;
 }
 
-uint32_t HostConnection::request(const std::string &name, const BodyWriter &body, uint32_t flags, uint16_t chain) {
+uint32_t HostConnection::request(const std::string &name, const BodyWriter &body, uint32_t flags,
+                                 uint16_t chain) {
   return requestId(serviceMessageId(name), body, flags, chain);
 }
 

@@ -39,9 +39,9 @@ namespace debughost {
 
 class ServiceLibrary {
 public:
-  typedef int (*InitializeFn)(const char *, uint32_t *, uint32_t *, uint32_t *, uint8_t **, STPPeerReadFn, intptr_t,
-                              uint32_t **, uint32_t **, uint32_t **, uint8_t ***, STPPeerReadFn *, intptr_t *,
-                              STPHostDriveFn, intptr_t, const char *);
+  typedef int (*InitializeFn)(const char *, uint32_t *, uint32_t *, uint32_t *, uint8_t **, STPPeerReadFn,
+                              intptr_t, uint32_t **, uint32_t **, uint32_t **, uint8_t ***, STPPeerReadFn *,
+                              intptr_t *, STPHostDriveFn, intptr_t, const char *);
   typedef unsigned char (*NegotiateFn)(int);
   typedef void (*HandleFn)(int);
   typedef void (*SwitchFn)(const char *, int, char **);
@@ -110,9 +110,9 @@ public:
   std::vector<Packet> requestsFromService() const;
 
   int handle = -1;
-  Negotiation peer;        // the service's announcement
+  Negotiation peer;  // the service's announcement
   bool peerAnnounced = false;
-  bool badInput = false;   // the service sent bytes that are not a packet
+  bool badInput = false;  // the service sent bytes that are not a packet
   std::vector<Packet> received;
   std::function<HostAnswer(const Packet &)> onRequest;
   std::function<void()> onDrive;  // runs inside each drive callback, before queued answers go

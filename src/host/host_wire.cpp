@@ -28,9 +28,17 @@ std::vector<uint8_t> encodePacket(Header h, const std::vector<uint8_t> &body) {
   h.bodyLength = static_cast<uint32_t>(payload.size());
   std::vector<uint8_t> out;
   out.reserve(kHeaderBytes + payload.size());
-  const uint32_t words[11] = {h.headerLength, h.bodyLength, h.sourceRN, h.destinationRN,
-                              h.sequence, static_cast<uint32_t>(h.inReplyTo), static_cast<uint32_t>(h.kind),
-                              static_cast<uint32_t>(h.id), h.flags, h.causality, h.depth};
+  const uint32_t words[11] = {h.headerLength,
+                              h.bodyLength,
+                              h.sourceRN,
+                              h.destinationRN,
+                              h.sequence,
+                              static_cast<uint32_t>(h.inReplyTo),
+                              static_cast<uint32_t>(h.kind),
+                              static_cast<uint32_t>(h.id),
+                              h.flags,
+                              h.causality,
+                              h.depth};
   for (uint32_t w : words)
     put_word(&out, w);
   out.insert(out.end(), payload.begin(), payload.end());
@@ -166,7 +174,9 @@ bool BodyReader::empty() const { return wordAt(0) == 0; }
 // ---- negotiation text ----
 
 namespace {
-void append(std::vector<uint8_t> *out, const std::string &text) { out->insert(out->end(), text.begin(), text.end()); }
+void append(std::vector<uint8_t> *out, const std::string &text) {
+  out->insert(out->end(), text.begin(), text.end());
+}
 
 std::string hex(uint32_t value) {
   char buffer[16];
@@ -177,7 +187,8 @@ std::string hex(uint32_t value) {
 // Splits the text into words at blanks; a quoted string is one word with its quotes.
 std::vector<std::string> words_of(const std::vector<uint8_t> &body) {
   std::vector<std::string> out;
-  std::string text(reinterpret_cast<const char *>(body.data()), strnlen(reinterpret_cast<const char *>(body.data()), body.size()));
+  std::string text(reinterpret_cast<const char *>(body.data()),
+                   strnlen(reinterpret_cast<const char *>(body.data()), body.size()));
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] == ' ') {

@@ -76,9 +76,9 @@ class BodyReader {
 public:
   explicit BodyReader(const std::vector<uint8_t> &body) : m_body(body) {}
   bool has(int field) const { return locate(field, nullptr, nullptr, nullptr); }
-  uint32_t getU4(int field) const;   // 0 when absent
+  uint32_t getU4(int field) const;         // 0 when absent
   std::string getString(int field) const;  // "" when absent or null
-  bool empty() const;  // no field at all
+  bool empty() const;                      // no field at all
 
 private:
   bool locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const;

@@ -17,7 +17,9 @@ int platform_tls_alloc(platform_tls_slot *slot) {
 
 void platform_tls_free(platform_tls_slot slot) { pthread_key_delete(static_cast<pthread_key_t>(slot)); }
 
-void *platform_tls_get(platform_tls_slot slot) { return pthread_getspecific(static_cast<pthread_key_t>(slot)); }
+void *platform_tls_get(platform_tls_slot slot) {
+  return pthread_getspecific(static_cast<pthread_key_t>(slot));
+}
 
 int platform_tls_set(platform_tls_slot slot, void *value) {
   return pthread_setspecific(static_cast<pthread_key_t>(slot), value) == 0 ? 0 : -1;

@@ -22,8 +22,8 @@ class STPTransport;
 class SharedObjectServiceInstance {
 public:
   // Takes a reference on the connection and ownership of the listener.
-  SharedObjectServiceInstance(STPSpecClass *connection, HostFuncListener *listener, STPHostDriveFn driveCallback,
-                              intptr_t hostId);
+  SharedObjectServiceInstance(STPSpecClass *connection, HostFuncListener *listener,
+                              STPHostDriveFn driveCallback, intptr_t hostId);
   // Drops the reference on the connection, then deletes the listener.
   ~SharedObjectServiceInstance();
   SharedObjectServiceInstance(const SharedObjectServiceInstance &) = delete;

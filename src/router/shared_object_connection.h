@@ -14,9 +14,10 @@
 class STPSpecClass;
 class STPTransport;
 
-typedef int (*SharedObjectInitializeFn)(const char *, uint32_t *, uint32_t *, uint32_t *, uint8_t **, STPPeerReadFn,
-                                        intptr_t, uint32_t **, uint32_t **, uint32_t **, uint8_t ***,
-                                        STPPeerReadFn *, intptr_t *, STPHostDriveFn, intptr_t, const char *);
+typedef int (*SharedObjectInitializeFn)(const char *, uint32_t *, uint32_t *, uint32_t *, uint8_t **,
+                                        STPPeerReadFn, intptr_t, uint32_t **, uint32_t **, uint32_t **,
+                                        uint8_t ***, STPPeerReadFn *, intptr_t *, STPHostDriveFn, intptr_t,
+                                        const char *);
 typedef unsigned char (*SharedObjectNegotiateFn)(int);
 typedef void (*SharedObjectHandleFn)(int);
 

@@ -249,7 +249,9 @@ const char *asciiBody(const STPMessage *message) {
   return base ? reinterpret_cast<const char *>(base + message->headerLength) : nullptr;
 }
 
-const char *asciiReadPos(const STPMessage *message) { return reinterpret_cast<const char *>(message->buffer.readPtr()); }
+const char *asciiReadPos(const STPMessage *message) {
+  return reinterpret_cast<const char *>(message->buffer.readPtr());
+}
 
 // ---- time stamps ----
 

@@ -97,7 +97,8 @@ void STPMessage::putArray(int32_t fieldId, const void *elements, uint32_t count,
   endArray(start);
 }
 
-void STPMessage::putCountedArray(int32_t fieldId, const void *elements, uint32_t count, uint32_t elementSize) {
+void STPMessage::putCountedArray(int32_t fieldId, const void *elements, uint32_t count,
+                                 uint32_t elementSize) {
   uint32_t start = beginArray(fieldId);
   putWord(count);
   buffer.putArray(elements, count, elementSize);
@@ -234,7 +235,8 @@ __attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, si
 // the field's extent follows from the type without waiting for the tag word to be loaded: the
 // tag only has to compare equal, which the processor predicts, so in-order reads of expected
 // types do not queue behind each other's loads.
-__attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId, uint8_t type, FieldSpot *spot) {
+__attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId, uint8_t type,
+                                                  FieldSpot *spot) {
   const uint8_t *p = m.buffer.data();
   if (!p || m.readEnd == 0)
     return false;
@@ -293,8 +295,8 @@ __attribute__((always_inline)) inline uint32_t find_typed(STPMessage &m, int32_t
 // Looks the field up and returns the bytes of its value when the field holds them whole at
 // their alignment, the cursor after them. Otherwise null, the reader left where findField
 // leaves it and *tag what findField returns, for the buffer's own reader to finish.
-template <size_t Size, size_t Alignment, uint8_t Type>
-__attribute__((always_inline)) inline const uint8_t *whole_value(STPMessage &m, int32_t fieldId, uint32_t *tag) {
+template <size_t Size, size_t Alignment, uint8_t Type> __attribute__((always_inline)) inline const uint8_t *
+whole_value(STPMessage &m, int32_t fieldId, uint32_t *tag) {
   FieldSpot spot;
   if (!locate(m, fieldId, Type, &spot)) {
     *tag = 0;

@@ -30,9 +30,7 @@ enum STPFieldType : uint8_t {
 constexpr int32_t STP_FIELD_ELEMENT_COUNT = 22;
 constexpr int32_t STP_FIELD_ELEMENT = 23;
 
-inline uint32_t stp_tag(int32_t fieldId, uint8_t type) {
-  return static_cast<uint32_t>(fieldId) << 8 | type;
-}
+inline uint32_t stp_tag(int32_t fieldId, uint8_t type) { return static_cast<uint32_t>(fieldId) << 8 | type; }
 inline int32_t stp_tag_field(uint32_t tag) { return static_cast<int32_t>(tag) >> 8; }
 inline uint8_t stp_tag_type(uint32_t tag) { return static_cast<uint8_t>(tag); }
 

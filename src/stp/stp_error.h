@@ -10,9 +10,9 @@ struct STPError {
 
 enum : int {
   STP_ERROR_NONE = 0,
-  STP_ERROR_IO = 1,           // input/output or connection failure
-  STP_ERROR_STATE = 3,        // bad state or bad argument
-  STP_ERROR_DOWN = 5,         // peer closed the connection or the connection is down
+  STP_ERROR_IO = 1,     // input/output or connection failure
+  STP_ERROR_STATE = 3,  // bad state or bad argument
+  STP_ERROR_DOWN = 5,   // peer closed the connection or the connection is down
   STP_ERROR_TIMEOUT = 7,
   STP_ERROR_UNSUPPORTED = 8,  // message not supported by the peer
 };

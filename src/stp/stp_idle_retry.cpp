@@ -5,8 +5,8 @@
 #include "util/ut_idle.h"
 
 IdleConnRetryHandler::IdleConnRetryHandler(STPSpecClass *group, int timeoutMs, int, int pollMs, int flag)
-    : TimeoutSTPRetryHandler(group ? group->getTransport() : nullptr, timeoutMs), m_pollMs(pollMs), m_flag(flag),
-      m_group(group) {
+    : TimeoutSTPRetryHandler(group ? group->getTransport() : nullptr, timeoutMs), m_pollMs(pollMs),
+      m_flag(flag), m_group(group) {
   (void)m_flag;
 }
 

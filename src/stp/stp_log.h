@@ -71,9 +71,9 @@ private:
   void resize(uint32_t capacity);
 
   bool m_growable;
-  char *m_text;          // capacity + 1 bytes: the spare byte takes the end-of-line newline
+  char *m_text;  // capacity + 1 bytes: the spare byte takes the end-of-line newline
   uint32_t m_capacity;
-  uint32_t m_length;     // at most capacity - 1
+  uint32_t m_length;  // at most capacity - 1
   const STPLogOriginator *m_lastOriginator;
   UTString m_originatorName;
 };

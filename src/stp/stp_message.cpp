@@ -11,8 +11,8 @@ STPMessage::STPMessage()
       id(0), flags(0), causality(0), depth(0), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr),
       fieldIndexes(nullptr) {}
 
-STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_, int32_t inReplyTo_,
-                       uint32_t flags_, uint32_t causality_, uint32_t depth_)
+STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_,
+                       int32_t inReplyTo_, uint32_t flags_, uint32_t causality_, uint32_t depth_)
     : STPMessage() {
   reset(sourceRN_, destinationRN_, kind_, id_, inReplyTo_, flags_, causality_, depth_);
 }
@@ -27,8 +27,8 @@ void *STPMessage::operator new(size_t size) { return stp_pool_take_object(size);
 
 void STPMessage::operator delete(void *object, size_t size) { stp_pool_give_object(object, size); }
 
-void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_, int32_t inReplyTo_,
-                       uint32_t flags_, uint32_t causality_, uint32_t depth_) {
+void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_,
+                       int32_t inReplyTo_, uint32_t flags_, uint32_t causality_, uint32_t depth_) {
   headerLength = STP_HEADER_LENGTH;
   bodyLength = 0;
   sourceRN = sourceRN_;
@@ -85,7 +85,8 @@ STPMessage *STPMessage::fromBytes(const void *bytes, uint32_t headerLength, uint
   return message;
 }
 
-STPMessage *STPMessage::adoptBytes(uint8_t *block, size_t capacity, uint32_t headerLength, uint32_t bodyLength) {
+STPMessage *STPMessage::adoptBytes(uint8_t *block, size_t capacity, uint32_t headerLength,
+                                   uint32_t bodyLength) {
   size_t packet = static_cast<size_t>(headerLength) + bodyLength;
   if (!block || !lengthsAccepted(headerLength, bodyLength) || capacity < packet + STP_GUARD_BYTES ||
       capacity > 0xFFFFFFFFu) {
@@ -200,8 +201,8 @@ const uint8_t *STPMessage::getPacket(uint32_t *headerLength_, uint32_t *bodyLeng
 // ---- cutting packets from a stream ----
 
 bool stp_header_lengths_valid(uint32_t headerLength, uint32_t bodyLength) {
-  return headerLength >= STP_MIN_HEADER_LENGTH && headerLength <= STP_MAX_HEADER_LENGTH && headerLength % 4 == 0 &&
-         static_cast<int32_t>(bodyLength) >= 0;
+  return headerLength >= STP_MIN_HEADER_LENGTH && headerLength <= STP_MAX_HEADER_LENGTH &&
+         headerLength % 4 == 0 && static_cast<int32_t>(bodyLength) >= 0;
 }
 
 uint64_t stp_packet_stream_size(uint32_t headerLength, uint32_t bodyLength) {

@@ -47,7 +47,8 @@ constexpr uint32_t STP_FLAG_ONE_WAY = 0x2;
 constexpr uint32_t STP_FLAG_CAUSAL_ONLY = 0x4;
 constexpr uint32_t STP_FLAG_ALWAYS_DELIVER = 0x10;
 constexpr uint32_t STP_FLAG_HOLD_OTHERS = 0x40;
-constexpr uint32_t STP_FLAG_LOW_WORD_FIRST = 0x200;  // 64-bit values low word first; arrays carry an element-size byte
+constexpr uint32_t STP_FLAG_LOW_WORD_FIRST =
+    0x200;  // 64-bit values low word first; arrays carry an element-size byte
 
 constexpr uint32_t STP_HEADER_WORDS = 11;
 constexpr uint32_t STP_HEADER_LENGTH = 44;       // header length of every packet written here
@@ -115,8 +116,8 @@ public:
   // that, zeroed whole) with the first 44 bytes kept for the header (write position 44),
   // headerLength 44, bodyLength and sequence 0. The body is appended through the binary writers
   // below (or the ascii writers) before setSequence.
-  STPMessage(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
-             uint32_t causality, uint32_t depth);
+  STPMessage(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo,
+             uint32_t flags, uint32_t causality, uint32_t depth);
   // An empty message with no block and every header word 0.
   STPMessage();
   ~STPMessage();
@@ -132,8 +133,8 @@ public:
   // and one that once held a large body goes back to a small block. Only the header and the
   // word after it are cleared: the writers zero the bytes they skip and the ascii writers keep
   // the text terminated, so the old bytes past the write end are never seen.
-  void reset(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo, uint32_t flags,
-             uint32_t causality, uint32_t depth);
+  void reset(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id, int32_t inReplyTo,
+             uint32_t flags, uint32_t causality, uint32_t depth);
 
   // A received packet: a copy of headerLength + bodyLength bytes followed by STP_GUARD_BYTES zero
   // bytes that are not part of it (so every body text is NUL-terminated even when the peer left

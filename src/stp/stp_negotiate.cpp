@@ -53,8 +53,9 @@ void STPSpecClass::sendNegotiate(bool flush, RetryHandler *, STPError *error) {
   } else if (!sendUp) {
     stp_error_set(error, STP_ERROR_IO, "[sendNegotiate]: virtual connection is down");
   } else {
-    STPMessage *m = STPTransport::newRequestMessage(static_cast<uint32_t>(localRN), static_cast<uint32_t>(remoteRN),
-                                                    STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
+    STPMessage *m =
+        STPTransport::newRequestMessage(static_cast<uint32_t>(localRN), static_cast<uint32_t>(remoteRN),
+                                        STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
     asciiPutToken(m, "name", role);
     asciiPutString(m, "vstamp", vstamp);
     asciiPutU4(m, "flags", static_cast<uint32_t>(flags));
@@ -98,7 +99,8 @@ bool STPSpecClass::handleNegotiate(STPMessage *message) {
   peerVstamp = asciiGetString(message, "vstamp");
   peerFlags = static_cast<int32_t>(asciiGetU4(message, "flags"));
   if (receiveLog) {
-    receiveLog->appendf("name: \"%s\", vstamp: \"%s\", flags: %d\n", peerName, or_empty(peerVstamp), peerFlags);
+    receiveLog->appendf("name: \"%s\", vstamp: \"%s\", flags: %d\n", peerName, or_empty(peerVstamp),
+                        peerFlags);
     receiveLog->logEnd(this);
   }
   bool ok = true;
@@ -142,7 +144,8 @@ void STPSpecClass::mergePeerTags(STPMessage *message, bool *ok) {
 // One merge pass over the peer's ascending receive table and this side's send table.
 void STPSpecClass::mergePeerMessages(STPMessage *message, bool *ok) {
   for (int32_t e = 0; e < extraCount; ++e)
-    gen_free_fn(const_cast<char *>(extraTable[e].name)), gen_free_fn(const_cast<char *>(extraTable[e].descriptor));
+    gen_free_fn(const_cast<char *>(extraTable[e].name)),
+        gen_free_fn(const_cast<char *>(extraTable[e].descriptor));
   gen_free_fn(extraTable);
   extraTable = nullptr;
   extraCount = 0;
@@ -236,7 +239,8 @@ void STPSpecClass::awaitTags(RetryHandler *retry, STPError *error) {
   } else if (!receiveUp) {
     stp_error_set(error, STP_ERROR_IO, "[awaitTags]: virtual connection is down");
   } else {
-    transport->deliverUnclaimed(static_cast<uint32_t>(remoteRN), static_cast<uint32_t>(localRN), STP_KIND_CONTROL);
+    transport->deliverUnclaimed(static_cast<uint32_t>(remoteRN), static_cast<uint32_t>(localRN),
+                                STP_KIND_CONTROL);
     waitUntil(&negotiated, retry, error);
   }
   release();
@@ -263,8 +267,8 @@ void STPSpecClass::assumeSameInterface() {
 bool STPSpecClass::handleInterface(STPMessage *, STPMessage *reply) {
   if (receiveLog) {
     receiveLog->logStart(this);
-    receiveLog->appendf("RECV: %s: localRN: 0x%x, remoteRN: 0x%x. Got CTL_MID_INTERFACE\n", group_or_null(groupName),
-                        localRN, remoteRN);
+    receiveLog->appendf("RECV: %s: localRN: 0x%x, remoteRN: 0x%x. Got CTL_MID_INTERFACE\n",
+                        group_or_null(groupName), localRN, remoteRN);
     receiveLog->logEnd(this);
   }
   if (!reply)
@@ -281,7 +285,8 @@ bool STPSpecClass::handleInterface(STPMessage *, STPMessage *reply) {
     sendLog->logStart(this);
     sendLog->appendf("SEND: msgs:(%d)[", receiveCount);
     for (int32_t i = 0; i < receiveCount; ++i)
-      sendLog->appendf("{ name:%s fmt:\"%s\"  } ", receiveTable[i].name, or_empty(receiveTable[i].descriptor));
+      sendLog->appendf("{ name:%s fmt:\"%s\"  } ", receiveTable[i].name,
+                       or_empty(receiveTable[i].descriptor));
     sendLog->append(" ] ");
     sendLog->logEnd(this);
   }
@@ -289,7 +294,8 @@ bool STPSpecClass::handleInterface(STPMessage *, STPMessage *reply) {
 }
 
 // A merge lookup: the send table from *sendFrom on, then the extra table from *extraFrom on.
-STPMessageDesc *STPSpecClass::findInTables(const char *name, uint32_t length, int32_t *sendFrom, int32_t *extraFrom) {
+STPMessageDesc *STPSpecClass::findInTables(const char *name, uint32_t length, int32_t *sendFrom,
+                                           int32_t *extraFrom) {
   for (int32_t k = *sendFrom; k < sendCount; ++k) {
     int c = compare_word(sendTable[k].name, name, length);
     if (c > 0)
@@ -317,8 +323,9 @@ void STPSpecClass::requestInterface(RetryHandler *retry, STPError *error) {
     return;
   }
   addRef();
-  STPMessage *request = STPTransport::newRequestMessage(static_cast<uint32_t>(localRN), static_cast<uint32_t>(remoteRN),
-                                                        STP_KIND_CONTROL, CTL_MID_INTERFACE, STP_FLAG_REPLY_WANTED);
+  STPMessage *request =
+      STPTransport::newRequestMessage(static_cast<uint32_t>(localRN), static_cast<uint32_t>(remoteRN),
+                                      STP_KIND_CONTROL, CTL_MID_INTERFACE, STP_FLAG_REPLY_WANTED);
   ++busy;
   uint32_t sequence = transport->sendMessage(request, retry, error);
   --busy;
@@ -373,12 +380,13 @@ void STPSpecClass::sync(RetryHandler *retry, STPError *error) {
   addRef();
   STPMessageDesc row = {"__synchronize", "", CTL_MID_SYNC, STP_ROW_ONE_WAY | STP_ROW_NOT_LOGGED};
   if (send(&row, false, nullptr, nullptr, error)) {
-    STPMessage *m = STPTransport::newRequestMessage(static_cast<uint32_t>(localRN), static_cast<uint32_t>(remoteRN),
-                                                    STP_KIND_CONTROL, CTL_MID_SYNC, STP_FLAG_ONE_WAY);
+    STPMessage *m =
+        STPTransport::newRequestMessage(static_cast<uint32_t>(localRN), static_cast<uint32_t>(remoteRN),
+                                        STP_KIND_CONTROL, CTL_MID_SYNC, STP_FLAG_ONE_WAY);
     if (sendLog) {
       sendLog->logStart(this);
-      sendLog->appendf("SEND: %s localRN: 0x%x, remoteRN: 0x%x. Sending CTL_MID_SYNC\n", group_or_null(groupName),
-                       localRN, remoteRN);
+      sendLog->appendf("SEND: %s localRN: 0x%x, remoteRN: 0x%x. Sending CTL_MID_SYNC\n",
+                       group_or_null(groupName), localRN, remoteRN);
       sendLog->logEnd(this);
     }
     transport->enqueueMessage(m);
@@ -396,8 +404,8 @@ void STPSpecClass::sync(RetryHandler *retry, STPError *error) {
 void STPSpecClass::handleSync() {
   if (receiveLog) {
     receiveLog->logStart(this);
-    receiveLog->appendf("RECV: %s: localRN 0x%x, remoteRN: 0x%x. Got CTL_MID_SYNC\n", group_or_null(groupName), localRN,
-                        remoteRN);
+    receiveLog->appendf("RECV: %s: localRN 0x%x, remoteRN: 0x%x. Got CTL_MID_SYNC\n",
+                        group_or_null(groupName), localRN, remoteRN);
     receiveLog->logEnd(this);
   }
   if (syncPending) {
@@ -414,17 +422,17 @@ void STPSpecClass::handleSync() {
 
 bool STPSpecClass::deliverControl(STPMessage *message, STPMessage *reply, int id) {
   switch (id) {
-  case CTL_MID_NEGOTIATE:
-    noteTraffic(false);
-    return handleNegotiate(message);
-  case CTL_MID_INTERFACE:
-    noteTraffic(false);
-    return handleInterface(message, reply);
-  case CTL_MID_SYNC:
-    noteTraffic(false);
-    handleSync();
-    return true;
-  default:
-    return true;
+    case CTL_MID_NEGOTIATE:
+      noteTraffic(false);
+      return handleNegotiate(message);
+    case CTL_MID_INTERFACE:
+      noteTraffic(false);
+      return handleInterface(message, reply);
+    case CTL_MID_SYNC:
+      noteTraffic(false);
+      handleSync();
+      return true;
+    default:
+      return true;
   }
 }

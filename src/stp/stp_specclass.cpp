@@ -17,7 +17,9 @@ namespace {
 
 const char *or_text(const char *text, const char *fallback) { return text ? text : fallback; }
 
-char **new_names(int32_t count) { return count > 0 ? gen_new_array<char *>(static_cast<size_t>(count)) : nullptr; }
+char **new_names(int32_t count) {
+  return count > 0 ? gen_new_array<char *>(static_cast<size_t>(count)) : nullptr;
+}
 
 void free_names(char **names, int32_t count) {
   for (int32_t i = 0; names && i < count; ++i)
@@ -211,7 +213,9 @@ STPMessageDesc *STPSpecClass::findSendMessage(const char *name, uint32_t length)
   return name ? findInTables(name, length, &sendFrom, &extraFrom) : nullptr;
 }
 
-void STPSpecClass::noteTraffic(bool sending) { ZEBLogC_State(static_cast<uint32_t>(attachFlags), sending ? 0 : 1); }
+void STPSpecClass::noteTraffic(bool sending) {
+  ZEBLogC_State(static_cast<uint32_t>(attachFlags), sending ? 0 : 1);
+}
 
 // ---- delivery ----
 
@@ -253,39 +257,40 @@ bool STPSpecClass::deliver(STPMessage *message, int kind, int id, bool) {
   STPMessage *reply = nullptr;
   if (message->flags & STP_FLAG_REPLY_WANTED)
     reply = STPTransport::newReplyMessage(localRN, remoteRN, static_cast<int32_t>(message->sequence), 0);
-  if (kind != STP_KIND_CONTROL && id >= 0 && id < receiveCount && (receiveTable[id].flags & STP_ROW_FOREGROUND))
+  if (kind != STP_KIND_CONTROL && id >= 0 && id < receiveCount &&
+      (receiveTable[id].flags & STP_ROW_FOREGROUND))
     bringToForeground();
 
   bool peerOk = true;
   ++busy;
   switch (kind) {
-  case STP_KIND_CONTROL:
-    peerOk = deliverControl(message, reply, id);
-    break;
-  case STP_KIND_COMMAND: {
-    uint32_t action = asciiGetU4(message, "__action");
-    onMessageBegin();
-    bool result = handleCommand(message, reply, id, action);
-    onMessageEnd();
-    if (reply)
-      asciiPutU4(reply, "__ret", result ? 1 : 0);
-    break;
-  }
-  case STP_KIND_ASCII:
-    onMessageBegin();
-    noteTraffic(false);
-    handleAscii(message, reply, id);
-    onMessageEnd();
-    break;
-  case STP_KIND_BINARY:
-    onMessageBegin();
-    noteTraffic(false);
-    dispatch(message, reply, id);
-    onMessageEnd();
-    break;
-  default:
-    gen_warning("Unknown STP message type received");
-    break;
+    case STP_KIND_CONTROL:
+      peerOk = deliverControl(message, reply, id);
+      break;
+    case STP_KIND_COMMAND: {
+      uint32_t action = asciiGetU4(message, "__action");
+      onMessageBegin();
+      bool result = handleCommand(message, reply, id, action);
+      onMessageEnd();
+      if (reply)
+        asciiPutU4(reply, "__ret", result ? 1 : 0);
+      break;
+    }
+    case STP_KIND_ASCII:
+      onMessageBegin();
+      noteTraffic(false);
+      handleAscii(message, reply, id);
+      onMessageEnd();
+      break;
+    case STP_KIND_BINARY:
+      onMessageBegin();
+      noteTraffic(false);
+      dispatch(message, reply, id);
+      onMessageEnd();
+      break;
+    default:
+      gen_warning("Unknown STP message type received");
+      break;
   }
   --busy;
   if (reply) {
@@ -305,9 +310,10 @@ bool STPSpecClass::deliver(STPMessage *message, int kind, int id, bool) {
     traceNote("Note: Delivered delayed message", message);
     message->delayed = 0;
     if (--delayedCount == 0) {
-      ZEBLogC_Message(logName, refCount == 1
-                                   ? "Note: Destroying STPSpecClass after delivering last delayed message on connection"
-                                   : "Note: Finished delivering all delayed messages on connection");
+      ZEBLogC_Message(
+          logName, refCount == 1
+                       ? "Note: Destroying STPSpecClass after delivering last delayed message on connection"
+                       : "Note: Finished delivering all delayed messages on connection");
       release();
     }
   }
@@ -323,7 +329,9 @@ void STPSpecClass::badPeer() {
   stp_error_set(transport->getError(), STP_ERROR_IO, "[handleRead]: remote host sent invalid packet");
 }
 
-void STPSpecClass::handleAscii(STPMessage *, STPMessage *, int) { gen_warning("unexpected stp ascii message"); }
+void STPSpecClass::handleAscii(STPMessage *, STPMessage *, int) {
+  gen_warning("unexpected stp ascii message");
+}
 
 void STPSpecClass::dispatch(STPMessage *, STPMessage *, int) { gen_warning("unexpected stp binary message"); }
 
@@ -398,8 +406,8 @@ bool STPSpecClass::sendDone(STPMessageDesc *row, bool counted, RetryHandler *ret
 
 STPSpecClass_HandleMessages::STPSpecClass_HandleMessages(STPSpecClass *group) : m_group(group) {
   for (int32_t kind : {STP_KIND_CONTROL, STP_KIND_COMMAND, STP_KIND_ASCII, STP_KIND_BINARY})
-    group->transport->addListener(static_cast<uint32_t>(group->remoteRN), static_cast<uint32_t>(group->localRN), this,
-                                  kind);
+    group->transport->addListener(static_cast<uint32_t>(group->remoteRN),
+                                  static_cast<uint32_t>(group->localRN), this, kind);
 }
 
 STPSpecClass_HandleMessages::~STPSpecClass_HandleMessages() {

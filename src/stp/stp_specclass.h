@@ -30,9 +30,9 @@ struct STPMessageDesc {
 };
 
 // Row flags.
-constexpr uint32_t STP_ROW_REQUEST = 0x1;         // expects a reply: sending needs the receive side up
+constexpr uint32_t STP_ROW_REQUEST = 0x1;  // expects a reply: sending needs the receive side up
 constexpr uint32_t STP_ROW_ONE_WAY = 0x2;
-constexpr uint32_t STP_ROW_CAUSAL_ONLY = 0x4;     // copied into received messages as STP_FLAG_CAUSAL_ONLY
+constexpr uint32_t STP_ROW_CAUSAL_ONLY = 0x4;      // copied into received messages as STP_FLAG_CAUSAL_ONLY
 constexpr uint32_t STP_ROW_ALWAYS_DELIVER = 0x10;  // copied as STP_FLAG_ALWAYS_DELIVER
 constexpr uint32_t STP_ROW_FOREGROUND = 0x80;
 constexpr uint32_t STP_ROW_NOT_LOGGED = 0x100;
@@ -89,9 +89,9 @@ public:
   // ---- description (generated constructors) ----
   // Points at the static names and receive table, copies the send table, sets every tag-map
   // entry to -1 and builds the unattached trace names.
-  void describeGroup(const char *name, const char *role, const char *vstamp, int32_t flags, const char *const *tags,
-                     int32_t tagCount, const STPMessageDesc *receive, int32_t receiveCount, const STPMessageDesc *send,
-                     int32_t sendCount);
+  void describeGroup(const char *name, const char *role, const char *vstamp, int32_t flags,
+                     const char *const *tags, int32_t tagCount, const STPMessageDesc *receive,
+                     int32_t receiveCount, const STPMessageDesc *send, int32_t sendCount);
 
   // ---- set-up and state ----
   void attach(STPTransport *transport, int localRN, int remoteRN, int attachFlags);
@@ -130,8 +130,10 @@ public:
   bool deliver(STPMessage *message, int kind, int id, bool soleReceiver);
 
   // ---- sending (generated send functions) ----
-  bool send(STPMessageDesc *row, bool counted, RetryHandler **retry, RetryCondition *condition, STPError *error);
-  bool sendDone(STPMessageDesc *row, bool counted, RetryHandler *retry, RetryCondition *condition, uint32_t sequence);
+  bool send(STPMessageDesc *row, bool counted, RetryHandler **retry, RetryCondition *condition,
+            STPError *error);
+  bool sendDone(STPMessageDesc *row, bool counted, RetryHandler *retry, RetryCondition *condition,
+                uint32_t sequence);
 
   // ---- negotiation and control messages ----
   void sendNegotiate(bool flush, RetryHandler *retry, STPError *error);

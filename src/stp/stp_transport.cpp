@@ -43,8 +43,10 @@ STPTransport::~STPTransport() {
   // close() leaves a listening transport alone; its listen socket would outlive it.
   if (listening && listenSocket >= 0)
     closeListenSocket(listenSocket, nullptr);
-  gen_assert_fail(_forwarding_blocking_set.empty(), "_forwarding_blocking_set->empty()", __FILE__, __LINE__, 0);
-  gen_assert_fail(_forwarding_blocked_by_set.empty(), "_forwarding_blocked_by_set->empty()", __FILE__, __LINE__, 0);
+  gen_assert_fail(_forwarding_blocking_set.empty(), "_forwarding_blocking_set->empty()", __FILE__, __LINE__,
+                  0);
+  gen_assert_fail(_forwarding_blocked_by_set.empty(), "_forwarding_blocked_by_set->empty()", __FILE__,
+                  __LINE__, 0);
   STPProcessState &s = stp_state();
   if (s.cacheTransport == this) {
     s.cacheId = -1;
@@ -146,7 +148,8 @@ bool STPTransport::pairWithPeer(int flag, uint32_t *start, uint32_t *used, uint3
   return pairWithPeer(flag, words);
 }
 
-void STPTransport::getWriteBufferFields(uint32_t **start, uint32_t **used, uint32_t **capacity, uint8_t ***data) {
+void STPTransport::getWriteBufferFields(uint32_t **start, uint32_t **used, uint32_t **capacity,
+                                        uint8_t ***data) {
   if (start)
     *start = &writeBuffer.start;
   if (used)

@@ -176,7 +176,8 @@ public:
   uint32_t sendMessage(STPMessage *message, RetryHandler *retry, STPError *error);
   uint32_t sendAndFlush(STPMessage *message, int attempts, STPError *error);
   // The reply (owned by the caller) or null.
-  STPMessage *awaitResponse(uint32_t sequence, RetryHandler *retry, RetryCondition *condition, STPError *error);
+  STPMessage *awaitResponse(uint32_t sequence, RetryHandler *retry, RetryCondition *condition,
+                            STPError *error);
   STPMessage *takeResponse(uint32_t sequence);
   void dropResponses();
   void awaitSync(uint32_t sourceRN, uint32_t destinationRN, RetryHandler *retry, STPError *error);

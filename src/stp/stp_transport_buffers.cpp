@@ -139,7 +139,8 @@ void STPTransport::readFromPeer() {
     return;
   }
   if (static_cast<uint64_t>(readBuffer.start) + readBuffer.used + pending > readBuffer.capacity &&
-      !moveToNew(&readBuffer, static_cast<uint64_t>(pending) + readBuffer.initialSize + 2ull * readBuffer.used)) {
+      !moveToNew(&readBuffer,
+                 static_cast<uint64_t>(pending) + readBuffer.initialSize + 2ull * readBuffer.used)) {
     closeWith(STP_ERROR_IO, kInvalidPacket);
     return;
   }
@@ -176,7 +177,8 @@ void STPTransport::processInput(STPError *error) {
 // again cannot keep the loop turning.
 void STPTransport::retryDelayed() {
   for (size_t budget = delayed.size(); budget > 0; --budget) {
-    auto it = std::find_if(delayed.begin(), delayed.end(), [this](const STPMessage *m) { return canDeliver(m); });
+    auto it =
+        std::find_if(delayed.begin(), delayed.end(), [this](const STPMessage *m) { return canDeliver(m); });
     if (it == delayed.end())
       return;
     STPMessage *message = *it;
@@ -203,7 +205,8 @@ bool STPTransport::cutOne() {
   uint32_t headerLength = frame.headerLength, bodyLength = frame.bodyLength;
   uint32_t length = headerLength + bodyLength;
   uint32_t size = frame.size;
-  STPTransport *target = forwardingResolver ? forwardingResolver->transportFor(stp_load_le32(p + 12)) : nullptr;
+  STPTransport *target =
+      forwardingResolver ? forwardingResolver->transportFor(stp_load_le32(p + 12)) : nullptr;
   STPMessage *message = nullptr;
   if (target && target != this)
     forwardPacket(target, p, length, size);
@@ -217,7 +220,8 @@ bool STPTransport::cutOne() {
   return true;
 }
 
-void STPTransport::forwardPacket(STPTransport *target, const uint8_t *packet, uint32_t length, uint32_t size) {
+void STPTransport::forwardPacket(STPTransport *target, const uint8_t *packet, uint32_t length,
+                                 uint32_t size) {
   if (!appendPacket(&target->writeBuffer, packet, length, size)) {
     gen_out_of_memory(size);
     return;

@@ -74,8 +74,8 @@ bool STPTransport::contextStackEmpty() { return stp_state().stack == nullptr; }
 
 // ---- message factories ----
 
-STPMessage *STPTransport::newRequestMessage(uint32_t sourceRN, uint32_t destinationRN, int32_t kind, int32_t id,
-                                            uint32_t flags) {
+STPMessage *STPTransport::newRequestMessage(uint32_t sourceRN, uint32_t destinationRN, int32_t kind,
+                                            int32_t id, uint32_t flags) {
   STPMessageContext *context = currentOrNewChain();
   uint32_t causality = static_cast<uint32_t>(context->origin) << 16 | context->chain;
   return new STPMessage(sourceRN, destinationRN, kind, id, 0, flags, causality, context->depth + 1u);
@@ -85,12 +85,14 @@ STPMessage *STPTransport::newReplyMessage(uint32_t sourceRN, uint32_t destinatio
                                           uint32_t flags) {
   STPMessageContext *context = currentContext();
   uint32_t causality = static_cast<uint32_t>(context->origin) << 16 | context->chain;
-  return new STPMessage(sourceRN, destinationRN, STP_KIND_REPLY, -1, inReplyTo, flags, causality, context->depth);
+  return new STPMessage(sourceRN, destinationRN, STP_KIND_REPLY, -1, inReplyTo, flags, causality,
+                        context->depth);
 }
 
 // ---- listeners ----
 
-void STPTransport::addListener(uint32_t sourceRN, uint32_t destinationRN, ResponseListener *listener, int32_t kind) {
+void STPTransport::addListener(uint32_t sourceRN, uint32_t destinationRN, ResponseListener *listener,
+                               int32_t kind) {
   listeners.emplace(Key(sourceRN, destinationRN, kind), listener);
 }
 
@@ -103,19 +105,19 @@ void STPTransport::removeListener(ResponseListener *listener) {
 
 void STPTransport::dispatch(STPMessage *message) {
   switch (message->kind) {
-  case STP_KIND_IGNORED:
-    delete message;
-    return;
-  case STP_KIND_SYNC:
-    syncs.emplace_front(message->sourceRN, message->destinationRN);
-    delete message;
-    return;
-  case STP_KIND_CHANNEL:
-    gen_warning("Channels are not supported.");
-    delete message;
-    return;
-  default:
-    break;
+    case STP_KIND_IGNORED:
+      delete message;
+      return;
+    case STP_KIND_SYNC:
+      syncs.emplace_front(message->sourceRN, message->destinationRN);
+      delete message;
+      return;
+    case STP_KIND_CHANNEL:
+      gen_warning("Channels are not supported.");
+      delete message;
+      return;
+    default:
+      break;
   }
   auto range = listeners.equal_range(Key(message->sourceRN, message->destinationRN, message->kind));
   size_t n = static_cast<size_t>(std::distance(range.first, range.second));
@@ -170,7 +172,8 @@ bool STPTransport::deliverUnclaimed(uint32_t sourceRN, uint32_t destinationRN, i
 
 bool STPTransport::queuedReplyBlocks(const STPMessage *message) const {
   return std::any_of(responses.begin(), responses.end(), [message](const STPMessage *r) {
-    return r->sourceRN == message->sourceRN && static_cast<uint16_t>(r->depth) == static_cast<uint16_t>(message->depth);
+    return r->sourceRN == message->sourceRN &&
+           static_cast<uint16_t>(r->depth) == static_cast<uint16_t>(message->depth);
   });
 }
 
@@ -192,5 +195,6 @@ bool STPTransport::canDeliver(const STPMessage *message) const {
     return false;
   const STPMessageContext *c = s.stack;
   return c->origin == static_cast<uint16_t>(message->causality >> 16) &&
-         c->chain == static_cast<uint16_t>(message->causality) && c->depth < static_cast<uint16_t>(message->depth);
+         c->chain == static_cast<uint16_t>(message->causality) &&
+         c->depth < static_cast<uint16_t>(message->depth);
 }

@@ -3,8 +3,8 @@
 // is there.
 #include <algorithm>
 
-#include "util/ut_retryhandler.h"
 #include "stp/stp_transport_internal.h"
+#include "util/ut_retryhandler.h"
 
 void STPTransport::waitStep(RetryHandler *retry) {
   if (retry)
@@ -81,8 +81,9 @@ uint32_t STPTransport::sendAndFlush(STPMessage *message, int attempts, STPError 
 }
 
 STPMessage *STPTransport::takeResponse(uint32_t sequence) {
-  auto it = std::find_if(responses.begin(), responses.end(),
-                         [sequence](const STPMessage *m) { return static_cast<uint32_t>(m->inReplyTo) == sequence; });
+  auto it = std::find_if(responses.begin(), responses.end(), [sequence](const STPMessage *m) {
+    return static_cast<uint32_t>(m->inReplyTo) == sequence;
+  });
   if (it == responses.end())
     return nullptr;
   STPMessage *reply = *it;
@@ -147,7 +148,8 @@ STPMessage *STPTransport::awaitResponse(uint32_t sequence, RetryHandler *retry, 
   return reply;
 }
 
-void STPTransport::awaitSync(uint32_t sourceRN, uint32_t destinationRN, RetryHandler *retry, STPError *error) {
+void STPTransport::awaitSync(uint32_t sourceRN, uint32_t destinationRN, RetryHandler *retry,
+                             STPError *error) {
   stp_error_clear(&m_error);
   STPMessage *sync = newRequestMessage(sourceRN, destinationRN, STP_KIND_SYNC, 0, 0);
   enqueueMessage(sync);

@@ -3,11 +3,11 @@
 // after set-up and close-on-exec; writes use MSG_NOSIGNAL so a closed peer cannot raise SIGPIPE.
 #include <arpa/inet.h>
 #include <errno.h>
-#include <stdarg.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -19,12 +19,12 @@
 #include "general/gen_select.h"
 #include "general/gen_string.h"
 #include "platform/platform_socket.h"
-#include "util/ut_retryhandler.h"
 #include "stp/stp_transport_internal.h"
+#include "util/ut_retryhandler.h"
 
 namespace {
 
-#define STP_SOCKET_ROW(code, words) \
+#define STP_SOCKET_ROW(code, words)                                                                          \
   { code, "[handleWrite]: " words, "[handleRead] read failed, closing connection, caused by: " words }
 
 struct SocketErrorRow {
@@ -198,7 +198,8 @@ int STPTransport::connectToServer(const char *host, int port, STPError *error) {
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
-  if (!host || (inet_pton(AF_INET, host, &address.sin_addr) != 1 && !resolve_first(host, &address.sin_addr))) {
+  if (!host ||
+      (inet_pton(AF_INET, host, &address.sin_addr) != 1 && !resolve_first(host, &address.sin_addr))) {
     stp_error_set(error, STP_ERROR_IO, "[connectToServer]: Unable to resolve host");
     return -1;
   }
@@ -506,7 +507,8 @@ struct LocalSelectSet {
 
 }  // namespace
 
-void STPTransport::serviceFirst(int timeoutMs, const std::vector<STPTransport *> &transports, STPError *error) {
+void STPTransport::serviceFirst(int timeoutMs, const std::vector<STPTransport *> &transports,
+                                STPError *error) {
   LocalSelectSet local;
   gen_select_set &set = local.set;
   stp_error_clear(error);

@@ -673,4 +673,5 @@ const cpumapping_builtin_row cpumapping_builtin_rows[] = {
     {7, 1, "rv64", "RISC-V 64-bit", 2, 0, 1},
 };
 
-const int cpumapping_builtin_count = static_cast<int>(sizeof cpumapping_builtin_rows / sizeof cpumapping_builtin_rows[0]);
+const int cpumapping_builtin_count =
+    static_cast<int>(sizeof cpumapping_builtin_rows / sizeof cpumapping_builtin_rows[0]);

@@ -121,8 +121,16 @@ cpumapping_line_result cpumapping_parse_line(const char *line, cpumapping_proc *
     gen_free_fn(longname);
     return result;
   }
-  *record = {static_cast<int32_t>(id), shortname, longname, static_cast<int32_t>(core),
-             static_cast<int32_t>(fallback), static_cast<uint8_t>(is_core), 0, nullptr, 0, 0};
+  *record = {static_cast<int32_t>(id),
+             shortname,
+             longname,
+             static_cast<int32_t>(core),
+             static_cast<int32_t>(fallback),
+             static_cast<uint8_t>(is_core),
+             0,
+             nullptr,
+             0,
+             0};
   return CPUMAPPING_LINE_OK;
 }
 
@@ -139,20 +147,20 @@ void cpumapping_read_file(cpumapping_data *data, const char *path) {
     cpumapping_proc record;
     int64_t too_large = 0;
     switch (cpumapping_parse_line(line, &record, &too_large)) {
-    case CPUMAPPING_LINE_OK: {
-      cpumapping_origin origin = {file, number};
-      if (!cpumapping_add_proc(data, &record, &origin)) {
-        gen_free_fn(const_cast<char *>(record.shortname));
-        gen_free_fn(const_cast<char *>(record.longname));
+      case CPUMAPPING_LINE_OK: {
+        cpumapping_origin origin = {file, number};
+        if (!cpumapping_add_proc(data, &record, &origin)) {
+          gen_free_fn(const_cast<char *>(record.shortname));
+          gen_free_fn(const_cast<char *>(record.longname));
+        }
+        break;
       }
-      break;
-    }
-    case CPUMAPPING_LINE_TOO_LARGE:
-      gen_error("%s:%d: ID %lld is too large (at most %d)", file, number, static_cast<long long>(too_large),
-                cpumapping_max_file_id);
-      break;
-    case CPUMAPPING_LINE_SKIPPED:
-      break;
+      case CPUMAPPING_LINE_TOO_LARGE:
+        gen_error("%s:%d: ID %lld is too large (at most %d)", file, number, static_cast<long long>(too_large),
+                  cpumapping_max_file_id);
+        break;
+      case CPUMAPPING_LINE_SKIPPED:
+        break;
     }
   }
   gen_free_fn(buffer);

@@ -12,16 +12,17 @@
 namespace {
 
 cpumapping_data g_arch[] = {
-    {0, "ppc", nullptr, nullptr, 0, 0, 0, 0, 0},      {1, "arm", nullptr, nullptr, 0, 0, 0, 0, 0},
-    {2, "arm64", nullptr, nullptr, 0, 0, 0, 0, 0},    {3, "coldfire", nullptr, nullptr, 0, 0, 0, 0, 0},
-    {5, "86", nullptr, nullptr, 0, 0, 0, 0, 0},       {4, "mips", nullptr, nullptr, 0, 0, 0, 0, 0},
-    {6, "v800", nullptr, nullptr, 0, 0, 0, 0, 0},     {7, "riscv", nullptr, nullptr, 0, 0, 0, 0, 0},
+    {0, "ppc", nullptr, nullptr, 0, 0, 0, 0, 0},   {1, "arm", nullptr, nullptr, 0, 0, 0, 0, 0},
+    {2, "arm64", nullptr, nullptr, 0, 0, 0, 0, 0}, {3, "coldfire", nullptr, nullptr, 0, 0, 0, 0, 0},
+    {5, "86", nullptr, nullptr, 0, 0, 0, 0, 0},    {4, "mips", nullptr, nullptr, 0, 0, 0, 0, 0},
+    {6, "v800", nullptr, nullptr, 0, 0, 0, 0, 0},  {7, "riscv", nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 
 // Grows an array indexed by `index` from 0 to 1 and then by doubling; new entries get `empty`.
 // False, with nothing changed, when the capacity would pass 32 bits (after the stop, should a
 // replaced exit hook return).
-template <typename T> bool grow_to(T **array, int32_t *capacity, int32_t index, T empty, const char *too_large) {
+template <typename T>
+bool grow_to(T **array, int32_t *capacity, int32_t index, T empty, const char *too_large) {
   if (index < *capacity)
     return true;
   int64_t grown = *capacity;
@@ -92,7 +93,8 @@ bool valid_numbers(const cpumapping_proc *record, const cpumapping_origin *origi
 // Whether the chain from record runs longer than there are records, which only a loop can do.
 bool chain_loops(const cpumapping_data *data, const cpumapping_proc *record) {
   int32_t steps = 0;
-  for (const cpumapping_proc *r = record; r && r->next_core; r = cpumapping_find(data, -1, r->next_core, nullptr))
+  for (const cpumapping_proc *r = record; r && r->next_core;
+       r = cpumapping_find(data, -1, r->next_core, nullptr))
     if (++steps > data->record_count)
       return true;
   return false;
@@ -128,7 +130,8 @@ cpumapping_data *cpumapping_loaded_data(uint32_t arch) {
   return data;
 }
 
-const cpumapping_proc *cpumapping_find(const cpumapping_data *data, int32_t proc, int32_t core, const char *name) {
+const cpumapping_proc *cpumapping_find(const cpumapping_data *data, int32_t proc, int32_t core,
+                                       const char *name) {
   if (proc != -1)
     return proc >= 0 && proc < data->proc_capacity ? data->procs[proc] : nullptr;
   if (core != 0) {
@@ -172,19 +175,29 @@ void cpumapping_init_from_precompiled(cpumapping_data *data) {
     const cpumapping_builtin_row &row = cpumapping_builtin_rows[i];
     if (row.arch != data->arch)
       continue;
-    cpumapping_proc record = {row.proc_num, row.shortname, row.longname, row.core_num, row.next_core,
-                              row.is_core, 1, nullptr, 0, 0};
+    cpumapping_proc record = {row.proc_num,
+                              row.shortname,
+                              row.longname,
+                              row.core_num,
+                              row.next_core,
+                              row.is_core,
+                              1,
+                              nullptr,
+                              0,
+                              0};
     cpumapping_add_proc(data, &record, nullptr);
   }
 }
 
-bool cpumapping_add_proc(cpumapping_data *data, const cpumapping_proc *record, const cpumapping_origin *origin) {
+bool cpumapping_add_proc(cpumapping_data *data, const cpumapping_proc *record,
+                         const cpumapping_origin *origin) {
   if (!valid_numbers(record, origin))
     return false;
   if (!grow_to(&data->procs, &data->proc_capacity, record->proc_num, static_cast<cpumapping_proc *>(nullptr),
                "Processor ID too large"))
     return false;
-  if (record->is_core && !grow_to(&data->core_index, &data->core_capacity, record->core_num, -1, "Core ID too large"))
+  if (record->is_core &&
+      !grow_to(&data->core_index, &data->core_capacity, record->core_num, -1, "Core ID too large"))
     return false;
   const cpumapping_proc *stored = data->procs[record->proc_num];
   if (stored) {

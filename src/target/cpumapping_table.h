@@ -12,16 +12,16 @@
 
 struct cpumapping_data {
   uint32_t arch;
-  const char *name;           // also the name of the architecture's directory
+  const char *name;  // also the name of the architecture's directory
   // Indexed by processor id; null for an empty slot. Each record is a block of its own, so records
   // handed out stay where they are when the array grows.
   cpumapping_proc **procs;
-  int32_t *core_index;        // indexed by core number: the processor id of that core, or -1
+  int32_t *core_index;  // indexed by core number: the processor id of that core, or -1
   int32_t proc_capacity;
   int32_t core_capacity;
-  int32_t record_count;       // defined records; bounds every walk along a chain
+  int32_t record_count;  // defined records; bounds every walk along a chain
   uint8_t did_init_from_precompiled;
-  uint8_t did_init_dynamic;   // set before reading, so the files are read at most once
+  uint8_t did_init_dynamic;  // set before reading, so the files are read at most once
 };
 
 // Where a file record comes from; null for builtin rows.
@@ -39,12 +39,14 @@ cpumapping_data *cpumapping_loaded_data(uint32_t arch);
 // rows first and the processor files on a miss.
 const cpumapping_proc *cpumapping_lookup(uint32_t arch, int32_t proc, int32_t core, const char *name);
 // Lookup in what is loaded.
-const cpumapping_proc *cpumapping_find(const cpumapping_data *data, int32_t proc, int32_t core, const char *name);
+const cpumapping_proc *cpumapping_find(const cpumapping_data *data, int32_t proc, int32_t core,
+                                       const char *name);
 void cpumapping_init_from_precompiled(cpumapping_data *data);
 void cpumapping_init_dynamic(cpumapping_data *data);
 // Adds a record (its names are taken over only on true). False for an identical redefinition and
 // for a refused one (reported).
-bool cpumapping_add_proc(cpumapping_data *data, const cpumapping_proc *record, const cpumapping_origin *origin);
+bool cpumapping_add_proc(cpumapping_data *data, const cpumapping_proc *record,
+                         const cpumapping_origin *origin);
 // Checks every record's chain: it names existing cores, a file record reaches a core, no loop.
 void cpumapping_check_cores(cpumapping_data *data);
 // The first usable record of a comma-separated list, or null.

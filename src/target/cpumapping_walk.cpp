@@ -18,13 +18,13 @@ struct UnusableIds {
 };
 
 const IdRange kPpcUnusable[] = {{6, 6}, {23, 23}, {45, 45}};
-const IdRange kArmUnusable[] = {{0, 1},   {5, 5},   {8, 8},   {12, 30}, {32, 36}, {38, 40},
-                                {42, 43}, {46, 47}, {53, 53}};
+const IdRange kArmUnusable[] = {{0, 1},   {5, 5},   {8, 8},   {12, 30}, {32, 36},
+                                {38, 40}, {42, 43}, {46, 47}, {53, 53}};
 const IdRange kMipsUnusable[] = {{2, 2}, {4, 4}, {50, 51}, {61, 62}, {71, 71}, {79, 79}};
 
 const UnusableIds kUnusable[] = {
-    {0, kPpcUnusable, 3}, {1, kArmUnusable, 9}, {2, nullptr, 0}, {3, nullptr, 0},
-    {4, kMipsUnusable, 6}, {5, nullptr, 0},     {6, nullptr, 0}, {7, nullptr, 0},
+    {0, kPpcUnusable, 3},  {1, kArmUnusable, 9}, {2, nullptr, 0}, {3, nullptr, 0},
+    {4, kMipsUnusable, 6}, {5, nullptr, 0},      {6, nullptr, 0}, {7, nullptr, 0},
 };
 
 // The first record from `start` along its chain for which `wanted` holds; null when there is none
@@ -106,7 +106,8 @@ int32_t cpumapping_fallback_proc_num(uint32_t arch, int32_t proc) {
 const cpumapping_proc *cpumapping_first_usable(uint32_t arch, const char *list, bool builtin_only) {
   return each_piece(list, [&](const char *name) {
     return walk(arch, cpumapping_proc_by_shortname(arch, name), [&](const cpumapping_proc *r) {
-      return (r->is_builtin || !builtin_only) && !r->failed_check && !is_invalid_cpu_builtin(arch, r->proc_num);
+      return (r->is_builtin || !builtin_only) && !r->failed_check &&
+             !is_invalid_cpu_builtin(arch, r->proc_num);
     });
   });
 }
@@ -144,7 +145,9 @@ const char *cpumapping_shortname(uint32_t arch, int32_t proc) {
   return record ? record->shortname : nullptr;
 }
 
-bool cpumapping_proc_exists(uint32_t arch, int32_t proc) { return cpumapping_proc_by_num(arch, proc) != nullptr; }
+bool cpumapping_proc_exists(uint32_t arch, int32_t proc) {
+  return cpumapping_proc_by_num(arch, proc) != nullptr;
+}
 
 const cpumapping_proc *cpumapping_next_proc(uint32_t arch, int32_t proc) {
   if (proc < -1)

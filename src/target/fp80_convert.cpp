@@ -19,16 +19,22 @@ uint32_t vax_pair(const fpemu_value *v, int first) {
 
 void fp80_convert(char *text, fpemu_value *v, uint32_t *word, int code) {
   switch (code) {
-    case 0: return fp80_parse_plain(text, v);
+    case 0:
+      return fp80_parse_plain(text, v);
     case 1: {
       int32_t size = (int32_t)*word;
-      if (size <= 0) return;  // no room even for the NUL
+      if (size <= 0)
+        return;  // no room even for the NUL
       fp80_to_text(v, text, text + size - 1, size < 24 ? size - 5 : 18);
       return;
     }
-    case 2: *word = (uint32_t)fp80_to_i32(v); return;
-    case 3: return fp80_from_i32(v, (int32_t)*word);
-    case 4: return fp80_to_single_state(v, word);
+    case 2:
+      *word = (uint32_t)fp80_to_i32(v);
+      return;
+    case 3:
+      return fp80_from_i32(v, (int32_t)*word);
+    case 4:
+      return fp80_to_single_state(v, word);
     case 5:
     case 7:
     case 6:
@@ -38,19 +44,37 @@ void fp80_convert(char *text, fpemu_value *v, uint32_t *word, int code) {
       *word = code == 5 || code == 7 ? (uint32_t)(d >> 32) : (uint32_t)d;
       return;
     }
-    case 9: *word = vax_pair(v, 0); return;
-    case 10: *word = vax_pair(v, 2); return;
-    case 11: *word = fpemu_x87_top_word(v); return;
-    case 12: *word = fpemu_x87_mid_word(v); return;
-    case 13: *word = fpemu_x87_low_word(v); return;
-    case 14: return fp80_from_u32(v, *word);
+    case 9:
+      *word = vax_pair(v, 0);
+      return;
+    case 10:
+      *word = vax_pair(v, 2);
+      return;
+    case 11:
+      *word = fpemu_x87_top_word(v);
+      return;
+    case 12:
+      *word = fpemu_x87_mid_word(v);
+      return;
+    case 13:
+      *word = fpemu_x87_low_word(v);
+      return;
+    case 14:
+      return fp80_from_u32(v, *word);
     case 15:
       v->x.sign_exp = (uint16_t)((v->x.sign_exp & 0x8000) | ((v->x.sign_exp + *word) & FP_EXP_MAX));
       return;
-    case 16: *word = (uint32_t)fp80_to_i32_nearest(v); return;
-    case 17: *word = fp80_to_u32(v); return;
-    case 18: *word = fp80_to_u32_nearest(v); return;
-    default: return;
+    case 16:
+      *word = (uint32_t)fp80_to_i32_nearest(v);
+      return;
+    case 17:
+      *word = fp80_to_u32(v);
+      return;
+    case 18:
+      *word = fp80_to_u32_nearest(v);
+      return;
+    default:
+      return;
   }
 }
 
@@ -88,7 +112,8 @@ int fpemu_double_to_single(uint64_t d, uint32_t *out, int half_code, int keep_su
     uint32_t kept = (uint32_t)(full >> cut);
     guard = (full >> (cut - 1)) & 1;
     sticky = (full & ((1ull << (cut - 1)) - 1)) != 0;
-    if (guard && (sticky || (kept & 1))) kept++;
+    if (guard && (sticky || (kept & 1)))
+      kept++;
     if (kept >> 23) {
       *out = sign | (keep_subnormal ? 0x7FFFFFu : 0x800000u);
       return keep_subnormal ? FP_D2S_SUBNORMAL : 0;

@@ -1,8 +1,8 @@
 // The fused product and sum of the 80-bit format, through the wide format, and the moves between
 // the two layouts.
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bits.h"
+#include "target/fpwide.h"
 
 void fp80_widen(const fpemu_value *v, fpemu_value *wide) {
   uint64_t m = fp80_mant(v);
@@ -37,7 +37,8 @@ void fp80_from_wide(const fpemu_value *wide, fpemu_value *out, int mode, int pri
       s = FPEMU_ROUNDED_DOWN;
       if (--top == 0x7FFFFFFFFFFFFFFFull && e > 0) {
         e--;
-        if (e) top = ~0ull;
+        if (e)
+          top = ~0ull;
       }
       break;
     default:

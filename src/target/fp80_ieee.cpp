@@ -7,7 +7,7 @@ namespace {
 
 // An IEEE interchange format as seen from the 80-bit exponent.
 struct ieee_format {
-  int frac_bits;   // F
+  int frac_bits;  // F
   int exp_bits;
   int offset;      // target biased exponent k = E - offset
   int tiny_limit;  // k at or below it is too small for even the smallest subnormal
@@ -33,7 +33,8 @@ struct cut {
 cut cut_at(uint64_t mant, int frac_bits, int n) {
   int g = 62 - frac_bits + n;  // position of the guard bit
   cut c;
-  if (n == 0) mant &= ~(1ull << 63);
+  if (n == 0)
+    mant &= ~(1ull << 63);
   c.frac = fp_shr64(mant, g + 1);
   c.guard = g < 64 && ((mant >> g) & 1);
   c.sticky = g >= 64 ? mant != 0 : (mant & ((1ull << g) - 1)) != 0;
@@ -45,7 +46,8 @@ uint64_t store_mode(const fpemu_value *v, const ieee_format &f, int mode, int pr
   int sign = fp80_neg_bit(v), e = fp80_exp(v);
   uint64_t mant = fp80_mant(v);
   uint64_t frac_max = (1ull << f.frac_bits) - 1;
-  if (e == 0 && mant == 0) return pattern(f, sign, 0, 0);
+  if (e == 0 && mant == 0)
+    return pattern(f, sign, 0, 0);
   int k = e - f.offset;
   if (k <= f.tiny_limit) {
     bool away = (mode == FPEMU_ROUND_UP && !sign) || (mode == FPEMU_ROUND_DOWN && sign);
@@ -54,21 +56,26 @@ uint64_t store_mode(const fpemu_value *v, const ieee_format &f, int mode, int pr
   if (k <= 0) {
     cut c = cut_at(mant, f.frac_bits, 1 - k);
     int d = fpemu_round_decision(mode, prior, c.guard, c.sticky, (int)(c.frac & 1), sign);
-    if (d > 0) c.frac++;  // reaching 2^F is the smallest normal
-    if (d < 0 && c.frac) c.frac--;
+    if (d > 0)
+      c.frac++;  // reaching 2^F is the smallest normal
+    if (d < 0 && c.frac)
+      c.frac--;
     return pattern(f, sign, 0, c.frac);
   }
   if (e == FP_EXP_MAX) {
     cut c = cut_at(mant, f.frac_bits, 0);
-    if (c.frac == 0 && (c.guard || c.sticky)) c.frac = frac_max;
+    if (c.frac == 0 && (c.guard || c.sticky))
+      c.frac = frac_max;
     return pattern(f, sign, kmax(f), c.frac);
   }
-  if (k >= kmax(f)) return pattern(f, sign, kmax(f), 0);
+  if (k >= kmax(f))
+    return pattern(f, sign, kmax(f), 0);
   cut c = cut_at(mant, f.frac_bits, 0);
   int d = fpemu_round_decision(mode, prior, c.guard, c.sticky, (int)(c.frac & 1), sign);
   if (d > 0 && ++c.frac > frac_max) {
     c.frac = 0;
-    if (++k >= kmax(f)) return pattern(f, sign, kmax(f), 0);
+    if (++k >= kmax(f))
+      return pattern(f, sign, kmax(f), 0);
   } else if (d < 0 && c.frac-- == 0) {
     c.frac = frac_max;
     k--;
@@ -88,7 +95,8 @@ void load(fpemu_value *out, uint64_t bits, const ieee_format &f) {
   uint64_t frac = bits & ((1ull << f.frac_bits) - 1);
   int shift = 63 - f.frac_bits;
   if (e == 0) {
-    if (frac == 0) return fp80_put(out, sign, 0, 0, 0);
+    if (frac == 0)
+      return fp80_put(out, sign, 0, 0, 0);
     int z = __builtin_clzll(frac) - shift;  // shifts until the fraction's top bit is the integer bit
     return fp80_put(out, sign, f.offset + 1 - z, frac << (shift + z), 0);
   }
@@ -135,11 +143,13 @@ void fp80_to_half(fpemu_value *v, uint16_t *out) {
     r = pattern(f, sign, 0, 0);
   } else if (k <= 0) {
     cut c = cut_at(mant, f.frac_bits, 1 - k);
-    if (c.guard && (c.sticky || (c.frac & 1))) c.frac++;
+    if (c.guard && (c.sticky || (c.frac & 1)))
+      c.frac++;
     r = pattern(f, sign, 0, c.frac);
   } else if (e == FP_EXP_MAX) {
     cut c = cut_at(mant, f.frac_bits, 0);
-    if (c.frac == 0 && (c.guard || c.sticky)) c.frac = 0x3FF;
+    if (c.frac == 0 && (c.guard || c.sticky))
+      c.frac = 0x3FF;
     r = pattern(f, sign, 31, c.frac);
   } else if (k >= 31) {
     r = pattern(f, sign, 31, 0);

@@ -51,8 +51,10 @@ void fp80_mul(const fpemu_value *a, const fpemu_value *b, fpemu_value *out) {
   int ea = fp80_exp(a), eb = fp80_exp(b);
   uint64_t ma = fp80_mant(a), mb = fp80_mant(b);
   int sign = fp80_neg_bit(a) ^ fp80_neg_bit(b);
-  if (fp_is_nan_bits(ea, ma)) return fp80_put(out, sign, ea, ma, 0);
-  if (fp_is_nan_bits(eb, mb)) return fp80_put(out, sign, eb, mb, 0);
+  if (fp_is_nan_bits(ea, ma))
+    return fp80_put(out, sign, ea, ma, 0);
+  if (fp_is_nan_bits(eb, mb))
+    return fp80_put(out, sign, eb, mb, 0);
   if (ea == FP_EXP_MAX || eb == FP_EXP_MAX) {
     if (is_zero_bits(ea, ma) || is_zero_bits(eb, mb)) {
       fp80_make_nan(out, FP_NAN_ZERO_INF);
@@ -80,18 +82,24 @@ void fp80_div(const fpemu_value *a, const fpemu_value *b, fpemu_value *out) {
   int sign = fp80_neg_bit(a) ^ fp80_neg_bit(b);
   if (ea != FP_EXP_MAX && eb != FP_EXP_MAX) {
     bool za = is_zero_bits(ea, ma), zb = is_zero_bits(eb, mb);
-    if (za && zb) return fp80_make_nan(out, FP_NAN_DIV);
-    if (zb) return fp80_put(out, sign, FP_EXP_MAX, 1ull << 63, 0);
-    if (za) return fp80_put(out, sign, 0, 0, 0);
+    if (za && zb)
+      return fp80_make_nan(out, FP_NAN_DIV);
+    if (zb)
+      return fp80_put(out, sign, FP_EXP_MAX, 1ull << 63, 0);
+    if (za)
+      return fp80_put(out, sign, 0, 0, 0);
   } else {
-    if (fp_is_nan_bits(ea, ma)) return fp80_put(out, sign, ea, ma, 0);
-    if (fp_is_nan_bits(eb, mb)) return fp80_put(out, sign, eb, mb, 0);
+    if (fp_is_nan_bits(ea, ma))
+      return fp80_put(out, sign, ea, ma, 0);
+    if (fp_is_nan_bits(eb, mb))
+      return fp80_put(out, sign, eb, mb, 0);
     if (ea == FP_EXP_MAX && eb == FP_EXP_MAX) {
       fp80_make_nan(out, FP_NAN_DIV);
       out->x.sign_exp |= (uint16_t)(sign << 15);
       return;
     }
-    if (ea == FP_EXP_MAX) return fp80_put(out, sign, FP_EXP_MAX, 1ull << 63, 0);
+    if (ea == FP_EXP_MAX)
+      return fp80_put(out, sign, FP_EXP_MAX, 1ull << 63, 0);
     return fp80_put(out, sign, 0, 0, 0);
   }
   if (ma == 0 || mb == 0) {  // a nonzero exponent over a zero significand: not a number we divide
@@ -111,7 +119,8 @@ void fp80_div(const fpemu_value *a, const fpemu_value *b, fpemu_value *out) {
     e--;
     u128 twice = (u128)rem << 1;
     guard = twice >= mb;
-    if (guard) rem = (uint64_t)(twice - mb);
+    if (guard)
+      rem = (uint64_t)(twice - mb);
   }
   round_and_store(out, sign, e, q, guard, rem != 0);
 }

@@ -20,10 +20,13 @@ void fpemu_bigint_to_fp80(const fpemu_bigint *acc, int32_t B, int negative, fpem
     }
   }
   int64_t G = (int64_t)B + L + 16382;
-  if (L == 0 || G < -64) return fp80_put(out, negative, 0, 0, 0);
+  if (L == 0 || G < -64)
+    return fp80_put(out, negative, 0, 0, 0);
   // Infinities keep the integer bit, as every stored 80-bit infinity needs.
-  if (G >= FP_EXP_MAX) return fp80_put(out, negative, FP_EXP_MAX, 1ull << 63, 0);
-  if (G < 1) return fp80_put(out, negative, 0, fp_shr64(mant, (int)(1 - G)), 0);
+  if (G >= FP_EXP_MAX)
+    return fp80_put(out, negative, FP_EXP_MAX, 1ull << 63, 0);
+  if (G < 1)
+    return fp80_put(out, negative, 0, fp_shr64(mant, (int)(1 - G)), 0);
   fp80_put(out, negative, (int)G, mant, 0);
 }
 
@@ -46,7 +49,8 @@ void fp80_parse_plain(const char *text, fpemu_value *out) {
 
 void fp80_from_decimal(fpemu_value *out, const char *text, int *range_flag, int *state) {
   fp80_parse(text, out, state);
-  if (!range_flag) return;
+  if (!range_flag)
+    return;
   int e = fp80_exp(out);
   bool inf = e == FP_EXP_MAX && (fp80_mant(out) << 1) == 0;
   bool zero = e == 0 && fp80_mant(out) == 0;

@@ -10,7 +10,8 @@ const int kBits = 168;
 
 int bits_of(const uint64_t *w, int n) {
   for (int i = n - 1; i >= 0; i--)
-    if (w[i]) return 64 * i + 64 - __builtin_clzll(w[i]);
+    if (w[i])
+      return 64 * i + 64 - __builtin_clzll(w[i]);
   return 0;
 }
 
@@ -39,7 +40,8 @@ void shr_words(uint64_t *w, int count, int n) {
 bool any_below(const uint64_t *w, int n) {
   for (int i = 0; n > 0; i++, n -= 64) {
     uint64_t mask = n >= 64 ? ~0ull : (1ull << n) - 1;
-    if (w[i] & mask) return true;
+    if (w[i] & mask)
+      return true;
   }
   return false;
 }
@@ -48,11 +50,25 @@ int64_t clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ?
 
 }  // namespace
 
-const uint64_t fpemu_pow10_u64[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                      10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                      100000000000ull, 1000000000000ull, 10000000000000ull,
-                                      100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                      100000000000000000ull, 1000000000000000000ull,
+const uint64_t fpemu_pow10_u64[20] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
                                       10000000000000000000ull};
 
 int fpemu_bigint_bits(const fpemu_bigint *a) { return bits_of(a->w, 3); }
@@ -60,17 +76,22 @@ int fpemu_bigint_bits(const fpemu_bigint *a) { return bits_of(a->w, 3); }
 void fpemu_bigint_mul_add(fpemu_bigint *a, uint64_t m, uint64_t add) { mul_small(a, m, add); }
 
 int fpemu_bigint_push_digit(fpemu_bigint *a, int digit) {
-  if (fpemu_bigint_bits(a) > 164) return 1;  // the top 24-bit limb passed 0xFFFFF
+  if (fpemu_bigint_bits(a) > 164)
+    return 1;  // the top 24-bit limb passed 0xFFFFF
   mul_small(a, 10, (uint64_t)digit);
   return 0;
 }
 
 int fpemu_bigint_scale10(fpemu_bigint *a, int64_t n) {
-  if (fpemu_bigint_bits(a) == 0) return 0;
+  if (fpemu_bigint_bits(a) == 0)
+    return 0;
   int64_t b = (clamp(n, 0, 1000) * 3322 + 999) / 1000;
-  if (b >= kBits ? fpemu_bigint_bits(a) > 0 : fpemu_bigint_bits(a) > kBits - b) return 1;
-  for (; n >= 2; n -= 2) mul_small(a, 100, 0);
-  if (n) mul_small(a, 10, 0);
+  if (b >= kBits ? fpemu_bigint_bits(a) > 0 : fpemu_bigint_bits(a) > kBits - b)
+    return 1;
+  for (; n >= 2; n -= 2)
+    mul_small(a, 100, 0);
+  if (n)
+    mul_small(a, 10, 0);
   return 0;
 }
 
@@ -99,7 +120,8 @@ static int mul_words(fpemu_bigint *a, const uint64_t *b) {
     p[i + 3] = (uint64_t)(t >> 64);
   }
   int dropped = bits_of(p, 6) - kBits;
-  if (dropped < 0) dropped = 0;
+  if (dropped < 0)
+    dropped = 0;
   int words = dropped / 64, bits = dropped % 64;
   for (int i = 0; i < 3; i++) {
     uint64_t lo = p[i + words], hi = p[i + words + 1];
@@ -140,11 +162,13 @@ int32_t fpemu_bigint_pow10(fpemu_bigint *a, int64_t d, const fpemu_pow10_row *ne
   // Row i holds 10^-(2^i) and 10^(2^(i + 1)); the search starts at the first row that applies.
   for (int i = d < 0 ? top_row(-d, 0) : -1; i >= 0; i--) {
     const fpemu_pow10_row &r = negative[i];
-    for (; d <= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
+    for (; d <= r.power; d -= r.power)
+      B += r.exponent + mul_row(a, r);
   }
   for (int i = d >= 2 ? top_row(d, 1) : -1; i >= 0; i--) {
     const fpemu_pow10_row &r = fpemu_pow10_positive[i];
-    for (; d >= r.power; d -= r.power) B += r.exponent + mul_row(a, r);
+    for (; d >= r.power; d -= r.power)
+      B += r.exponent + mul_row(a, r);
   }
   if (d == 1) {
     mul_small(a, 10, 0);
@@ -161,8 +185,10 @@ int32_t fpemu_bigint_pow10(fpemu_bigint *a, int64_t d, const fpemu_pow10_row *ne
 unsigned __int128 fpemu_bigint_top(const fpemu_bigint *a, int bits, bool *guard, bool *sticky) {
   int len = fpemu_bigint_bits(a);
   *guard = *sticky = false;
-  if (len == 0) return 0;
-  if (len <= bits) return ((u128)a->w[1] << 64 | a->w[0]) << (bits - len);  // len <= 128 here
+  if (len == 0)
+    return 0;
+  if (len <= bits)
+    return ((u128)a->w[1] << 64 | a->w[0]) << (bits - len);  // len <= 128 here
   uint64_t w[5] = {a->w[0], a->w[1], a->w[2], 0, 0};
   int cut = len - bits;  // bits below the kept ones
   *guard = (w[(cut - 1) / 64] >> ((cut - 1) % 64)) & 1;

@@ -1,7 +1,7 @@
 // Front layer: classification of working values and bit extraction from stored values.
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bits.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ parts parts_of(const fpemu_value *v) {
   return {fp80_neg_bit(v), fp80_exp(v), (m << 1) != 0, m != 0};
 }
 
-template <typename T>
-T as_stored(const fpemu_value *v, int format) {
+template <typename T> T as_stored(const fpemu_value *v, int format) {
   uint8_t tmp[24] = {};
   fpemu_value copy = *v;
   fpemu_store_plain(tmp, &copy, format);
@@ -61,34 +60,42 @@ int fpemu_is_pos_zero(const fpemu_value *v) { return fpemu_is_zero(v) && !parts_
 int fpemu_sign(const fpemu_value *v) { return parts_of(v).sign; }
 
 int fpemu_sign_class(const fpemu_value *v) {
-  if (is_wide()) return fpwide_sign_class(v);
-  if (fpemu_is_nan(v)) return 2;
-  if (parts_of(v).sign) return -1;
+  if (is_wide())
+    return fpwide_sign_class(v);
+  if (fpemu_is_nan(v))
+    return 2;
+  if (parts_of(v).sign)
+    return -1;
   return fpemu_is_zero(v) ? 0 : 1;
 }
 
 int fpemu_double_sign_class(const void *stored_double) {
   uint64_t d = fp_load_u64(stored_double);
-  if (((d >> 52) & 0x7FF) == 0x7FF && (d << 12) != 0) return 2;
-  if (d >> 63) return -1;
+  if (((d >> 52) & 0x7FF) == 0x7FF && (d << 12) != 0)
+    return 2;
+  if (d >> 63)
+    return -1;
   return d == 0 ? 0 : 1;
 }
 
 int fpemu_is_pow2(const fpemu_value *v) {
-  if (is_wide()) return fpwide_is_pow2(v);
+  if (is_wide())
+    return fpwide_is_pow2(v);
   parts p = parts_of(v);
   return !p.fraction && p.exp >= 16284 && p.exp <= 16482;
 }
 
 int fpemu_to_exact_i32(const fpemu_value *v, int32_t *out) {
-  if (is_wide()) return fpwide_to_exact_i32(v, out);
+  if (is_wide())
+    return fpwide_to_exact_i32(v, out);
   if (fpemu_is_zero(v)) {
     *out = 0;
     return 1;
   }
   int e = fp80_exp(v) - FP_BIAS;
   uint64_t m = fp80_mant(v);
-  if (e < 0 || e > 30 || (m << (e + 1)) != 0) return 0;  // fraction bits or 2^31 and beyond
+  if (e < 0 || e > 30 || (m << (e + 1)) != 0)
+    return 0;  // fraction bits or 2^31 and beyond
   *out = (int32_t)(fp80_neg_bit(v) ? -(int64_t)(m >> (63 - e)) : (int64_t)(m >> (63 - e)));
   return 1;
 }

@@ -30,21 +30,23 @@ struct power_view {
 
 // The search over a table of the powers it would form: the largest j with table[j] <= w, -1 when
 // there is none (the table rises, and holds a power above every value it is offered for).
-template <typename T>
-int64_t search_table(const fpemu_value *w, const fpemu_value *table) {
+template <typename T> int64_t search_table(const fpemu_value *w, const fpemu_value *table) {
   int64_t j = (int64_t)(T::exp(w) - 16383) * 77 / 256;  // about log10(2) * unbiased exponent
-  if (j > T::kChainSize - 2) j = T::kChainSize - 2;
-  while (j >= 0 && T::compare(w, &table[j]) < 0) j--;
-  while (j < T::kChainSize - 1 && T::compare(w, &table[j + 1]) >= 0) j++;
+  if (j > T::kChainSize - 2)
+    j = T::kChainSize - 2;
+  while (j >= 0 && T::compare(w, &table[j]) < 0)
+    j--;
+  while (j < T::kChainSize - 1 && T::compare(w, &table[j + 1]) >= 0)
+    j++;
   return j;
 }
 
-template <typename T>
-int64_t search_large(fpemu_value *w, power_ring *ring) {
+template <typename T> int64_t search_large(fpemu_value *w, power_ring *ring) {
   const fpemu_value *steps[3] = {&T::e1000(), &T::e100(), &T::e10()};
   const int sizes[3] = {1000, 100, 10};
   fpemu_value acc[3];  // decade accumulators: thousands, hundreds, tens
-  for (auto &a : acc) a = T::one();
+  for (auto &a : acc)
+    a = T::one();
   fpemu_value p = T::one();
   int64_t j = 0;
   int E = T::exp(w);
@@ -54,7 +56,8 @@ int64_t search_large(fpemu_value *w, power_ring *ring) {
         T::mul(&p, steps[s], &p);
         j += sizes[s];
       }
-      if (E - T::kCoarseOffset + 16382 > T::exp(steps[s])) acc[s] = p;
+      if (E - T::kCoarseOffset + 16382 > T::exp(steps[s]))
+        acc[s] = p;
     }
   }
   ring->at(j) = p;
@@ -66,7 +69,8 @@ int64_t search_large(fpemu_value *w, power_ring *ring) {
     int level = j % 1000 == 0 ? 0 : j % 100 == 0 ? 1 : j % 10 == 0 ? 2 : 3;
     if (level < 3) {
       T::mul(&acc[level], steps[level], &next);
-      for (int k = level; k < 3; k++) acc[k] = next;
+      for (int k = level; k < 3; k++)
+        acc[k] = next;
     } else {
       T::mul(&ring->at(j - 1), &T::ten(), &next);
     }
@@ -74,8 +78,7 @@ int64_t search_large(fpemu_value *w, power_ring *ring) {
   return j - 1;
 }
 
-template <typename T>
-int64_t scale_small(fpemu_value *w) {
+template <typename T> int64_t scale_small(fpemu_value *w) {
   const fpemu_value *steps[3] = {&T::e1000(), &T::e100(), &T::e10()};
   const int sizes[3] = {1000, 100, 10};
   int64_t X = 0;
@@ -100,8 +103,7 @@ int64_t scale_small(fpemu_value *w) {
   return X;
 }
 
-template <typename T, typename Record>
-void generate_digits(Record *out, const fpemu_value *v, int count) {
+template <typename T, typename Record> void generate_digits(Record *out, const fpemu_value *v, int count) {
   int d[T::kMaxDigits + 1] = {};
   fpemu_value w = *v;
   T::abs(&w);
@@ -118,7 +120,8 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
   }
   // The digit count; X - count cannot overflow in 64 bits.
   int64_t c = count <= 0 && X >= 1 ? X - (int64_t)count : count < 0 ? -(int64_t)count : count;
-  if (c > T::kMaxDigits) c = T::kMaxDigits;
+  if (c > T::kMaxDigits)
+    c = T::kMaxDigits;
   int n = 0;
   if (!zero) {
     for (int64_t k = X; k >= 1 && n <= c; k--, n++) {
@@ -139,7 +142,8 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
         d[n] = (int)i;
       }
     }
-    if (n <= c) T::digit_steps(&w, d + n, (int)(c - n + 1));
+    if (n <= c)
+      T::digit_steps(&w, d + n, (int)(c - n + 1));
   }
   for (int64_t k = c; k >= 1; k--) {
     while (d[k] > 9) {
@@ -149,14 +153,16 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
   }
   if (d[0] >= 10) {
     X++;
-    for (int64_t k = c; k >= 1; k--) d[k] = d[k - 1];
+    for (int64_t k = c; k >= 1; k--)
+      d[k] = d[k - 1];
     d[1] -= 10;
     d[0] = 1;
   }
   if (c >= 1 && d[c] >= 5) {
     int64_t k = c - 1;
     for (; k >= 0; k--) {
-      if (++d[k] < 10) break;
+      if (++d[k] < 10)
+        break;
       d[k] = 0;
     }
     if (k < 0) {
@@ -170,7 +176,8 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
       significant = (int)k + 1;
       break;
     }
-  for (int k = 0; k <= T::kMaxDigits; k++) out->digits[k] = (uint8_t)(d[k] < 0 || d[k] > 9 ? 0 : d[k]);
+  for (int k = 0; k <= T::kMaxDigits; k++)
+    out->digits[k] = (uint8_t)(d[k] < 0 || d[k] > 9 ? 0 : d[k]);
   out->exponent = (int32_t)X;
   out->significant = significant;
   out->count = (int)c;
@@ -180,33 +187,40 @@ void generate_digits(Record *out, const fpemu_value *v, int count) {
 struct text_sink {
   char *p, *end;
   void put(char c) {
-    if (p < end) *p++ = c;
+    if (p < end)
+      *p++ = c;
   }
   void number(uint32_t n) {
     char tmp[12];
     int k = 0;
-    do tmp[k++] = (char)('0' + n % 10);
+    do
+      tmp[k++] = (char)('0' + n % 10);
     while (n /= 10);
-    while (k) put(tmp[--k]);
+    while (k)
+      put(tmp[--k]);
   }
   void finish() { *p = 0; }
 };
 
 template <typename T, typename Record>
 void write_text(const fpemu_value *v, char *start, char *end, int precision) {
-  if (end < start) return;
+  if (end < start)
+    return;
   Record r;
   int64_t count = precision == INT32_MIN ? 7 : (int64_t)precision + 1;
   generate_digits<T>(&r, v, count > T::kMaxDigits + 1 ? T::kMaxDigits + 1 : (int)count);
   int n = precision == INT32_MIN ? r.significant : r.count;
   text_sink out = {start, end};
-  if (r.negative) out.put('-');
+  if (r.negative)
+    out.put('-');
   out.put((char)('0' + r.digits[0]));
   out.put('.');
-  for (int k = 1; k < n; k++) out.put((char)('0' + r.digits[k]));
+  for (int k = 1; k < n; k++)
+    out.put((char)('0' + r.digits[k]));
   if (r.exponent != 0) {
     out.put('e');
-    if (r.exponent < 0) out.put('-');
+    if (r.exponent < 0)
+      out.put('-');
     out.number(r.exponent < 0 ? 0u - (uint32_t)r.exponent : (uint32_t)r.exponent);
   }
   out.finish();
@@ -214,13 +228,17 @@ void write_text(const fpemu_value *v, char *start, char *end, int precision) {
 
 // "Infinity" with its sign, or "NaN'" code "'" (no sign; a code of 0 prints no digit).
 inline void write_special(int negative, bool nan, int code, char *start, char *end) {
-  if (end < start) return;
+  if (end < start)
+    return;
   text_sink out = {start, end};
   const char *word = nan ? "NaN'" : "Infinity";
-  if (!nan && negative) out.put('-');
-  for (const char *c = word; *c; c++) out.put(*c);
+  if (!nan && negative)
+    out.put('-');
+  for (const char *c = word; *c; c++)
+    out.put(*c);
   if (nan) {
-    if (code) out.number((uint32_t)code);
+    if (code)
+      out.number((uint32_t)code);
     out.put('\'');
   }
   out.finish();

@@ -1,7 +1,7 @@
 // Front layer: decimal text, integers and arithmetic, dispatched on the working format.
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bits.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -11,8 +11,10 @@ int unbiased(const fpemu_value *v) { return (is_wide() ? fpwide_exp(v) : fp80_ex
 
 // Exactly -2^(bits - 1): negative, exponent bits - 1 and a significand of the integer bit alone.
 bool is_min_int(const fpemu_value *v, int bits) {
-  if (unbiased(v) != bits - 1) return false;
-  if (is_wide()) return fpwide_neg_bit(v) && fpwide_mant(v) == (u128)1 << 127;
+  if (unbiased(v) != bits - 1)
+    return false;
+  if (is_wide())
+    return fpwide_neg_bit(v) && fpwide_mant(v) == (u128)1 << 127;
   return fp80_neg_bit(v) && fp80_mant(v) == 1ull << 63;
 }
 
@@ -21,9 +23,12 @@ int sign_bit(const fpemu_value *v) { return is_wide() ? fpwide_neg_bit(v) : fp80
 }  // namespace
 
 void fpemu_to_decimal(char *buf, const fpemu_value *v, int size, int precision) {
-  if (size <= 0) return;  // the NUL would land before the buffer
-  if (is_wide()) fpwide_to_text(v, buf, buf + size - 1, precision);
-  else fp80_to_text(v, buf, buf + size - 1, precision);
+  if (size <= 0)
+    return;  // the NUL would land before the buffer
+  if (is_wide())
+    fpwide_to_text(v, buf, buf + size - 1, precision);
+  else
+    fp80_to_text(v, buf, buf + size - 1, precision);
 }
 
 void fpemu_to_decimal_for_format(char *buf, const fpemu_value *v, int size, int format) {
@@ -32,7 +37,8 @@ void fpemu_to_decimal_for_format(char *buf, const fpemu_value *v, int size, int 
 
 int fpemu_from_decimal(fpemu_value *out, const char *text, int *state) {
   memset(out, 0, sizeof *out);
-  if (is_wide()) return fpwide_from_decimal(out, text);
+  if (is_wide())
+    return fpwide_from_decimal(out, text);
   int flag, discard;
   fp80_from_decimal(out, text, &flag, state ? state : &discard);
   return flag;
@@ -45,14 +51,18 @@ int fpemu_from_text(fpemu_value *out, const char *text) {
 
 void fpemu_from_int(fpemu_value *out, const void *integer, int bits) {
   int64_t n = bits == 64 ? (int64_t)fp_load_u64(integer) : (int32_t)fp_load_u32(integer);
-  if (is_wide()) fpwide_from_i64(out, n);
-  else fp80_from_i64(out, n);
+  if (is_wide())
+    fpwide_from_i64(out, n);
+  else
+    fp80_from_i64(out, n);
 }
 
 void fpemu_from_uint(fpemu_value *out, const void *integer, int bits) {
   uint64_t n = bits == 64 ? fp_load_u64(integer) : fp_load_u32(integer);
-  if (is_wide()) fpwide_from_u64(out, n);
-  else fp80_from_u64(out, n);
+  if (is_wide())
+    fpwide_from_u64(out, n);
+  else
+    fp80_from_u64(out, n);
 }
 
 int fpemu_to_int(void *out, const fpemu_value *v, int bits) {
@@ -79,47 +89,61 @@ int fpemu_to_uint(void *out, const fpemu_value *v, int bits, int negative_to_zer
   bool overflow = unbiased(v) > limit;
   uint64_t r = 0;
   if (!overflow && !(sign_bit(v) && negative_to_zero)) {
-    if (bits == 64) r = wide ? fpwide_to_u64(v) : fp80_to_u64(v);
-    else r = wide ? fpwide_to_u32(v) : fp80_to_u32(v);
+    if (bits == 64)
+      r = wide ? fpwide_to_u64(v) : fp80_to_u64(v);
+    else
+      r = wide ? fpwide_to_u32(v) : fp80_to_u32(v);
   }
-  if (bits == 64) fp_store_u64(out, r);
-  else fp_store_u32(out, (uint32_t)r);
+  if (bits == 64)
+    fp_store_u64(out, r);
+  else
+    fp_store_u32(out, (uint32_t)r);
   return overflow;
 }
 
 int fpemu_to_int_rounded(void *out, const fpemu_value *v, int bits) {
-  if (bits == 64) return -1;
+  if (bits == 64)
+    return -1;
   fp_store_u32(out, (uint32_t)(is_wide() ? fpwide_to_i32_nearest(v) : fp80_to_i32_nearest(v)));
   return 0;
 }
 
 int fpemu_to_uint_rounded(void *out, const fpemu_value *v, int bits) {
-  if (bits == 64) return -1;
+  if (bits == 64)
+    return -1;
   fp_store_u32(out, is_wide() ? fpwide_to_u32_nearest(v) : fp80_to_u32_nearest(v));
   return 0;
 }
 
 int fpemu_add(fpemu_value *out, const fpemu_value *a, const fpemu_value *b) {
-  if (is_wide()) fpwide_add(a, b, out);
-  else fp80_add(a, b, out);
+  if (is_wide())
+    fpwide_add(a, b, out);
+  else
+    fp80_add(a, b, out);
   return 0;
 }
 
 int fpemu_sub(fpemu_value *out, const fpemu_value *a, const fpemu_value *b) {
-  if (is_wide()) fpwide_sub(a, b, out);
-  else fp80_sub(a, b, out);
+  if (is_wide())
+    fpwide_sub(a, b, out);
+  else
+    fp80_sub(a, b, out);
   return 0;
 }
 
 int fpemu_mul(fpemu_value *out, const fpemu_value *a, const fpemu_value *b) {
-  if (is_wide()) fpwide_mul(a, b, out);
-  else fp80_mul(a, b, out);
+  if (is_wide())
+    fpwide_mul(a, b, out);
+  else
+    fp80_mul(a, b, out);
   return 0;
 }
 
 int fpemu_div(fpemu_value *out, const fpemu_value *a, const fpemu_value *b) {
-  if (is_wide()) fpwide_div(a, b, out);
-  else fp80_div(a, b, out);
+  if (is_wide())
+    fpwide_div(a, b, out);
+  else
+    fp80_div(a, b, out);
   return 0;
 }
 
@@ -128,15 +152,19 @@ int fpemu_compare(const fpemu_value *a, const fpemu_value *b) {
 }
 
 int fpemu_neg(fpemu_value *out, const fpemu_value *v) {
-  if (is_wide()) fpwide_neg(v, out);
-  else fp80_neg(v, out);
+  if (is_wide())
+    fpwide_neg(v, out);
+  else
+    fp80_neg(v, out);
   return 0;
 }
 
 void fpemu_trunc(fpemu_value *out, const fpemu_value *v) {
   if (!sign_bit(v)) {
-    if (is_wide()) fpwide_floor(v, out);
-    else fp80_floor(v, out);
+    if (is_wide())
+      fpwide_floor(v, out);
+    else
+      fp80_floor(v, out);
     return;
   }
   fpemu_value m;
@@ -147,13 +175,16 @@ void fpemu_trunc(fpemu_value *out, const fpemu_value *v) {
 
 fpemu_value *fpemu_pow2(fpemu_value *out, int n) {
   int field = (int)(((int64_t)n + FP_BIAS) & FP_EXP_MAX);
-  if (is_wide()) fpwide_put(out, 0, field, (u128)1 << 127);
-  else fp80_put(out, 0, field, 1ull << 63, 0);
+  if (is_wide())
+    fpwide_put(out, 0, field, (u128)1 << 127);
+  else
+    fp80_put(out, 0, field, 1ull << 63, 0);
   return out;
 }
 
 int fpemu_sqrt_estimate(fpemu_value *out, const fpemu_value *v) {
-  if (out != v) *out = *v;
+  if (out != v)
+    *out = *v;
   uint16_t *se = is_wide() ? &out->w.sign_exp : &out->x.sign_exp;
   int e = *se & FP_EXP_MAX;
   int half = (e - 16382) / 2 + FP_BIAS;

@@ -11,7 +11,8 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 // the number of characters that matched.
 int match(const char *text, const char *tmpl) {
   int n = 0;
-  while (tmpl[n] && lower(text[n]) == lower(tmpl[n])) n++;
+  while (tmpl[n] && lower(text[n]) == lower(tmpl[n]))
+    n++;
   return n;
 }
 
@@ -32,23 +33,28 @@ struct accumulator {
   bool batching = true;
 
   void flush() {
-    if (!chunk_digits) return;
+    if (!chunk_digits)
+      return;
     fpemu_bigint_mul_add(acc, fpemu_pow10_u64[chunk_digits], chunk);
     chunk = 0;
     chunk_digits = 0;
     batching = fpemu_bigint_bits(acc) <= 100;
   }
   bool batch(int d) {
-    if (chunk_digits + pending + 1 > 19) flush();
-    if (!batching || chunk_digits + pending + 1 > 19) return false;
+    if (chunk_digits + pending + 1 > 19)
+      flush();
+    if (!batching || chunk_digits + pending + 1 > 19)
+      return false;
     chunk = chunk * fpemu_pow10_u64[pending + 1] + (uint64_t)d;
     chunk_digits += (int)pending + 1;
     pending = 0;
     return true;
   }
   void digit(int d) {
-    if (d == 0 || overflowed) return count();
-    if (batching && batch(d)) return;
+    if (d == 0 || overflowed)
+      return count();
+    if (batching && batch(d))
+      return;
     flush();
     if (pending) {
       if (fpemu_bigint_scale10(acc, pending)) {
@@ -63,7 +69,8 @@ struct accumulator {
     }
   }
   void count() {
-    if (pending < kCountCap) pending++;
+    if (pending < kCountCap)
+      pending++;
   }
 };
 
@@ -84,7 +91,8 @@ void fpemu_scan_numeral(const char *text, fpemu_numeral *out) {
     out->nan_code = 17;
     if (match(p, "NaN'") == 4) {
       int code = 0;
-      for (p += 4; is_digit(*p); p++) code = (code * 10 + (*p - '0')) % 256;
+      for (p += 4; is_digit(*p); p++)
+        code = (code * 10 + (*p - '0')) % 256;
       out->nan_code = code;
     }
     return;
@@ -92,13 +100,16 @@ void fpemu_scan_numeral(const char *text, fpemu_numeral *out) {
   accumulator a;
   a.acc = &out->acc;
   int64_t fraction_digits = 0;
-  while (*p == '0') p++;
+  while (*p == '0')
+    p++;
   bool integer_digits = is_digit(*p);
-  for (; is_digit(*p); p++) a.digit(*p - '0');
+  for (; is_digit(*p); p++)
+    a.digit(*p - '0');
   if (*p == '.') {
     p++;
     if (!integer_digits)
-      for (; *p == '0'; p++) fraction_digits += fraction_digits < kCountCap;
+      for (; *p == '0'; p++)
+        fraction_digits += fraction_digits < kCountCap;
     for (; is_digit(*p); p++) {
       a.digit(*p - '0');
       fraction_digits += fraction_digits < kCountCap;
@@ -108,12 +119,15 @@ void fpemu_scan_numeral(const char *text, fpemu_numeral *out) {
   if (*p == 'e' || *p == 'E') {
     p++;
     bool minus = *p == '-';
-    if (*p == '-' || *p == '+') p++;
+    if (*p == '-' || *p == '+')
+      p++;
     for (; is_digit(*p); p++) {
       exponent = exponent * 10 + (*p - '0');
-      if (exponent > 20000) exponent = 20000;
+      if (exponent > 20000)
+        exponent = 20000;
     }
-    if (minus) exponent = -exponent;
+    if (minus)
+      exponent = -exponent;
   }
   a.flush();
   out->decimal_exponent = exponent + a.pending - fraction_digits;
@@ -126,6 +140,7 @@ int fpemu_text_starts_numeral(const char *text) {
 
 int fpemu_text_has_nonzero_digit(const char *text) {
   for (const char *p = skip_sign(text); is_digit(*p) || *p == '.'; p++)
-    if (*p >= '1' && *p <= '9') return 1;
+    if (*p >= '1' && *p <= '9')
+      return 1;
   return 0;
 }

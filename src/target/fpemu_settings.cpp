@@ -32,11 +32,14 @@ int fpemu_round_decision(int mode, int prior, int guard, int sticky, int lowest,
     case FPEMU_ROUND_DOWN:
       return negative ? away() : toward();
     case FPEMU_ROUND_NEAREST_EVEN:
-      if (prior == 1) return guard && sticky;
-      if (prior == 2) return guard ? 1 : 0;
+      if (prior == 1)
+        return guard && sticky;
+      if (prior == 2)
+        return guard ? 1 : 0;
       return guard && (sticky || lowest);
     case FPEMU_ROUND_NEAREST_AWAY:
-      if (prior == 1) return guard && sticky;
+      if (prior == 1)
+        return guard && sticky;
       return guard ? 1 : 0;
     default:
       return 0;
@@ -47,9 +50,10 @@ void fpemu_format_params(int *min_exp, int *max_exp, int *bits, int format) {
   struct row {
     int min_exp, max_exp, bits;
   };
-  static const row rows[] = {{-125, 128, 24}, {-1021, 1024, 53}, {-16381, 16384, 64},
-                             {-16381, 16384, 128}, {-16381, 16384, 128}};
-  if (format < FPEMU_SINGLE || format > FPEMU_DOUBLE_DOUBLE) return;
+  static const row rows[] = {
+      {-125, 128, 24}, {-1021, 1024, 53}, {-16381, 16384, 64}, {-16381, 16384, 128}, {-16381, 16384, 128}};
+  if (format < FPEMU_SINGLE || format > FPEMU_DOUBLE_DOUBLE)
+    return;
   const row &r = rows[format - FPEMU_SINGLE];
   *min_exp = r.min_exp;
   *max_exp = r.max_exp;
@@ -58,30 +62,45 @@ void fpemu_format_params(int *min_exp, int *max_exp, int *bits, int format) {
 
 bool fpemu_half_code_up(int code, bool guard, bool sticky, bool lowest, int negative) {
   switch (code) {
-    case 0: return guard && (sticky || lowest);
-    case 1: return guard && sticky;
-    case 2: return guard;
-    case 4: return (guard || sticky) && !negative;
-    case 5: return (guard || sticky) && negative;
-    default: return false;
+    case 0:
+      return guard && (sticky || lowest);
+    case 1:
+      return guard && sticky;
+    case 2:
+      return guard;
+    case 4:
+      return (guard || sticky) && !negative;
+    case 5:
+      return (guard || sticky) && negative;
+    default:
+      return false;
   }
 }
 
 int fpemu_relation_of(int compared, int relation) {
-  if (compared == 2) return relation == 5;
+  if (compared == 2)
+    return relation == 5;
   switch (relation) {
-    case 0: return compared < 0;
-    case 1: return compared <= 0;
-    case 2: return compared == 0;
-    case 3: return compared >= 0;
-    case 4: return compared > 0;
-    case 5: return compared != 0;
-    default: return 0;
+    case 0:
+      return compared < 0;
+    case 1:
+      return compared <= 0;
+    case 2:
+      return compared == 0;
+    case 3:
+      return compared >= 0;
+    case 4:
+      return compared > 0;
+    case 5:
+      return compared != 0;
+    default:
+      return 0;
   }
 }
 
 void fpemu_native_flag(bool finite_nonzero, uint64_t *bits, int frac_bits, int exp_bits, int *flag) {
-  if (!flag) return;
+  if (!flag)
+    return;
   uint64_t frac_mask = (1ull << frac_bits) - 1;
   uint64_t exp_field = (*bits >> frac_bits) & ((1ull << exp_bits) - 1);
   if (*flag == -2) {
@@ -94,7 +113,8 @@ void fpemu_native_flag(bool finite_nonzero, uint64_t *bits, int frac_bits, int e
   }
   bool zero = exp_field == 0 && (*bits & frac_mask) == 0;
   bool inf = exp_field == (1ull << exp_bits) - 1 && (*bits & frac_mask) == 0;
-  if (finite_nonzero && (zero || inf)) *flag = 1;
+  if (finite_nonzero && (zero || inf))
+    *flag = 1;
 }
 
 double fpemu_native_double(uint64_t bits, bool finite_nonzero, int *flag) {

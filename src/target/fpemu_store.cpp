@@ -1,7 +1,7 @@
 // Front layer: stores, loads and composition of stored values, for either working format.
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bits.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -28,12 +28,15 @@ const ieee_shape half_shape = {10, 5}, single_shape = {23, 8}, double_shape = {5
 
 // The magnitude rule on `count` stored patterns (two for a double-double, judged by the first).
 int magnitude_rule(bool nonzero, uint64_t *bits, int count, const ieee_shape &s) {
-  if (!nonzero) return 0;
+  if (!nonzero)
+    return 0;
   if (fpemu_flush_to_zero()) {
     bool any = false;
-    for (int i = 0; i < count; i++) any |= s.subnormal(bits[i]);
+    for (int i = 0; i < count; i++)
+      any |= s.subnormal(bits[i]);
     if (any) {
-      for (int i = 0; i < count; i++) bits[i] &= ~((1ull << s.frac_bits) - 1);
+      for (int i = 0; i < count; i++)
+        bits[i] &= ~((1ull << s.frac_bits) - 1);
       return 1;
     }
   }
@@ -52,8 +55,10 @@ int store_x80(void *out, fpemu_value *v, int format, int rounding) {
     case FPEMU_Q15:
     case FPEMU_Q31: {
       uint32_t q;
-      if (format == FPEMU_Q15) fp80_to_q15(v, &q);
-      else fp80_to_q31(v, &q);
+      if (format == FPEMU_Q15)
+        fp80_to_q15(v, &q);
+      else
+        fp80_to_q31(v, &q);
       fp_store_u32(out, q);
       return 0;
     }
@@ -72,7 +77,8 @@ int store_x80(void *out, fpemu_value *v, int format, int rounding) {
       uint64_t d;
       fp80_to_double(v, &d, FPEMU_ROUND_NEAREST_EVEN, rounding);
       int status = store_ieee(out, nonzero, d, double_shape, 8);
-      if (format == FPEMU_DOUBLE_DOUBLE) memset((uint8_t *)out + 8, 0, 8);
+      if (format == FPEMU_DOUBLE_DOUBLE)
+        memset((uint8_t *)out + 8, 0, 8);
       return status;
     }
     case FPEMU_X80:
@@ -113,45 +119,67 @@ int store_wide(void *out, const fpemu_value *v, int format) {
 
 int load_x80(fpemu_value *out, const void *stored, int format) {
   switch (format) {
-    case FPEMU_Q15: fp80_from_q15(out, fp_load_u32(stored)); return 0;
-    case FPEMU_Q31: fp80_from_q31(out, fp_load_u32(stored)); return 0;
+    case FPEMU_Q15:
+      fp80_from_q15(out, fp_load_u32(stored));
+      return 0;
+    case FPEMU_Q31:
+      fp80_from_q31(out, fp_load_u32(stored));
+      return 0;
     case FPEMU_HALF: {
       uint16_t h;
       memcpy(&h, stored, 2);
       fp80_from_half(out, h);
       return 0;
     }
-    case FPEMU_SINGLE: fp80_from_single(out, fp_load_u32(stored)); return 0;
+    case FPEMU_SINGLE:
+      fp80_from_single(out, fp_load_u32(stored));
+      return 0;
     case FPEMU_DOUBLE:
-    case FPEMU_DOUBLE_DOUBLE: fp80_from_double(out, fp_load_u64(stored)); return 0;
-    case FPEMU_X80: memcpy(out, stored, 12); return 0;
-    default: return -1;
+    case FPEMU_DOUBLE_DOUBLE:
+      fp80_from_double(out, fp_load_u64(stored));
+      return 0;
+    case FPEMU_X80:
+      memcpy(out, stored, 12);
+      return 0;
+    default:
+      return -1;
   }
 }
 
 int load_wide(fpemu_value *out, const void *stored, int format) {
   switch (format) {
-    case FPEMU_SINGLE: fpwide_from_single(out, fp_load_u32(stored)); return 0;
-    case FPEMU_DOUBLE: fpwide_from_double(out, fp_load_u64(stored)); return 0;
+    case FPEMU_SINGLE:
+      fpwide_from_single(out, fp_load_u32(stored));
+      return 0;
+    case FPEMU_DOUBLE:
+      fpwide_from_double(out, fp_load_u64(stored));
+      return 0;
     case FPEMU_DOUBLE_DOUBLE: {
       uint64_t pair[2];
       memcpy(pair, stored, 16);
       fpwide_from_double_double(out, pair);
       return 0;
     }
-    case FPEMU_WIDE: memcpy(out, stored, 24); return 0;
-    default: return -1;
+    case FPEMU_WIDE:
+      memcpy(out, stored, 24);
+      return 0;
+    default:
+      return -1;
   }
 }
 
-int field_of(int exponent, int bias, int bits) { return (int)(((int64_t)exponent + bias) & ((1 << bits) - 1)); }
+int field_of(int exponent, int bias, int bits) {
+  return (int)(((int64_t)exponent + bias) & ((1 << bits) - 1));
+}
 
 }  // namespace
 
 int fpemu_store(void *out, fpemu_value *v, int format, int rounding) {
   int wf = fpemu_working_format();
-  if (wf == FPEMU_X80) return store_x80(out, v, format, rounding);
-  if (wf == FPEMU_WIDE) return store_wide(out, v, format);
+  if (wf == FPEMU_X80)
+    return store_x80(out, v, format, rounding);
+  if (wf == FPEMU_WIDE)
+    return store_wide(out, v, format);
   return -1;
 }
 
@@ -159,8 +187,10 @@ int fpemu_store_plain(void *out, fpemu_value *v, int format) { return fpemu_stor
 
 int fpemu_load(fpemu_value *out, const void *stored, int format) {
   int wf = fpemu_working_format();
-  if (wf == FPEMU_X80) return load_x80(out, stored, format);
-  if (wf == FPEMU_WIDE) return load_wide(out, stored, format);
+  if (wf == FPEMU_X80)
+    return load_x80(out, stored, format);
+  if (wf == FPEMU_WIDE)
+    return load_wide(out, stored, format);
   return -1;
 }
 
@@ -184,7 +214,8 @@ void fpemu_compose(void *out, int format, int sign, int exponent, const uint32_t
     case FPEMU_WIDE: {
       int field = field_of(exponent, FP_BIAS, 15);
       u128 m = (u128)words[0] << 96 | (u128)words[1] << 64 | (u128)words[2] << 32 | words[3];
-      if (field) m = (u128)1 << 127 | m >> 1;
+      if (field)
+        m = (u128)1 << 127 | m >> 1;
       fpemu_value v{};
       fpwide_put(&v, (int)s, field, m);
       memcpy(out, &v, 24);

@@ -3,8 +3,8 @@
 // Intermediate results are 192-bit: the 128-bit significand and a 64-bit extension whose top bit
 // is the guard and whose lowest bit also collects every bit shifted out below it.
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bits.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -101,7 +101,8 @@ int add_finite(const operand &x, const operand &y, fpemu_value *out) {
       v.hi |= integer_bit;
       e++;
     }
-    if (v.hi == 0 && v.lo == 0) sign = x.sign;
+    if (v.hi == 0 && v.lo == 0)
+      sign = x.sign;
     return pack(out, sign, e, v.hi, v.lo);
   }
   uint64_t borrow = v.lo != 0;
@@ -111,7 +112,8 @@ int add_finite(const operand &x, const operand &y, fpemu_value *out) {
     d.hi = ~d.hi + (d.lo == 0);
     sign ^= 1;
   }
-  if (d.hi == 0 && d.lo == 0) return pack(out, 0, 0, d.hi, d.lo);
+  if (d.hi == 0 && d.lo == 0)
+    return pack(out, 0, 0, d.hi, d.lo);
   int z = clz(d);
   int sh = z < e - 1 ? z : e - 1;
   shl(&d, sh);
@@ -121,12 +123,16 @@ int add_finite(const operand &x, const operand &y, fpemu_value *out) {
 void add_signed(const fpemu_value *a, const fpemu_value *b, int flip, fpemu_value *out, int *state) {
   operand x = unpack(a, 0), y = unpack(b, flip);
   *state = FPEMU_EXACT;
-  if (fpwide_is_nan_bits(x.field, x.mant)) return fpwide_put(out, x.sign, x.field, x.mant);
-  if (fpwide_is_nan_bits(y.field, y.mant)) return fpwide_put(out, y.sign, y.field, y.mant);
+  if (fpwide_is_nan_bits(x.field, x.mant))
+    return fpwide_put(out, x.sign, x.field, x.mant);
+  if (fpwide_is_nan_bits(y.field, y.mant))
+    return fpwide_put(out, y.sign, y.field, y.mant);
   if (x.field == FP_EXP_MAX && y.field == FP_EXP_MAX && x.sign != y.sign)
     return fpwide_make_nan(out, FP_NAN_INF_SUB);
-  if (x.field == FP_EXP_MAX) return fpwide_put(out, x.sign, x.field, x.mant);
-  if (y.field == FP_EXP_MAX) return fpwide_put(out, y.sign, y.field, y.mant);
+  if (x.field == FP_EXP_MAX)
+    return fpwide_put(out, x.sign, x.field, x.mant);
+  if (y.field == FP_EXP_MAX)
+    return fpwide_put(out, y.sign, y.field, y.mant);
   // The smaller exponent (a when equal) is aligned; picked by reference, not swapped.
   bool swap = y.exp >= x.exp;
   const operand &big = swap ? y : x, &small = swap ? x : y;
@@ -164,7 +170,9 @@ uint64_t divide_digit(u128 *R, u128 B) {
 
 }  // namespace
 
-void fpwide_make_nan(fpemu_value *out, int code) { fpwide_put(out, 0, FP_EXP_MAX, (u128)(code & 0xFFFF) << 112); }
+void fpwide_make_nan(fpemu_value *out, int code) {
+  fpwide_put(out, 0, FP_EXP_MAX, (u128)(code & 0xFFFF) << 112);
+}
 
 void fpwide_add_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *out, int *state) {
   add_signed(a, b, 0, out, state);
@@ -177,8 +185,10 @@ void fpwide_mul_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *ou
   operand x = unpack(a, 0), y = unpack(b, 0);
   int sign = x.sign ^ y.sign;
   *state = FPEMU_EXACT;
-  if (fpwide_is_nan_bits(x.field, x.mant)) return fpwide_put(out, sign, x.field, x.mant);
-  if (fpwide_is_nan_bits(y.field, y.mant)) return fpwide_put(out, sign, y.field, y.mant);
+  if (fpwide_is_nan_bits(x.field, x.mant))
+    return fpwide_put(out, sign, x.field, x.mant);
+  if (fpwide_is_nan_bits(y.field, y.mant))
+    return fpwide_put(out, sign, y.field, y.mant);
   if (x.field == FP_EXP_MAX || y.field == FP_EXP_MAX) {
     if (is_zero(x) || is_zero(y)) {
       fpwide_make_nan(out, FP_NAN_ZERO_INF);
@@ -195,7 +205,8 @@ void fpwide_mul_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *ou
   u128 hi = ((p11 >> 64) + (top >> 64)) << 64 | (uint64_t)top;
   u128 lo = mid << 64 | (uint64_t)p00;
   int e = x.exp + y.exp - 16382;
-  if (hi == 0 && lo == 0) return fpwide_put(out, sign, 0, 0);
+  if (hi == 0 && lo == 0)
+    return fpwide_put(out, sign, 0, 0);
   int z = hi ? fp_clz128(hi) : 128 + fp_clz128(lo);
   if (z >= 128) {
     hi = lo << (z - 128);
@@ -213,21 +224,28 @@ void fpwide_div_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *ou
   int sign = x.sign ^ y.sign;
   *state = FPEMU_EXACT;
   if (x.field != FP_EXP_MAX && y.field != FP_EXP_MAX) {
-    if (is_zero(x) && is_zero(y)) return fpwide_make_nan(out, FP_NAN_DIV);
-    if (is_zero(y)) return put_inf(out, sign);
-    if (is_zero(x)) return fpwide_put(out, sign, 0, 0);
+    if (is_zero(x) && is_zero(y))
+      return fpwide_make_nan(out, FP_NAN_DIV);
+    if (is_zero(y))
+      return put_inf(out, sign);
+    if (is_zero(x))
+      return fpwide_put(out, sign, 0, 0);
   } else {
-    if (fpwide_is_nan_bits(x.field, x.mant)) return fpwide_put(out, sign, x.field, x.mant);
-    if (fpwide_is_nan_bits(y.field, y.mant)) return fpwide_put(out, sign, y.field, y.mant);
+    if (fpwide_is_nan_bits(x.field, x.mant))
+      return fpwide_put(out, sign, x.field, x.mant);
+    if (fpwide_is_nan_bits(y.field, y.mant))
+      return fpwide_put(out, sign, y.field, y.mant);
     if (x.field == FP_EXP_MAX && y.field == FP_EXP_MAX) {
       fpwide_make_nan(out, FP_NAN_DIV);
       out->w.sign_exp |= (uint16_t)(sign << 15);
       return;
     }
-    if (x.field == FP_EXP_MAX) return put_inf(out, sign);
+    if (x.field == FP_EXP_MAX)
+      return put_inf(out, sign);
     return fpwide_put(out, sign, 0, 0);
   }
-  if (x.mant == 0 || y.mant == 0) return fpwide_put(out, sign, 0, 0);
+  if (x.mant == 0 || y.mant == 0)
+    return fpwide_put(out, sign, 0, 0);
   u128 A = x.mant, B = y.mant;
   int e = normalise(x.field, &A) - normalise(y.field, &B) + FP_BIAS;
   bool whole = A >= B;
@@ -244,7 +262,8 @@ void fpwide_div_core(const fpemu_value *a, const fpemu_value *b, fpemu_value *ou
     bool carry = R >> 127;
     u128 twice = R << 1;
     bool guard = carry || twice >= B;
-    if (guard) twice -= B;
+    if (guard)
+      twice -= B;
     v.lo = (uint64_t)guard << 63 | (twice != 0);
     e--;
   }
@@ -271,7 +290,8 @@ void fpwide_div(const fpemu_value *a, const fpemu_value *b, fpemu_value *out) {
 void fpwide_align(fpemu_value *out, const fpemu_value *in, int current, int target, int parity, int *state) {
   u128 m = fpwide_mant(in);
   int sign = fpwide_neg_bit(in);
-  if (out != in) *out = *in;
+  if (out != in)
+    *out = *in;
   *state = FPEMU_EXACT;
   if (target < current) {
     m = fp_shl128(m, current - (target > 0 ? target : 0));

@@ -1,12 +1,11 @@
 // Stores of the wide working format to single, double and double-double, the exact loads back,
 // and the native results.
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bits.h"
 #include "target/fpemu_shared.h"
+#include "target/fpwide.h"
 
 namespace {
-
 
 const u128 integer_bit = (u128)1 << 127;
 
@@ -31,7 +30,8 @@ struct cut {
 // Fraction, guard and sticky from the top of the 128 bits, n further places shifted out.
 cut cut_at(u128 mant, int frac_bits, int n) {
   int g = 126 - frac_bits + n;
-  if (n == 0) mant &= ~integer_bit;
+  if (n == 0)
+    mant &= ~integer_bit;
   cut c;
   c.frac = (uint64_t)fp_shr128(mant, g + 1);
   c.guard = g < 128 && ((mant >> g) & 1);
@@ -44,23 +44,28 @@ uint64_t store(const fpemu_value *v, const ieee_format &f, int code) {
   u128 mant = fpwide_mant(v);
   uint64_t frac_max = (1ull << f.frac_bits) - 1;
   int k = e - f.offset;
-  if ((e == 0 && mant == 0) || k <= f.tiny_limit) return pattern(f, sign, 0, 0);
+  if ((e == 0 && mant == 0) || k <= f.tiny_limit)
+    return pattern(f, sign, 0, 0);
   if (k <= 0) {
     cut c = cut_at(mant, f.frac_bits, 1 - k);
     int rc = f.subnormal_nearest ? 0 : code;
-    if (fpemu_half_code_up(rc, c.guard, c.sticky, c.frac & 1, sign)) c.frac++;
+    if (fpemu_half_code_up(rc, c.guard, c.sticky, c.frac & 1, sign))
+      c.frac++;
     return pattern(f, sign, 0, c.frac);
   }
   if (e == FP_EXP_MAX) {
     cut c = cut_at(mant, f.frac_bits, 0);
-    if (c.frac == 0 && (c.guard || c.sticky)) c.frac = frac_max;
+    if (c.frac == 0 && (c.guard || c.sticky))
+      c.frac = frac_max;
     return pattern(f, sign, kmax(f), c.frac);
   }
-  if (k >= kmax(f)) return pattern(f, sign, kmax(f), 0);
+  if (k >= kmax(f))
+    return pattern(f, sign, kmax(f), 0);
   cut c = cut_at(mant, f.frac_bits, 0);
   if (fpemu_half_code_up(code, c.guard, c.sticky, c.frac & 1, sign) && ++c.frac > frac_max) {
     c.frac = 0;
-    if (++k >= kmax(f)) return pattern(f, sign, kmax(f), 0);
+    if (++k >= kmax(f))
+      return pattern(f, sign, kmax(f), 0);
   }
   return pattern(f, sign, k, c.frac);
 }
@@ -72,7 +77,8 @@ void load(fpemu_value *out, uint64_t bits, const ieee_format &f) {
   int shift = 127 - f.frac_bits;
   *out = fpemu_value{};
   if (e == 0) {
-    if (frac == 0) return fpwide_put(out, sign, 0, 0);
+    if (frac == 0)
+      return fpwide_put(out, sign, 0, 0);
     int z = __builtin_clzll(frac) - (63 - f.frac_bits);
     return fpwide_put(out, sign, f.offset + 1 - z, (u128)frac << (shift + z));
   }
@@ -85,8 +91,9 @@ bool finite_nonzero(const fpemu_value *v) {
 
 }  // namespace
 
-
-void fpwide_to_single(const fpemu_value *v, uint32_t *out, int code) { *out = (uint32_t)store(v, single_fmt, code); }
+void fpwide_to_single(const fpemu_value *v, uint32_t *out, int code) {
+  *out = (uint32_t)store(v, single_fmt, code);
+}
 void fpwide_to_double(const fpemu_value *v, uint64_t *out, int code) { *out = store(v, double_fmt, code); }
 void fpwide_to_single_nearest(const fpemu_value *v, uint32_t *out) { fpwide_to_single(v, out, 0); }
 void fpwide_to_double_nearest(const fpemu_value *v, uint64_t *out) { fpwide_to_double(v, out, 0); }

@@ -1,10 +1,10 @@
 // Decimal text of the wide working format: printing with up to 39 digits and parsing to 128
 // significand bits.
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bigint.h"
 #include "target/fpemu_bits.h"
 #include "target/fpemu_digits_impl.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ fpemu_value make(int exp, uint64_t hi, uint64_t lo) {
 
 fpemu_value constant(int exp, uint64_t hi, uint64_t lo) {
   fpemu_value v{};
-  v.w = fpwide_fields{{(uint32_t)lo, (uint32_t)(lo >> 32), (uint32_t)hi, (uint32_t)(hi >> 32)}, (uint16_t)exp, {}};
+  v.w = fpwide_fields{
+      {(uint32_t)lo, (uint32_t)(lo >> 32), (uint32_t)hi, (uint32_t)(hi >> 32)}, (uint16_t)exp, {}};
   return v;
 }
 
@@ -46,7 +47,8 @@ struct wide_traits {
   static void from_u32(fpemu_value *o, uint32_t n) { fpwide_from_u32(o, n); }
   static uint32_t to_u32(const fpemu_value *v) { return fpwide_to_u32(v); }
   static void digit_steps(fpemu_value *v, int *d, int count) {
-    for (int k = 0; k < count; k++) d[k] = (int)fpwide_digit_step(v);
+    for (int k = 0; k < count; k++)
+      d[k] = (int)fpwide_digit_step(v);
   }
   static const int kChainSize = 0;
   static const fpemu_value *chain(int) { return nullptr; }
@@ -55,7 +57,8 @@ struct wide_traits {
 
 fpemu_value scaled(const fpemu_value *v, int k) {
   fpemu_value r = *v;
-  if (fpwide_mant(v)) r.w.sign_exp = (uint16_t)(r.w.sign_exp + k);
+  if (fpwide_mant(v))
+    r.w.sign_exp = (uint16_t)(r.w.sign_exp + k);
   return r;
 }
 
@@ -67,7 +70,8 @@ void fpwide_special_text(const fpemu_value *v, char *start, char *end) {
 }
 
 void fpwide_to_text(const fpemu_value *v, char *start, char *end, int precision) {
-  if (fpwide_exp(v) == FP_EXP_MAX) return fpwide_special_text(v, start, end);
+  if (fpwide_exp(v) == FP_EXP_MAX)
+    return fpwide_special_text(v, start, end);
   fpemu_internal::write_text<wide_traits, fpwide_digit_record>(v, start, end, precision);
 }
 
@@ -93,14 +97,16 @@ uint64_t fpwide_digit_step(fpemu_value *v) {
 }
 
 void fpwide_times10_plus(fpemu_value *v, int digit) {
-  if (fpwide_exp(v) >= 32764) return fpwide_put(v, 0, FP_EXP_MAX, integer_bit);
+  if (fpwide_exp(v) >= 32764)
+    return fpwide_put(v, 0, FP_EXP_MAX, integer_bit);
   if (fpwide_mant(v)) {
     fpemu_value eight = scaled(v, 3), two = scaled(v, 1);
     fpwide_add(&eight, &two, v);
   }
-  if (digit == 0) return;
+  if (digit == 0)
+    return;
   uint64_t n = (uint64_t)(digit & 15);
-  fpemu_value d = n == 1 ? make(16383, 1ull << 63, 0)
+  fpemu_value d = n == 1  ? make(16383, 1ull << 63, 0)
                   : n < 4 ? make(16384, n << 62, 0)
                   : n < 8 ? make(16385, n << 61, 0)
                           : make(16386, n << 60, 0);
@@ -116,9 +122,12 @@ void fpwide_bigint_to_wide(const fpemu_bigint *acc, int32_t B, int negative, fpe
     L++;
   }
   int64_t G = (int64_t)B + L + 16382;
-  if (L == 0 || G < -128) return fpwide_put(out, negative, 0, 0);
-  if (G >= FP_EXP_MAX) return fpwide_put(out, negative, FP_EXP_MAX, integer_bit);
-  if (G < 1) return fpwide_put(out, negative, 0, fp_shr128(mant, (int)(1 - G)));
+  if (L == 0 || G < -128)
+    return fpwide_put(out, negative, 0, 0);
+  if (G >= FP_EXP_MAX)
+    return fpwide_put(out, negative, FP_EXP_MAX, integer_bit);
+  if (G < 1)
+    return fpwide_put(out, negative, 0, fp_shr128(mant, (int)(1 - G)));
   fpwide_put(out, negative, (int)G, mant);
 }
 

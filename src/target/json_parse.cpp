@@ -92,19 +92,19 @@ json_value *JsonParser::ParseValue() {
   if (is_digit(c) || c == '-')
     return ParseNumber();
   switch (c) {
-  case 't':
-  case 'f':
-    return ParseBoolean();
-  case 'n':
-    return ParseNull();
-  case '"':
-    return ParseString();
-  case '[':
-    return ParseArray();
-  case '{':
-    return ParseObject();
-  default:
-    return Error("unexpected character '%c', expected a value, got: '%s'", c, Rest());
+    case 't':
+    case 'f':
+      return ParseBoolean();
+    case 'n':
+      return ParseNull();
+    case '"':
+      return ParseString();
+    case '[':
+      return ParseArray();
+    case '{':
+      return ParseObject();
+    default:
+      return Error("unexpected character '%c', expected a value, got: '%s'", c, Rest());
   }
 }
 
@@ -147,13 +147,20 @@ unsigned char JsonParser::ParseEscape() {
   char letter = *m_cur;
   SetCursor(m_cur + 1);
   switch (letter) {
-  case 'n': return '\n';
-  case 'f': return '\f';
-  case 'b': return '\b';
-  case 'r': return '\r';
-  case 't': return '\t';
-  case 'u': break;
-  default: return static_cast<unsigned char>(letter);
+    case 'n':
+      return '\n';
+    case 'f':
+      return '\f';
+    case 'b':
+      return '\b';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case 'u':
+      break;
+    default:
+      return static_cast<unsigned char>(letter);
   }
   unsigned value = 0;
   for (int i = 0; i < 4; i++) {

@@ -75,17 +75,17 @@ json_value *JsonParser::ParseObject() {
 
 JsonParser::ObjectState JsonParser::ObjectStep(ObjectState state, int c, json_value *object, char **name) {
   switch (state) {
-  case ObjectState::Start:
-  case ObjectState::AfterComma:
-    return ObjectName(state, c, name);
-  case ObjectState::AfterName:
-    return Consume(':', "after name in object contents") ? ObjectState::AfterColon : ObjectState::Done;
-  case ObjectState::AfterColon:
-    return ObjectValue(c, object, name);
-  case ObjectState::AfterValue:
-    return ObjectAfterValue(c);
-  default:
-    return ObjectState::Done;
+    case ObjectState::Start:
+    case ObjectState::AfterComma:
+      return ObjectName(state, c, name);
+    case ObjectState::AfterName:
+      return Consume(':', "after name in object contents") ? ObjectState::AfterColon : ObjectState::Done;
+    case ObjectState::AfterColon:
+      return ObjectValue(c, object, name);
+    case ObjectState::AfterValue:
+      return ObjectAfterValue(c);
+    default:
+      return ObjectState::Done;
   }
 }
 

@@ -90,17 +90,17 @@ void json_free(json_value *node) {
   if (!node)
     return;
   switch (node->type) {
-  case JSON_STRING:
-    gen_free_fn(node->u.string);
-    break;
-  case JSON_OBJECT:
-    free_members(node->u.object);
-    break;
-  case JSON_ARRAY:
-    free_items(node->u.array);
-    break;
-  default:
-    break;
+    case JSON_STRING:
+      gen_free_fn(node->u.string);
+      break;
+    case JSON_OBJECT:
+      free_members(node->u.object);
+      break;
+    case JSON_ARRAY:
+      free_items(node->u.array);
+      break;
+    default:
+      break;
   }
   gen_free_fn(node);
 }

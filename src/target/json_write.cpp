@@ -21,14 +21,29 @@ constexpr EscapeTable make_escape_table() {
     char *out = table.entries[byte].text;
     const char *shortForm = nullptr;
     switch (byte) {
-    case 0x08: shortForm = "\\b"; break;
-    case 0x09: shortForm = "\\t"; break;
-    case 0x0A: shortForm = "\\n"; break;
-    case 0x0C: shortForm = "\\f"; break;
-    case 0x0D: shortForm = "\\r"; break;
-    case '"': shortForm = "\\\""; break;
-    case '\\': shortForm = "\\\\"; break;
-    default: break;
+      case 0x08:
+        shortForm = "\\b";
+        break;
+      case 0x09:
+        shortForm = "\\t";
+        break;
+      case 0x0A:
+        shortForm = "\\n";
+        break;
+      case 0x0C:
+        shortForm = "\\f";
+        break;
+      case 0x0D:
+        shortForm = "\\r";
+        break;
+      case '"':
+        shortForm = "\\\"";
+        break;
+      case '\\':
+        shortForm = "\\\\";
+        break;
+      default:
+        break;
     }
     if (shortForm) {
       out[0] = shortForm[0];
@@ -64,9 +79,8 @@ void write_blanks(UTStringBuilder &builder, int count) {
 }
 
 // One container: the items come from `count` calls of `item`, which writes the i-th entry.
-template <typename Item>
-void write_container(UTStringBuilder &builder, Brackets brackets, uint32_t count, int indent, int level,
-                     Item item) {
+template <typename Item> void write_container(UTStringBuilder &builder, Brackets brackets, uint32_t count,
+                                              int indent, int level, Item item) {
   builder.append(brackets.open);
   for (uint32_t i = 0; i < count; i++) {
     if (i)
@@ -101,24 +115,24 @@ void write_array(UTStringBuilder &builder, const json_array_data &array, int ind
 
 void write_node(UTStringBuilder &builder, const json_value *node, int indent, int level) {
   switch (node ? node->type : JSON_NULL) {
-  case JSON_BOOLEAN:
-    builder.append(node->u.boolean ? "true" : "false");
-    break;
-  case JSON_INTEGER:
-    write_integer(builder, node->u.integer);
-    break;
-  case JSON_STRING:
-    json_write_quoted(builder, node->u.string);
-    break;
-  case JSON_OBJECT:
-    write_object(builder, node->u.object, indent, level);
-    break;
-  case JSON_ARRAY:
-    write_array(builder, node->u.array, indent, level);
-    break;
-  default:
-    builder.append("null");
-    break;
+    case JSON_BOOLEAN:
+      builder.append(node->u.boolean ? "true" : "false");
+      break;
+    case JSON_INTEGER:
+      write_integer(builder, node->u.integer);
+      break;
+    case JSON_STRING:
+      json_write_quoted(builder, node->u.string);
+      break;
+    case JSON_OBJECT:
+      write_object(builder, node->u.object, indent, level);
+      break;
+    case JSON_ARRAY:
+      write_array(builder, node->u.array, indent, level);
+      break;
+    default:
+      builder.append("null");
+      break;
   }
 }
 

@@ -35,7 +35,8 @@ inline void store32(void *p, uint32_t v) { memcpy(p, &v, 4); }
 // ---- construction and positions ----
 
 UTByteBuffer::UTByteBuffer()
-    : lowWordFirst(0), pendingCR(0), base(nullptr), cursor(nullptr), writeEnd(nullptr), capacityEnd(nullptr) {}
+    : lowWordFirst(0), pendingCR(0), base(nullptr), cursor(nullptr), writeEnd(nullptr), capacityEnd(nullptr) {
+}
 
 UTByteBuffer::UTByteBuffer(int capacity) : UTByteBuffer() {
   if (capacity <= 0)
@@ -80,8 +81,8 @@ uint8_t *UTByteBuffer::grow(size_t need) {
   size_t current = size();
   size_t read = readPos(), write = used();
   size_t grown;
-  if (__builtin_mul_overflow(current, 2, &grown) || __builtin_add_overflow(grown, current ? need : need + 14, &grown) ||
-      grown > kMaxSize) {
+  if (__builtin_mul_overflow(current, 2, &grown) ||
+      __builtin_add_overflow(grown, current ? need : need + 14, &grown) || grown > kMaxSize) {
     gen_out_of_memory(grown);
     return writeEnd;
   }
@@ -388,11 +389,11 @@ void *UTByteBuffer::readCountedArray(size_t &pos, uint32_t *count, uint32_t elem
 
 // ---- readers at the cursor ----
 
-#define UT_AT_CURSOR(expression)   \
-  size_t pos = readPos();          \
-  auto result = (expression);      \
-  if (base)                        \
-    cursor = base + pos;           \
+#define UT_AT_CURSOR(expression)                                                                             \
+  size_t pos = readPos();                                                                                    \
+  auto result = (expression);                                                                                \
+  if (base)                                                                                                  \
+    cursor = base + pos;                                                                                     \
   return result
 
 uint8_t UTByteBuffer::getU8() { UT_AT_CURSOR(readU8(pos)); }
@@ -403,7 +404,8 @@ uint64_t UTByteBuffer::getU64Short() { UT_AT_CURSOR(readU64(pos)); }
 // They follow the count word without filler, so one copy takes them all.
 void *UTByteBuffer::getCountedArray(uint32_t *count, uint32_t elementSize) {
   size_t at = align_to(readPos(), 4);
-  if (base && !lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4) && at + 4 <= used()) {
+  if (base && !lowWordFirst && (elementSize == 1 || elementSize == 2 || elementSize == 4) &&
+      at + 4 <= used()) {
     uint32_t wanted = load32(base + at);
     uint64_t total = static_cast<uint64_t>(wanted) * elementSize;
     if (wanted && total <= used() - (at + 4)) {
@@ -466,10 +468,10 @@ char *UTByteBuffer::readLine(bool final) {
 
 // ---- readers at an offset ----
 
-#define UT_AT_OFFSET(expression)   \
-  size_t pos = *offset;            \
-  auto result = (expression);      \
-  *offset = static_cast<uint32_t>(pos); \
+#define UT_AT_OFFSET(expression)                                                                             \
+  size_t pos = *offset;                                                                                      \
+  auto result = (expression);                                                                                \
+  *offset = static_cast<uint32_t>(pos);                                                                      \
   return result
 
 uint8_t UTByteBuffer::getU8At(uint32_t *offset) const { UT_AT_OFFSET(readU8(pos)); }
@@ -497,7 +499,8 @@ double UTByteBuffer::getDoubleAt(uint32_t *offset) const {
 char *UTByteBuffer::getStringAt(uint32_t *offset) const { UT_AT_OFFSET(readStringCopy(pos)); }
 const char *UTByteBuffer::getStringInPlaceAt(uint32_t *offset) const { UT_AT_OFFSET(readStringInPlace(pos)); }
 
-void UTByteBuffer::getArrayAt(uint32_t *offset, void *destination, uint32_t count, uint32_t elementSize) const {
+void UTByteBuffer::getArrayAt(uint32_t *offset, void *destination, uint32_t count,
+                              uint32_t elementSize) const {
   size_t pos = *offset;
   readArray(pos, destination, count, elementSize);
   *offset = static_cast<uint32_t>(pos);
@@ -534,7 +537,8 @@ void UTByteBuffer::convertElements(void *destination, uint32_t destinationSize, 
     // Zero-extended: the source element fills the first bytes of its slot.
     if (sourceSize == 1 || sourceSize == 2 || sourceSize == 4)
       for (uint32_t i = 0; i < count; ++i)
-        memcpy(to + static_cast<size_t>(i) * destinationSize, from + static_cast<size_t>(i) * sourceSize, sourceSize);
+        memcpy(to + static_cast<size_t>(i) * destinationSize, from + static_cast<size_t>(i) * sourceSize,
+               sourceSize);
   } else if (small) {
     // Narrowed: the low part (first bytes) of each source element.
     for (uint32_t i = 0; i < count; ++i)

@@ -100,7 +100,9 @@ public:
     putU32(lowWordFirst ? low : high);
     putU32(lowWordFirst ? high : low);
   }
-  void putU64Value(uint64_t value) { putU64(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)); }
+  void putU64Value(uint64_t value) {
+    putU64(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32));
+  }
   void putFloat(float value) {
     uint32_t bits;
     __builtin_memcpy(&bits, &value, 4);
@@ -149,7 +151,8 @@ public:
       uint32_t w[2];
       __builtin_memcpy(w, base + pos, 8);
       cursor = base + pos + 8;
-      return lowWordFirst ? static_cast<uint64_t>(w[1]) << 32 | w[0] : static_cast<uint64_t>(w[0]) << 32 | w[1];
+      return lowWordFirst ? static_cast<uint64_t>(w[1]) << 32 | w[0]
+                          : static_cast<uint64_t>(w[0]) << 32 | w[1];
     }
     return getU64Short();
   }

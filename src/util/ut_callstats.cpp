@@ -22,17 +22,9 @@ uint64_t LogCallStats::disableSequence() { return disable_sequence; }
 
 LogCallStats::LogCallStats(const char *functionName, const char *statName, uint32_t windowMs,
                            uint32_t callsPerWindow)
-    : m_windowLength(windowMs),
-      m_callsPerWindow(callsPerWindow ? callsPerWindow : 1),
-      m_windowCount(0),
-      m_functionName(gen_strdup(functionName)),
-      m_statName(gen_strdup(statName)),
-      m_windowStart(0),
-      m_blockedCount(0),
-      m_enabled(true),
-      m_totalCount(0),
-      m_disableNumber(0),
-      m_countStart(0),
+    : m_windowLength(windowMs), m_callsPerWindow(callsPerWindow ? callsPerWindow : 1), m_windowCount(0),
+      m_functionName(gen_strdup(functionName)), m_statName(gen_strdup(statName)), m_windowStart(0),
+      m_blockedCount(0), m_enabled(true), m_totalCount(0), m_disableNumber(0), m_countStart(0),
       m_reportedTotal(0) {
   ZEBLogStatsTimerListener::add(this);
 }
@@ -59,7 +51,8 @@ bool LogCallStats::tick() {
       if (m_windowStart != 0 && now - m_windowStart <= m_windowLength) {
         m_enabled = false;
         m_disableNumber = ++disable_sequence;
-        ZEBLogC_MessageF("LogSpam", "%llu: %s, logging disabled", static_cast<unsigned long long>(m_disableNumber),
+        ZEBLogC_MessageF("LogSpam", "%llu: %s, logging disabled",
+                         static_cast<unsigned long long>(m_disableNumber),
                          m_functionName ? m_functionName : "");
       }
       m_windowStart = now;

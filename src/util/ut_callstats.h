@@ -50,13 +50,13 @@ public:
 private:
   void restartCount(uint64_t nowMs);
 
-  uint32_t m_windowLength;   // ms
+  uint32_t m_windowLength;  // ms
   uint32_t m_callsPerWindow;
-  uint64_t m_windowCount;    // calls since the count last restarted
+  uint64_t m_windowCount;  // calls since the count last restarted
   char *m_functionName;
   char *m_statName;
-  uint64_t m_windowStart;    // ms since 1601; 0: no window yet
-  uint64_t m_blockedCount;   // calls whose tracing was suppressed; never reset
+  uint64_t m_windowStart;   // ms since 1601; 0: no window yet
+  uint64_t m_blockedCount;  // calls whose tracing was suppressed; never reset
   bool m_enabled;
   uint64_t m_totalCount;
   uint64_t m_disableNumber;  // sequence number of the latest switch-off of this record
@@ -67,7 +67,9 @@ private:
 // While it lives and is active, one label is pushed on the "Stack" stream.
 class StackTraceGuard {
 public:
-  explicit StackTraceGuard(const char *label) : m_active(true) { ZEBLogC_StackPush(&ZEBLog_StackStream, label); }
+  explicit StackTraceGuard(const char *label) : m_active(true) {
+    ZEBLogC_StackPush(&ZEBLog_StackStream, label);
+  }
   StackTraceGuard(const char *label, bool enabled) : m_active(enabled) {
     if (enabled)
       ZEBLogC_StackPush(&ZEBLog_StackStream, label);
@@ -121,8 +123,7 @@ void ut_callstats_install(void);
 // Opens the throttled "Stack" scope of the enclosing function until it returns. `signature` is a
 // string literal. The record is made on the first call and lives until the process ends (it is
 // never destroyed, so calls made while the process exits still find it).
-#define UT_TRACED_CALL(signature)                                                               \
-  static LogCallStats *const ut_traced_call_stats_ =                                            \
-      new LogCallStats(signature, "Stats__" signature, LogCallStats::kDefaultWindowMs,         \
-                       LogCallStats::kDefaultCallsPerWindow);                                   \
+#define UT_TRACED_CALL(signature)                                                                            \
+  static LogCallStats *const ut_traced_call_stats_ = new LogCallStats(                                       \
+      signature, "Stats__" signature, LogCallStats::kDefaultWindowMs, LogCallStats::kDefaultCallsPerWindow); \
   StackTraceGuard ut_traced_call_guard_(signature, ut_traced_call_stats_->tick())

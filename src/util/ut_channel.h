@@ -7,7 +7,7 @@
 #include <stddef.h>
 
 class UTChannel {
- public:
+public:
   UTChannel(int fd, bool noClose);
   ~UTChannel();
   UTChannel(const UTChannel &) = delete;
@@ -32,7 +32,7 @@ class UTChannel {
   // Closes the descriptor now (unless noClose) and marks the channel closed.
   void close();
 
- private:
+private:
   int m_fd;
   bool m_noClose;
   bool m_isOpen;

@@ -2,7 +2,7 @@
 #pragma once
 
 class UTChdir {
- public:
+public:
   UTChdir();  // saves the working directory
   // Saves it and changes to path ("~" expanded; created with its parents first when create is set).
   UTChdir(const char *path, bool create);
@@ -15,7 +15,7 @@ class UTChdir {
   // The last change failed.
   bool failed() const { return m_failed; }
 
- private:
+private:
   char *m_saved;
   bool m_failed;
 };

@@ -2,8 +2,8 @@
 #include "util/ut_command.h"
 
 #include <errno.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -161,7 +161,8 @@ void UTCommand::addLibraryPath() {
   const char *program = m_argv[0];
   if (m_dashArgv0 && program[0] == '-')
     ++program;
-  char *full = gen_path_is_absolute(program) ? gen_strdup(program) : gen_find_executable(program, false, true);
+  char *full =
+      gen_path_is_absolute(program) ? gen_strdup(program) : gen_find_executable(program, false, true);
   char *dir = gen_dirname(full);
   gen_free_fn(full);
   if (!dir)
@@ -180,9 +181,10 @@ bool UTCommand::start() {
     addLibraryPath();
   bool savedQuote = gen_set_quote_ampersand(!m_noQuoteAmpersand);
   int pid = 0;
-  bool started = ut_spawn_redirected_ex(m_argv, m_argc, &pid, m_provideStdin ? &m_stdin : nullptr,
-                                        m_collectStdout ? &m_stdout : nullptr, m_collectStderr ? &m_stderr : nullptr,
-                                        m_mergeStderr, m_directory, m_dashArgv0, m_envNames, m_envValues);
+  bool started =
+      ut_spawn_redirected_ex(m_argv, m_argc, &pid, m_provideStdin ? &m_stdin : nullptr,
+                             m_collectStdout ? &m_stdout : nullptr, m_collectStderr ? &m_stderr : nullptr,
+                             m_mergeStderr, m_directory, m_dashArgv0, m_envNames, m_envValues);
   gen_set_quote_ampersand(savedQuote);
   if (!started)
     return false;

@@ -18,7 +18,7 @@ class UTString;
 class UTStringList;
 
 class UTCommand {
- public:
+public:
   // Wait-mask bits: what the I/O loop still waits for.
   enum { WAIT_STDIN = 1, WAIT_STDOUT = 2, WAIT_STDERR = 4, WAIT_PROCESS = 8 };
 
@@ -107,7 +107,7 @@ class UTCommand {
   void compactOutput();
   int waitMask() const { return m_waitMask; }
 
- private:
+private:
   char *readLineFinal(int timeout, bool fromStderr);
   void addLibraryPath();
   void readPipe(int bit);

@@ -119,35 +119,35 @@ bool ConfigFile::parseStatements(ConfigNode *node) {
         return parseError("unexpected end of line");
     }
     switch (*op) {
-    case '.':
-      current = current->findOrAddChild(name);
-      current->setFlags(current->flags() & ~FLAG_OPEN);
-      break;
-    case '{':
-      current = current->findOrAddChild(name);
-      current->setFlags(current->flags() | FLAG_OPEN);
-      block = current;
-      break;
-    case '}': {
-      // The walk never climbs above the node parsed into.
-      if (block == node)
-        return parseError("unexpected '}'");
-      block->setFlags(block->flags() & ~FLAG_OPEN);
-      ConfigNode *up = block->parent();
-      while (up != node && !(up->flags() & FLAG_OPEN))
-        up = up->parent();
-      block = current = up;
-      break;
-    }
-    default:
-      if (strcmp(op, "=") == 0 || strcmp(op, "+=") == 0) {
-        if (!parseValue(current, name, *op == '+'))
-          return false;
+      case '.':
+        current = current->findOrAddChild(name);
+        current->setFlags(current->flags() & ~FLAG_OPEN);
+        break;
+      case '{':
+        current = current->findOrAddChild(name);
+        current->setFlags(current->flags() | FLAG_OPEN);
+        block = current;
+        break;
+      case '}': {
+        // The walk never climbs above the node parsed into.
+        if (block == node)
+          return parseError("unexpected '}'");
+        block->setFlags(block->flags() & ~FLAG_OPEN);
+        ConfigNode *up = block->parent();
+        while (up != node && !(up->flags() & FLAG_OPEN))
+          up = up->parent();
+        block = current = up;
         break;
       }
-      char message[40];
-      gen_snprintf(message, sizeof message, "unknown operator sequence \"%.2s\" ", op);
-      return parseError(message);
+      default:
+        if (strcmp(op, "=") == 0 || strcmp(op, "+=") == 0) {
+          if (!parseValue(current, name, *op == '+'))
+            return false;
+          break;
+        }
+        char message[40];
+        gen_snprintf(message, sizeof message, "unknown operator sequence \"%.2s\" ", op);
+        return parseError(message);
     }
   }
 }
@@ -157,14 +157,14 @@ namespace {
 // Truth words: 0 or 1, or -1 when the word is none of them.
 int truth_of(const char *word) {
   switch (*word | 0x20) {
-  case 'n':
-  case 'f':
-  case 'o':
-  case 't':
-  case 'y':
-    break;
-  default:
-    return -1;
+    case 'n':
+    case 'f':
+    case 'o':
+    case 't':
+    case 'y':
+      break;
+    default:
+      return -1;
   }
   if (gen_strcaseprefix(word, "no") || gen_strequal(word, "false"))
     return 0;

@@ -29,7 +29,9 @@ void put_with_dollars_escaped(FILE *stream, char *quoted) {
   gen_free_fn(quoted);
 }
 
-void put_literal(FILE *stream, const char *text) { put_with_dollars_escaped(stream, ut_quote_c_string(text ? text : "")); }
+void put_literal(FILE *stream, const char *text) {
+  put_with_dollars_escaped(stream, ut_quote_c_string(text ? text : ""));
+}
 
 void put_name(FILE *stream, const char *name) {
   if (is_bare_name(name))
@@ -48,58 +50,58 @@ void put_integer(FILE *stream, const ConfigAttr *attr) {
 
 void put_nested_value(FILE *stream, const ConfigAttr *attr) {
   switch (attr->type) {
-  case CONFIG_ATTR_STR:
-    if (attr->value.str)
-      put_literal(stream, attr->value.str);
-    else
-      fputs("\"\"", stream);
-    fputc('\n', stream);
-    break;
-  case CONFIG_ATTR_INT32:
-  case CONFIG_ATTR_INT64:
-    put_integer(stream, attr);
-    break;
-  case CONFIG_ATTR_STR_LIST:
-    fputs("{ ", stream);
-    for (ConfigStrItem *item = attr->value.strs.first; item; item = item->next) {
-      if (item != attr->value.strs.first)
-        fputs(", ", stream);
-      put_literal(stream, item->text);
-    }
-    fputs(" }\n", stream);
-    break;
-  case CONFIG_ATTR_INT32_LIST:
-    // The reader takes a sign only on the first item, so later ones are written unsigned.
-    fputs("{ ", stream);
-    for (ConfigIntItem *item = attr->value.ints.first; item; item = item->next) {
-      if (item == attr->value.ints.first)
-        fprintf(stream, "%d", item->value);
+    case CONFIG_ATTR_STR:
+      if (attr->value.str)
+        put_literal(stream, attr->value.str);
       else
-        fprintf(stream, ", %u", static_cast<uint32_t>(item->value));
-    }
-    fputs(" }\n", stream);
-    break;
-  default:
-    fputs("...\n", stream);
-    break;
+        fputs("\"\"", stream);
+      fputc('\n', stream);
+      break;
+    case CONFIG_ATTR_INT32:
+    case CONFIG_ATTR_INT64:
+      put_integer(stream, attr);
+      break;
+    case CONFIG_ATTR_STR_LIST:
+      fputs("{ ", stream);
+      for (ConfigStrItem *item = attr->value.strs.first; item; item = item->next) {
+        if (item != attr->value.strs.first)
+          fputs(", ", stream);
+        put_literal(stream, item->text);
+      }
+      fputs(" }\n", stream);
+      break;
+    case CONFIG_ATTR_INT32_LIST:
+      // The reader takes a sign only on the first item, so later ones are written unsigned.
+      fputs("{ ", stream);
+      for (ConfigIntItem *item = attr->value.ints.first; item; item = item->next) {
+        if (item == attr->value.ints.first)
+          fprintf(stream, "%d", item->value);
+        else
+          fprintf(stream, ", %u", static_cast<uint32_t>(item->value));
+      }
+      fputs(" }\n", stream);
+      break;
+    default:
+      fputs("...\n", stream);
+      break;
   }
 }
 
 void put_flat_value(FILE *stream, const ConfigAttr *attr) {
   switch (attr->type) {
-  case CONFIG_ATTR_STR: {
-    char *quoted = gen_escape_string(attr->value.str ? attr->value.str : "", '"', true);
-    fprintf(stream, "%s\n", quoted);
-    gen_free_fn(quoted);
-    break;
-  }
-  case CONFIG_ATTR_INT32:
-  case CONFIG_ATTR_INT64:
-    put_integer(stream, attr);
-    break;
-  default:
-    fputs("...\n", stream);
-    break;
+    case CONFIG_ATTR_STR: {
+      char *quoted = gen_escape_string(attr->value.str ? attr->value.str : "", '"', true);
+      fprintf(stream, "%s\n", quoted);
+      gen_free_fn(quoted);
+      break;
+    }
+    case CONFIG_ATTR_INT32:
+    case CONFIG_ATTR_INT64:
+      put_integer(stream, attr);
+      break;
+    default:
+      fputs("...\n", stream);
+      break;
   }
 }
 

@@ -10,26 +10,26 @@
 
 void config_attr_free_value(ConfigAttr *attr) {
   switch (attr->type) {
-  case CONFIG_ATTR_STR:
-    gen_free_fn(attr->value.str);
-    break;
-  case CONFIG_ATTR_STR_LIST:
-    for (ConfigStrItem *item = attr->value.strs.first; item;) {
-      ConfigStrItem *next = item->next;
-      gen_free_fn(item->text);
-      gen_free_fn(item);
-      item = next;
-    }
-    break;
-  case CONFIG_ATTR_INT32_LIST:
-    for (ConfigIntItem *item = attr->value.ints.first; item;) {
-      ConfigIntItem *next = item->next;
-      gen_free_fn(item);
-      item = next;
-    }
-    break;
-  default:
-    break;
+    case CONFIG_ATTR_STR:
+      gen_free_fn(attr->value.str);
+      break;
+    case CONFIG_ATTR_STR_LIST:
+      for (ConfigStrItem *item = attr->value.strs.first; item;) {
+        ConfigStrItem *next = item->next;
+        gen_free_fn(item->text);
+        gen_free_fn(item);
+        item = next;
+      }
+      break;
+    case CONFIG_ATTR_INT32_LIST:
+      for (ConfigIntItem *item = attr->value.ints.first; item;) {
+        ConfigIntItem *next = item->next;
+        gen_free_fn(item);
+        item = next;
+      }
+      break;
+    default:
+      break;
   }
   memset(&attr->value, 0, sizeof attr->value);
 }
@@ -194,20 +194,20 @@ void ConfigNode::mergeAttributes(const ConfigNode *source, bool overwrite) {
     bool existed;
     ConfigAttr *to = attrForSet(from->name, from->type, &existed);
     switch (from->type) {
-    case CONFIG_ATTR_STR:
-      to->value.str = gen_strdup(from->value.str);
-      break;
-    case CONFIG_ATTR_STR_LIST:
-      for (ConfigStrItem *item = from->value.strs.first; item; item = item->next)
-        push_str(to, item->text);
-      break;
-    case CONFIG_ATTR_INT32_LIST:
-      for (ConfigIntItem *item = from->value.ints.first; item; item = item->next)
-        push_int(to, item->value);
-      break;
-    default:
-      to->value = from->value;
-      break;
+      case CONFIG_ATTR_STR:
+        to->value.str = gen_strdup(from->value.str);
+        break;
+      case CONFIG_ATTR_STR_LIST:
+        for (ConfigStrItem *item = from->value.strs.first; item; item = item->next)
+          push_str(to, item->text);
+        break;
+      case CONFIG_ATTR_INT32_LIST:
+        for (ConfigIntItem *item = from->value.ints.first; item; item = item->next)
+          push_int(to, item->value);
+        break;
+      default:
+        to->value = from->value;
+        break;
     }
   }
 }
@@ -319,7 +319,9 @@ bool ConfigNode::setInt32(const char *name, int32_t value) {
   return existed;
 }
 
-void ConfigNode::addInt32(const char *name, int32_t value) { attrNamed(name, CONFIG_ATTR_INT32)->value.i32 = value; }
+void ConfigNode::addInt32(const char *name, int32_t value) {
+  attrNamed(name, CONFIG_ATTR_INT32)->value.i32 = value;
+}
 
 static bool int64_of(const ConfigAttr *attr, bool isUnsigned, int64_t *value) {
   if (attr && attr->type == CONFIG_ATTR_INT64) {
@@ -372,7 +374,9 @@ bool ConfigNode::setInt64(const char *name, int64_t value) {
   return existed;
 }
 
-void ConfigNode::addInt64(const char *name, int64_t value) { attrNamed(name, CONFIG_ATTR_INT64)->value.i64 = value; }
+void ConfigNode::addInt64(const char *name, int64_t value) {
+  attrNamed(name, CONFIG_ATTR_INT64)->value.i64 = value;
+}
 
 bool ConfigNode::getInt32AsBool(const char *name, bool def) const {
   ConfigAttr *attr = findAttribute(name);
@@ -402,7 +406,9 @@ bool ConfigNode::setStrList(const char *name, const char *item) {
   return existed;
 }
 
-void ConfigNode::addStrList(const char *name, const char *item) { push_str(attrNamed(name, CONFIG_ATTR_STR_LIST), item); }
+void ConfigNode::addStrList(const char *name, const char *item) {
+  push_str(attrNamed(name, CONFIG_ATTR_STR_LIST), item);
+}
 
 void ConfigNode::appendStrList(const char *name, const char *item) {
   ConfigAttr *attr = findAttribute(name);
@@ -435,7 +441,9 @@ bool ConfigNode::setInt32List(const char *name, int32_t item) {
   return existed;
 }
 
-void ConfigNode::addInt32List(const char *name, int32_t item) { push_int(attrNamed(name, CONFIG_ATTR_INT32_LIST), item); }
+void ConfigNode::addInt32List(const char *name, int32_t item) {
+  push_int(attrNamed(name, CONFIG_ATTR_INT32_LIST), item);
+}
 
 void ConfigNode::appendInt32List(const char *name, int32_t item) {
   ConfigAttr *attr = findAttribute(name);
@@ -489,7 +497,8 @@ bool ConfigNode::getChildInt32AsBool(const char *child, const char *name, bool d
   return node ? node->getInt32AsBool(name, def) : def;
 }
 
-const char *ConfigNode::getGrandchildRequiredStr(const char *a, const char *b, const char *name, const char *def) {
+const char *ConfigNode::getGrandchildRequiredStr(const char *a, const char *b, const char *name,
+                                                 const char *def) {
   ConfigNode *node = findGrandchild(a, b);
   return node ? node->getRequiredStr(name, def) : def;
 }

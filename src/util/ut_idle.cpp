@@ -63,9 +63,7 @@ void zap_them(void) {
 
 // ---- Creation ----
 
-IdleNotifier::IdleNotifier(bool global) {
-  GEN_ASSERT(!global || globalNotifier == 0);
-}
+IdleNotifier::IdleNotifier(bool global) { GEN_ASSERT(!global || globalNotifier == 0); }
 
 IdleNotifier::~IdleNotifier() {
   if (this == globalNotifier)

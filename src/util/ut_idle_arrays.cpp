@@ -8,8 +8,7 @@ namespace {
 const int32_t initial_capacity = 16;
 }
 
-template <typename L, int NFlags>
-ListenerArray<L, NFlags>::ListenerArray()
+template <typename L, int NFlags> ListenerArray<L, NFlags>::ListenerArray()
     : _items(gen_new_array<L *>(initial_capacity)), _count(0), _capacity(initial_capacity), _depth(0) {
   for (int f = 0; f < NFlags; ++f)
     _flags[f] = gen_new_array<unsigned char>(initial_capacity);

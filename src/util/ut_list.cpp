@@ -229,7 +229,8 @@ int UTList::compareValues(void *, const void *a, const void *b) {
 
 int UTList::compareWith(void *context, const void *a, const void *b) {
   UTListValueCompareFn compare = reinterpret_cast<UTListValueCompareFn>(context);
-  return compare((*static_cast<UTListNode *const *>(a))->value, (*static_cast<UTListNode *const *>(b))->value);
+  return compare((*static_cast<UTListNode *const *>(a))->value,
+                 (*static_cast<UTListNode *const *>(b))->value);
 }
 
 UTListNode *UTList::pushBackValue(uintptr_t value) {

@@ -40,7 +40,7 @@ public:
   UTListNode *pushFront(UTListNode *node);
   UTListNode *insertBefore(UTListNode *position, UTListNode *node);  // null position: at the end
   void unlink(UTListNode *node);
-  UTListNode *erase(UTListNode *node);                 // returns the node that followed
+  UTListNode *erase(UTListNode *node);                  // returns the node that followed
   UTListNode *erase(UTListNode *from, UTListNode *to);  // up to, not including, `to`
   void removeValue(uintptr_t value);
   void deleteAll();

@@ -17,8 +17,8 @@ public:
   ListenerArray(const ListenerArray &) = delete;
   ListenerArray &operator=(const ListenerArray &) = delete;
 
-  void add(L *listener);            // at the end, flags clear
-  bool remove(L *listener);         // every entry of it becomes a hole; whether one was found
+  void add(L *listener);     // at the end, flags clear
+  bool remove(L *listener);  // every entry of it becomes a hole; whether one was found
   void beginIteration() { ++_depth; }
   void endIteration();
   int32_t count() const { return _count; }  // holes included

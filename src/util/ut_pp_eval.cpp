@@ -23,7 +23,7 @@ struct Operator {
 
 // Two-character operators first, so that "<=" is not read as "<".
 const Operator kOperators[] = {
-    {"||", 10, 3, 0, 0, false}, {"&&", 11, 4, 0, 0, false}, {"==", 15, 8, 0, 0, false},
+    {"||", 10, 3, 0, 0, false},  {"&&", 11, 4, 0, 0, false},  {"==", 15, 8, 0, 0, false},
     {"!=", 15, 8, -1, 1, false}, {"<=", 15, 9, -1, 0, false}, {">=", 15, 9, 1, 0, false},
     {"<<", 16, 10, 0, 0, true},  {">>", 16, 10, 0, 0, false}, {"(", 5, 0, 0, 0, false},
     {")", 6, 0, 0, 0, false},    {",", 7, 1, 0, 0, false},    {":", 8, 2, 0, 0, false},
@@ -86,7 +86,8 @@ int64_t ut_simple_integer_evaluator::evaluate(const char *text, bool skip) {
   return parse(&cursor, 0, &recursion, skip);
 }
 
-int64_t ut_simple_integer_evaluator::parse(const char **cursor, int minPrecedence, UTStringList *recursion, bool skip) {
+int64_t ut_simple_integer_evaluator::parse(const char **cursor, int minPrecedence, UTStringList *recursion,
+                                           bool skip) {
   if (m_abandoned)
     return 0;
   if (m_levels >= kMaxLevels) {
@@ -104,27 +105,37 @@ namespace {
 
 uint64_t combine(const ut_eval_token &op, uint64_t v, uint64_t r) {
   switch (op.kind) {
-  case ut_simple_integer_evaluator::TOK_COMMA: return r;
-  case ut_simple_integer_evaluator::TOK_OROR: return v || r;
-  case ut_simple_integer_evaluator::TOK_ANDAND: return v && r;
-  case ut_simple_integer_evaluator::TOK_OR: return v | r;
-  case ut_simple_integer_evaluator::TOK_XOR: return v ^ r;
-  case ut_simple_integer_evaluator::TOK_AND: return v & r;
-  case ut_simple_integer_evaluator::TOK_COMPARE: {
-    int c = v > r ? 1 : v == r ? 0 : -1;
-    return c == op.codes[0] || c == op.codes[1];
-  }
-  case ut_simple_integer_evaluator::TOK_SHIFT: return op.flag ? v << (r & 63) : v >> (r & 63);
-  case ut_simple_integer_evaluator::TOK_ADD: return op.flag ? v - r : v + r;
-  case ut_simple_integer_evaluator::TOK_MUL: return v * r;
-  default: return 0;
+    case ut_simple_integer_evaluator::TOK_COMMA:
+      return r;
+    case ut_simple_integer_evaluator::TOK_OROR:
+      return v || r;
+    case ut_simple_integer_evaluator::TOK_ANDAND:
+      return v && r;
+    case ut_simple_integer_evaluator::TOK_OR:
+      return v | r;
+    case ut_simple_integer_evaluator::TOK_XOR:
+      return v ^ r;
+    case ut_simple_integer_evaluator::TOK_AND:
+      return v & r;
+    case ut_simple_integer_evaluator::TOK_COMPARE: {
+      int c = v > r ? 1 : v == r ? 0 : -1;
+      return c == op.codes[0] || c == op.codes[1];
+    }
+    case ut_simple_integer_evaluator::TOK_SHIFT:
+      return op.flag ? v << (r & 63) : v >> (r & 63);
+    case ut_simple_integer_evaluator::TOK_ADD:
+      return op.flag ? v - r : v + r;
+    case ut_simple_integer_evaluator::TOK_MUL:
+      return v * r;
+    default:
+      return 0;
   }
 }
 
 }  // namespace
 
-int64_t ut_simple_integer_evaluator::parse_level(const char **cursor, int minPrecedence, UTStringList *recursion,
-                                                 bool skip) {
+int64_t ut_simple_integer_evaluator::parse_level(const char **cursor, int minPrecedence,
+                                                 UTStringList *recursion, bool skip) {
   const char *near = *cursor;
   auto fail = [&]() -> int64_t {
     if (!m_abandoned)
@@ -142,8 +153,8 @@ int64_t ut_simple_integer_evaluator::parse_level(const char **cursor, int minPre
     int32_t kind = peek_token(&op, *cursor);
     if (kind == TOK_END || kind == TOK_RPAREN || kind == TOK_COLON)
       return static_cast<int64_t>(v);
-    if (kind == TOK_NOT || kind == TOK_LPAREN || kind == TOK_IDENT || kind == TOK_NUMBER || kind == TOK_STRING ||
-        kind == TOK_OTHER)
+    if (kind == TOK_NOT || kind == TOK_LPAREN || kind == TOK_IDENT || kind == TOK_NUMBER ||
+        kind == TOK_STRING || kind == TOK_OTHER)
       return fail();
     if (op.precedence < minPrecedence)
       return static_cast<int64_t>(v);
@@ -167,7 +178,8 @@ int64_t ut_simple_integer_evaluator::parse_level(const char **cursor, int minPre
   }
 }
 
-bool ut_simple_integer_evaluator::operand(const char **cursor, UTStringList *recursion, bool skip, uint64_t *value) {
+bool ut_simple_integer_evaluator::operand(const char **cursor, UTStringList *recursion, bool skip,
+                                          uint64_t *value) {
   ut_eval_token token;
   int32_t kind = next_token(&token, cursor);
   if (kind == TOK_NOT || kind == TOK_ADD || kind == TOK_LPAREN) {
@@ -178,7 +190,11 @@ bool ut_simple_integer_evaluator::operand(const char **cursor, UTStringList *rec
       return false;
     }
     ++m_depth;
-    uint64_t inner = static_cast<uint64_t>(parse(cursor, kind == TOK_NOT ? 14 : kind == TOK_ADD ? 13 : 0, recursion, skip));
+    uint64_t inner = static_cast<uint64_t>(parse(cursor,
+                                                 kind == TOK_NOT   ? 14
+                                                 : kind == TOK_ADD ? 13
+                                                                   : 0,
+                                                 recursion, skip));
     --m_depth;
     if (kind == TOK_NOT) {
       *value = inner == 0;
@@ -210,7 +226,8 @@ bool ut_simple_integer_evaluator::operand(const char **cursor, UTStringList *rec
   return macro_value(token.text, recursion, skip, value);
 }
 
-bool ut_simple_integer_evaluator::call_function(const char *name, const char **cursor, bool skip, uint64_t *value) {
+bool ut_simple_integer_evaluator::call_function(const char *name, const char **cursor, bool skip,
+                                                uint64_t *value) {
   UTString args[kMaxArgs];
   const char *argv[kMaxArgs];
   int count = 0;
@@ -241,7 +258,8 @@ bool ut_simple_integer_evaluator::call_function(const char *name, const char **c
   return true;
 }
 
-bool ut_simple_integer_evaluator::macro_value(const char *name, UTStringList *recursion, bool skip, uint64_t *value) {
+bool ut_simple_integer_evaluator::macro_value(const char *name, UTStringList *recursion, bool skip,
+                                              uint64_t *value) {
   const char *text = m_client->value_of(name, false);
   *value = 0;
   if (!text || !*text)

@@ -22,9 +22,9 @@ struct ut_eval_token {
   int32_t kind = 0;
   int32_t precedence = 0;
   uint64_t number = 0;
-  char *text = nullptr;           // identifiers and strings (owned)
-  int32_t codes[2] = {0, 0};      // comparisons
-  bool flag = false;              // "<<" for shifts, "-" for additive operators
+  char *text = nullptr;       // identifiers and strings (owned)
+  int32_t codes[2] = {0, 0};  // comparisons
+  bool flag = false;          // "<<" for shifts, "-" for additive operators
   ut_eval_token() = default;
   ~ut_eval_token();
   ut_eval_token(const ut_eval_token &) = delete;
@@ -34,14 +34,32 @@ struct ut_eval_token {
 class ut_simple_integer_evaluator {
 public:
   enum : int32_t {
-    TOK_END = 0, TOK_OTHER, TOK_IDENT, TOK_STRING, TOK_NUMBER, TOK_LPAREN, TOK_RPAREN, TOK_COMMA,
-    TOK_COLON, TOK_QUESTION, TOK_OROR, TOK_ANDAND, TOK_OR, TOK_XOR, TOK_AND, TOK_COMPARE, TOK_SHIFT,
-    TOK_ADD, TOK_MUL, TOK_NOT,
+    TOK_END = 0,
+    TOK_OTHER,
+    TOK_IDENT,
+    TOK_STRING,
+    TOK_NUMBER,
+    TOK_LPAREN,
+    TOK_RPAREN,
+    TOK_COMMA,
+    TOK_COLON,
+    TOK_QUESTION,
+    TOK_OROR,
+    TOK_ANDAND,
+    TOK_OR,
+    TOK_XOR,
+    TOK_AND,
+    TOK_COMPARE,
+    TOK_SHIFT,
+    TOK_ADD,
+    TOK_MUL,
+    TOK_NOT,
   };
   static constexpr int kMaxDepth = 256;  // levels of '(', unary operators and macro texts
   static constexpr int kMaxArgs = 12;
 
-  explicit ut_simple_integer_evaluator(ut_simple_integer_evaluator_client_interface *client) : m_client(client) {}
+  explicit ut_simple_integer_evaluator(ut_simple_integer_evaluator_client_interface *client)
+      : m_client(client) {}
   ~ut_simple_integer_evaluator() {}
 
   int64_t evaluate(const char *text, bool skip);
@@ -56,7 +74,7 @@ private:
   int64_t parse_level(const char **cursor, int minPrecedence, UTStringList *recursion, bool skip);
 
   ut_simple_integer_evaluator_client_interface *m_client;
-  int m_depth = 0;   // open '(', unary operators and macro texts
-  int m_levels = 0;  // parse levels of any kind
+  int m_depth = 0;           // open '(', unary operators and macro texts
+  int m_levels = 0;          // parse levels of any kind
   bool m_abandoned = false;  // nesting limit reached: every level unwinds with 0
 };

@@ -103,30 +103,30 @@ char *ut_copy_ident(const char *text, const char **end) {
 
 int ut_c_escape_char(int c) {
   switch (c) {
-  case 1:
-  case 2:
-  case 3:
-    return c;
-  case 7:
-    return 'a';
-  case 8:
-    return 'b';
-  case 9:
-    return 't';
-  case 10:
-    return 'n';
-  case 11:
-    return 'v';
-  case 12:
-    return 'f';
-  case 13:
-    return 'r';
-  case '"':
-  case '\'':
-  case '\\':
-    return c;
-  default:
-    return 0;
+    case 1:
+    case 2:
+    case 3:
+      return c;
+    case 7:
+      return 'a';
+    case 8:
+      return 'b';
+    case 9:
+      return 't';
+    case 10:
+      return 'n';
+    case 11:
+      return 'v';
+    case 12:
+      return 'f';
+    case 13:
+      return 'r';
+    case '"':
+    case '\'':
+    case '\\':
+      return c;
+    default:
+      return 0;
   }
 }
 
@@ -154,30 +154,47 @@ char *ut_unquote(char *text) {
     ++in;
     char c = *in++;
     switch (c) {
-    case 'a': *out++ = 7; break;
-    case 'b': *out++ = 8; break;
-    case 'f': *out++ = 12; break;
-    case 'n': *out++ = 10; break;
-    case 'r': *out++ = 13; break;
-    case 't': *out++ = 9; break;
-    case 'v': *out++ = 11; break;
-    case '0': case '1': case '2': case '3': {
-      int value = c - '0';
-      for (int i = 0; i < 2 && octal_value(static_cast<unsigned char>(*in)) >= 0; ++i)
-        value = value * 8 + octal_value(static_cast<unsigned char>(*in++));
-      *out++ = static_cast<char>(value);
-      break;
-    }
-    case 'x': {
-      int value = 0;
-      for (int i = 0; i < 2 && gen_hex_digit_value(static_cast<unsigned char>(*in)) >= 0; ++i)
-        value = value * 16 + gen_hex_digit_value(static_cast<unsigned char>(*in++));
-      *out++ = static_cast<char>(value);
-      break;
-    }
-    default:
-      *out++ = c;  // \\, \?, \', \" and any other character stand for themselves
-      break;
+      case 'a':
+        *out++ = 7;
+        break;
+      case 'b':
+        *out++ = 8;
+        break;
+      case 'f':
+        *out++ = 12;
+        break;
+      case 'n':
+        *out++ = 10;
+        break;
+      case 'r':
+        *out++ = 13;
+        break;
+      case 't':
+        *out++ = 9;
+        break;
+      case 'v':
+        *out++ = 11;
+        break;
+      case '0':
+      case '1':
+      case '2':
+      case '3': {
+        int value = c - '0';
+        for (int i = 0; i < 2 && octal_value(static_cast<unsigned char>(*in)) >= 0; ++i)
+          value = value * 8 + octal_value(static_cast<unsigned char>(*in++));
+        *out++ = static_cast<char>(value);
+        break;
+      }
+      case 'x': {
+        int value = 0;
+        for (int i = 0; i < 2 && gen_hex_digit_value(static_cast<unsigned char>(*in)) >= 0; ++i)
+          value = value * 16 + gen_hex_digit_value(static_cast<unsigned char>(*in++));
+        *out++ = static_cast<char>(value);
+        break;
+      }
+      default:
+        *out++ = c;  // \\, \?, \', \" and any other character stand for themselves
+        break;
     }
   }
   *out = 0;

@@ -23,7 +23,9 @@ void ut_macro_table::undefine(const char *name) {
     m_map.erase(entry);
 }
 
-void ut_macro_table::undefine(const char *name, int length) { undefine(UTString(name ? name : "", length).c_str()); }
+void ut_macro_table::undefine(const char *name, int length) {
+  undefine(UTString(name ? name : "", length).c_str());
+}
 
 const char *ut_macro_table::lookup(const char *name) {
   auto *entry = m_map.find(UTString(name ? name : ""));
@@ -67,8 +69,8 @@ char *ut_pp_callbacks::eval_cmd(const ut_pp_callbacks *callbacks, const char *co
   return callbacks && callbacks->evalCmdHook ? callbacks->evalCmdHook(callbacks->context, command) : nullptr;
 }
 
-bool ut_pp_callbacks::include_filter(const ut_pp_callbacks *callbacks, const char *including, const char *path,
-                                     int depth) {
+bool ut_pp_callbacks::include_filter(const ut_pp_callbacks *callbacks, const char *including,
+                                     const char *path, int depth) {
   if (!callbacks || !callbacks->includeFilterHook)
     return true;
   return callbacks->includeFilterHook(callbacks->context, including, path, depth);

@@ -52,8 +52,9 @@ struct ut_pp_callbacks {
   node_written_fn nodeWrittenHook = nullptr;
 
   ut_pp_callbacks() = default;
-  ut_pp_callbacks(void *context, destroy_fn destroy, has_var_fn hasVar, get_var_fn getVar, eval_cmd_fn evalCmd,
-                  include_filter_fn includeFilter, open_fn open, node_written_fn nodeWritten);
+  ut_pp_callbacks(void *context, destroy_fn destroy, has_var_fn hasVar, get_var_fn getVar,
+                  eval_cmd_fn evalCmd, include_filter_fn includeFilter, open_fn open,
+                  node_written_fn nodeWritten);
   ~ut_pp_callbacks();
   ut_pp_callbacks(const ut_pp_callbacks &) = delete;
   ut_pp_callbacks &operator=(const ut_pp_callbacks &) = delete;
@@ -61,7 +62,8 @@ struct ut_pp_callbacks {
   static bool has_var(const ut_pp_callbacks *callbacks, const char *name);
   static const char *get_var(const ut_pp_callbacks *callbacks, const char *name);
   static char *eval_cmd(const ut_pp_callbacks *callbacks, const char *command);
-  static bool include_filter(const ut_pp_callbacks *callbacks, const char *including, const char *path, int depth);
+  static bool include_filter(const ut_pp_callbacks *callbacks, const char *including, const char *path,
+                             int depth);
   static FILE *open(const ut_pp_callbacks *callbacks, const char *path, const char *mode);
   static void node_written(const ut_pp_callbacks *callbacks);
 };

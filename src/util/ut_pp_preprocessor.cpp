@@ -72,18 +72,34 @@ void simple_preprocessor::push_frame(bool value, const char *line) {
 namespace {
 
 enum Directive {
-  D_INCLUDE, D_INCLUDE_MANY, D_IF, D_IFDEF, D_ELIF, D_ELSE, D_ENDIF, D_DEFINE, D_EVAL, D_UNDEF, D_INFO,
-  D_WARNING, D_ERROR, D_UNKNOWN,
+  D_INCLUDE,
+  D_INCLUDE_MANY,
+  D_IF,
+  D_IFDEF,
+  D_ELIF,
+  D_ELSE,
+  D_ENDIF,
+  D_DEFINE,
+  D_EVAL,
+  D_UNDEF,
+  D_INFO,
+  D_WARNING,
+  D_ERROR,
+  D_UNKNOWN,
 };
 
 const struct {
   const char *name;
   Directive directive;
 } kDirectives[] = {
-    {"include", D_INCLUDE}, {"include_many", D_INCLUDE_MANY}, {"if", D_IF}, {"ifdef", D_IFDEF},
-    {"elif", D_ELIF},       {"elsif", D_ELIF},                {"elseif", D_ELIF}, {"else", D_ELSE},
-    {"endif", D_ENDIF},     {"define", D_DEFINE},             {"eval", D_EVAL},   {"undef", D_UNDEF},
-    {"info", D_INFO},       {"echo", D_INFO},                 {"warning", D_WARNING}, {"error", D_ERROR},
+    {"include", D_INCLUDE}, {"include_many", D_INCLUDE_MANY},
+    {"if", D_IF},           {"ifdef", D_IFDEF},
+    {"elif", D_ELIF},       {"elsif", D_ELIF},
+    {"elseif", D_ELIF},     {"else", D_ELSE},
+    {"endif", D_ENDIF},     {"define", D_DEFINE},
+    {"eval", D_EVAL},       {"undef", D_UNDEF},
+    {"info", D_INFO},       {"echo", D_INFO},
+    {"warning", D_WARNING}, {"error", D_ERROR},
 };
 
 Directive directive_of(const char *name, size_t length) {
@@ -107,79 +123,79 @@ bool simple_preprocessor::process_directive(const char *line) {
   m_includeMany = false;
   bool skipping = is_skipping();
   switch (directive_of(nameStart, static_cast<size_t>(nameEnd - nameStart))) {
-  case D_INCLUDE:
-  case D_INCLUDE_MANY:
-    if (include_directive(text, nameEnd - nameStart == 12))
+    case D_INCLUDE:
+    case D_INCLUDE_MANY:
+      if (include_directive(text, nameEnd - nameStart == 12))
+        return true;
+      break;
+    case D_IF:
+      push_frame(m_eval.evaluate(text, skipping) != 0, line);
       return true;
-    break;
-  case D_IF:
-    push_frame(m_eval.evaluate(text, skipping) != 0, line);
-    return true;
-  case D_IFDEF: {
-    const char *p = ut_skip_blanks(text);
-    const char *end = ut_scan_ident(p);
-    UTString name(p, static_cast<int>(end - p));
-    const char *rest = ut_skip_blanks(end);
-    if (*rest)
-      gen_error("Unexpected token(s): %s\n", rest);
-    push_frame(lookup(name, false) != nullptr, line);
-    return true;
-  }
-  case D_ELIF:
-    if (!m_cond) {
-      gen_error("unexpected directive: elif");
-      return true;
-    } else {
-      bool outerEffective = !m_cond->outer || m_cond->outer->effective;
-      bool value = m_eval.evaluate(text, !outerEffective || m_cond->taken) != 0;
-      set_frame(m_cond, value && !m_cond->taken);
-      return true;
-    }
-  case D_ELSE:
-    if (!m_cond || m_cond->elseSeen) {
-      gen_error("unexpected directive: else");
-      return true;
-    }
-    set_frame(m_cond, !m_cond->taken);
-    m_cond->elseSeen = true;
-    return true;
-  case D_ENDIF:
-    if (!m_cond) {
-      gen_error("unexpected directive: endif");
-    } else {
-      ut_pp_cond *outer = m_cond->outer;
-      delete m_cond;
-      m_cond = outer;
-    }
-    return true;
-  case D_DEFINE:
-  case D_EVAL:
-    if (!skipping)
-      define_directive(text, *nameStart == 'e');
-    return true;
-  case D_UNDEF:
-    if (!skipping) {
+    case D_IFDEF: {
       const char *p = ut_skip_blanks(text);
       const char *end = ut_scan_ident(p);
-      m_own.undefine(p, static_cast<int>(end - p));
-      if (*ut_skip_blanks(end))
-        gen_error("Unexpected token(s): %s\n", ut_skip_blanks(end));
+      UTString name(p, static_cast<int>(end - p));
+      const char *rest = ut_skip_blanks(end);
+      if (*rest)
+        gen_error("Unexpected token(s): %s\n", rest);
+      push_frame(lookup(name, false) != nullptr, line);
+      return true;
     }
-    return true;
-  case D_INFO:
-    if (!skipping)
-      gen_info("%s", text.c_str());
-    return true;
-  case D_WARNING:
-    if (!skipping)
-      gen_warning("%s", text.c_str());
-    return true;
-  case D_ERROR:
-    if (!skipping)
-      gen_error("%s", text.c_str());
-    return true;
-  case D_UNKNOWN:
-    break;
+    case D_ELIF:
+      if (!m_cond) {
+        gen_error("unexpected directive: elif");
+        return true;
+      } else {
+        bool outerEffective = !m_cond->outer || m_cond->outer->effective;
+        bool value = m_eval.evaluate(text, !outerEffective || m_cond->taken) != 0;
+        set_frame(m_cond, value && !m_cond->taken);
+        return true;
+      }
+    case D_ELSE:
+      if (!m_cond || m_cond->elseSeen) {
+        gen_error("unexpected directive: else");
+        return true;
+      }
+      set_frame(m_cond, !m_cond->taken);
+      m_cond->elseSeen = true;
+      return true;
+    case D_ENDIF:
+      if (!m_cond) {
+        gen_error("unexpected directive: endif");
+      } else {
+        ut_pp_cond *outer = m_cond->outer;
+        delete m_cond;
+        m_cond = outer;
+      }
+      return true;
+    case D_DEFINE:
+    case D_EVAL:
+      if (!skipping)
+        define_directive(text, *nameStart == 'e');
+      return true;
+    case D_UNDEF:
+      if (!skipping) {
+        const char *p = ut_skip_blanks(text);
+        const char *end = ut_scan_ident(p);
+        m_own.undefine(p, static_cast<int>(end - p));
+        if (*ut_skip_blanks(end))
+          gen_error("Unexpected token(s): %s\n", ut_skip_blanks(end));
+      }
+      return true;
+    case D_INFO:
+      if (!skipping)
+        gen_info("%s", text.c_str());
+      return true;
+    case D_WARNING:
+      if (!skipping)
+        gen_warning("%s", text.c_str());
+      return true;
+    case D_ERROR:
+      if (!skipping)
+        gen_error("%s", text.c_str());
+      return true;
+    case D_UNKNOWN:
+      break;
   }
   gen_error("illegal directive: \"%s\"", line);
   return false;
@@ -225,17 +241,35 @@ namespace {
 
 uint64_t number_of(const char *text) { return text ? gen_parse_uint64(text, nullptr, 0) : 0; }
 
-enum Function { F_DEFINED, F_DEFINED_TO_VAL, F_ENV, F_EVAL_CMD, F_FILE_EXISTS, F_IS_TRUE, F_NOT_EMPTY, F_STREQ, F_STRPREF };
+enum Function {
+  F_DEFINED,
+  F_DEFINED_TO_VAL,
+  F_ENV,
+  F_EVAL_CMD,
+  F_FILE_EXISTS,
+  F_IS_TRUE,
+  F_NOT_EMPTY,
+  F_STREQ,
+  F_STRPREF
+};
 
 const struct {
   const char *name;
   Function function;
   int count;  // 0: two or more
 } kFunctions[] = {
-    {"defined", F_DEFINED, 1},       {"definedtoval", F_DEFINED_TO_VAL, 2}, {"defined_to_val", F_DEFINED_TO_VAL, 2},
-    {"env", F_ENV, 1},               {"eval_cmd", F_EVAL_CMD, 1},           {"fileexists", F_FILE_EXISTS, 1},
-    {"file_exists", F_FILE_EXISTS, 1}, {"istrue", F_IS_TRUE, 1},            {"is_true", F_IS_TRUE, 1},
-    {"notempty", F_NOT_EMPTY, 1},    {"streq", F_STREQ, 0},                 {"strpref", F_STRPREF, 0},
+    {"defined", F_DEFINED, 1},
+    {"definedtoval", F_DEFINED_TO_VAL, 2},
+    {"defined_to_val", F_DEFINED_TO_VAL, 2},
+    {"env", F_ENV, 1},
+    {"eval_cmd", F_EVAL_CMD, 1},
+    {"fileexists", F_FILE_EXISTS, 1},
+    {"file_exists", F_FILE_EXISTS, 1},
+    {"istrue", F_IS_TRUE, 1},
+    {"is_true", F_IS_TRUE, 1},
+    {"notempty", F_NOT_EMPTY, 1},
+    {"streq", F_STREQ, 0},
+    {"strpref", F_STRPREF, 0},
     {"strprefix", F_STRPREF, 0},
 };
 
@@ -258,50 +292,50 @@ int64_t simple_preprocessor::call(const char *name, int count, const char *const
     return 0;
   }
   switch (row->function) {
-  case F_DEFINED:
-    return lookup(args[0], false) != nullptr;
-  case F_DEFINED_TO_VAL: {
-    const char *value = lookup(args[0], false);
-    return value && number_of(value) == number_of(args[1]);
-  }
-  case F_ENV:
-    return static_cast<int64_t>(number_of(ut_pp_callbacks::get_var(m_callbacks, args[0])));
-  case F_EVAL_CMD: {
-    char *output = ut_pp_callbacks::eval_cmd(m_callbacks, args[0]);
-    int64_t value = static_cast<int64_t>(number_of(output));
-    gen_free_fn(output);
-    return value;
-  }
-  case F_FILE_EXISTS: {
-    char *path = substitute_paths(args[0]);
-    bool exists = gen_vp_access(path, R_OK) == 0;
-    gen_free_fn(path);
-    return exists;
-  }
-  case F_IS_TRUE: {
-    const char *value = lookup(args[0], false);
-    return value && number_of(value) != 0;
-  }
-  case F_NOT_EMPTY: {
-    const char *value = lookup(args[0], false);
-    return value && *value;
-  }
-  case F_STREQ:
-  case F_STRPREF: {
-    const char *value = lookup(args[0], !skip);
-    if (!value)
-      return 0;
-    UTString held(value);
-    for (int i = 1; i < count; ++i) {
-      const char *other = lookup(args[i], false);
-      if (!other)
-        other = args[i];
-      bool match = row->function == F_STREQ ? strcmp(held, other) == 0 : gen_strprefix(held, other);
-      if (match)
-        return 1;
+    case F_DEFINED:
+      return lookup(args[0], false) != nullptr;
+    case F_DEFINED_TO_VAL: {
+      const char *value = lookup(args[0], false);
+      return value && number_of(value) == number_of(args[1]);
     }
-    return 0;
-  }
+    case F_ENV:
+      return static_cast<int64_t>(number_of(ut_pp_callbacks::get_var(m_callbacks, args[0])));
+    case F_EVAL_CMD: {
+      char *output = ut_pp_callbacks::eval_cmd(m_callbacks, args[0]);
+      int64_t value = static_cast<int64_t>(number_of(output));
+      gen_free_fn(output);
+      return value;
+    }
+    case F_FILE_EXISTS: {
+      char *path = substitute_paths(args[0]);
+      bool exists = gen_vp_access(path, R_OK) == 0;
+      gen_free_fn(path);
+      return exists;
+    }
+    case F_IS_TRUE: {
+      const char *value = lookup(args[0], false);
+      return value && number_of(value) != 0;
+    }
+    case F_NOT_EMPTY: {
+      const char *value = lookup(args[0], false);
+      return value && *value;
+    }
+    case F_STREQ:
+    case F_STRPREF: {
+      const char *value = lookup(args[0], !skip);
+      if (!value)
+        return 0;
+      UTString held(value);
+      for (int i = 1; i < count; ++i) {
+        const char *other = lookup(args[i], false);
+        if (!other)
+          other = args[i];
+        bool match = row->function == F_STREQ ? strcmp(held, other) == 0 : gen_strprefix(held, other);
+        if (match)
+          return 1;
+      }
+      return 0;
+    }
   }
   return 0;
 }
@@ -358,13 +392,15 @@ char *simple_preprocessor::substitute_paths(const char *text) {
     replace_dir(&result, "${__DIR__}", lookup("__DIR__", false), gen_getcwd);
     replace_in(&result, "${__OS_DIR__}", lookup("__OS_DIR__", false));
     if (strstr(result, "_TALVO")) {
-      replace_dir(&result, "${__TALVO_TARGET_DIR__}", lookup("__TALVO_TARGET_DIR__", false), gen_gettargetdir);
+      replace_dir(&result, "${__TALVO_TARGET_DIR__}", lookup("__TALVO_TARGET_DIR__", false),
+                  gen_gettargetdir);
       replace_in(&result, "${__TALVO_DEFAULTS_DIR__}", kDefaultsPoison);
       replace_in(&result, "${__TALVO_DIR__}", kDirPoison);
       replace_in(&result, "${_TALVO_DIR}", kDirPoison);
       replace_in(&result, "_TALVO_DIR", kDirPoison);
     } else if (strstr(result, "_TOOLS")) {
-      replace_dir(&result, "${__TOOLS_DEFAULTS_DIR__}", lookup("__TOOLS_DEFAULTS_DIR__", false), tools_defaults_dir);
+      replace_dir(&result, "${__TOOLS_DEFAULTS_DIR__}", lookup("__TOOLS_DEFAULTS_DIR__", false),
+                  tools_defaults_dir);
       replace_dir(&result, "${__TOOLS_DIR__}", lookup("__TOOLS_DIR__", false), tools_dir);
     }
     replace_in(&result, "${__TARGET_DIR__}", lookup("__TARGET_DIR__", false));

@@ -39,7 +39,8 @@ class simple_preprocessor : public ut_simple_preprocessor_interface,
 public:
   static constexpr size_t kExpansionBudget = 1 << 20;  // longest text a substitution may make
 
-  static simple_preprocessor *create(char directiveChar, ut_macro_table *predefined, const ut_pp_callbacks *callbacks);
+  static simple_preprocessor *create(char directiveChar, ut_macro_table *predefined,
+                                     const ut_pp_callbacks *callbacks);
   ~simple_preprocessor() override;
 
   void define(const char *name, const char *value) override { m_own.define(name, value); }

@@ -13,7 +13,8 @@
 #include "util/ut_pp_lex.h"
 #include "util/ut_pp_preprocessor.h"
 
-ut_pp_reader::ut_pp_reader(bool fatal, bool pathWords, ut_macro_table *predefined, const ut_pp_callbacks *callbacks)
+ut_pp_reader::ut_pp_reader(bool fatal, bool pathWords, ut_macro_table *predefined,
+                           const ut_pp_callbacks *callbacks)
     : m_fatal(fatal), m_pathWords(pathWords), m_pp(simple_preprocessor::create('%', predefined, callbacks)),
       m_callbacks(callbacks) {}
 
@@ -149,7 +150,8 @@ bool ut_pp_reader::include_many(const char *resolved) {
     error("Unsupported format for include_multi");
     return false;
   }
-  char *dir = pattern != resolved ? gen_strndup(resolved, static_cast<size_t>(pattern - resolved)) : gen_strdup(".");
+  char *dir =
+      pattern != resolved ? gen_strndup(resolved, static_cast<size_t>(pattern - resolved)) : gen_strdup(".");
   gen_dir_iter iter;
   bool readable = gen_dir_open(&iter, dir);
   if (!readable) {

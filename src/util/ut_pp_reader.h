@@ -19,9 +19,9 @@
 class simple_preprocessor;
 
 struct ut_pp_file_frame {
-  char *path = nullptr;           // null for the frame of an include_many group
+  char *path = nullptr;             // null for the frame of an include_many group
   UTStringList *pending = nullptr;  // the group's files still to read
-  char *dir = nullptr;            // directory part of path; null when it has none
+  char *dir = nullptr;              // directory part of path; null when it has none
   FILE *stream = nullptr;
   ut_pp_file_frame *outer = nullptr;
   int firstLine = 0;  // first physical line of the current logical line
@@ -93,7 +93,7 @@ private:
   bool m_fatal;
   bool m_pathWords;
   bool m_hadErrors = false;
-  bool m_ended = false;     // an include failed: no further line is read
+  bool m_ended = false;  // an include failed: no further line is read
   bool m_opened_top = false;
   char *m_topPath = nullptr;
   char *m_location = nullptr;

@@ -12,12 +12,14 @@
 namespace {
 
 bool is_word_char(int c, bool path) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || (path && c == '/');
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         (path && c == '/');
 }
 
 // Length of the operator at p: two for the listed pairs, else one.
 int operator_length(const char *p) {
-  static const char *const kPairs[] = {"%=", "*=", "/=", "^=", "&&", "&=", "++", "+=", "--", "-=", "||", "|="};
+  static const char *const kPairs[] = {
+      "%=", "*=", "/=", "^=", "&&", "&=", "++", "+=", "--", "-=", "||", "|="};
   for (const char *pair : kPairs)
     if (p[0] == pair[0] && p[1] == pair[1])
       return 2;
@@ -229,7 +231,8 @@ const char *ut_pp_reader::next_token_unless(const char *literal) {
 }
 
 const char *ut_pp_reader::next_token_unless_either(const char *a, const char *b) {
-  if (fill(false) && (strncmp(m_texts->cursor, a, strlen(a)) == 0 || strncmp(m_texts->cursor, b, strlen(b)) == 0))
+  if (fill(false) &&
+      (strncmp(m_texts->cursor, a, strlen(a)) == 0 || strncmp(m_texts->cursor, b, strlen(b)) == 0))
     return nullptr;
   return next_token();
 }

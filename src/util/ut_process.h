@@ -31,7 +31,8 @@ int gen_spawn_argv(const char *program, char *const *argv, const char *directory
 int gen_spawn_argv(const char *program, char *const *argv, int *process, int stdin_fd, int stdout_fd,
                    int stderr_fd, uint32_t flags);
 // Starts program with the vector of the program alone.
-int gen_spawn_program(const char *program, int *process, int stdin_fd, int stdout_fd, int stderr_fd, uint32_t flags);
+int gen_spawn_program(const char *program, int *process, int stdin_fd, int stdout_fd, int stderr_fd,
+                      uint32_t flags);
 // The same with a vector of environment strings (null: this process's own).
 int gen_spawn_argv_env(const char *program, char *const *argv, const char *directory, int *process,
                        const int standard[3], char *const *envp);

@@ -40,7 +40,8 @@ RetryHandler::~RetryHandler() {
   }
   m_owned.deleteAll();
   if (m_installed.count > 0)
-    gen_warning("Deleting RetryHandler, but it still has %d RetryConditions installed on it.\n", m_installed.count);
+    gen_warning("Deleting RetryHandler, but it still has %d RetryConditions installed on it.\n",
+                m_installed.count);
   m_installed.deleteAll();
 }
 
@@ -133,7 +134,9 @@ IdleNotifierRetryHandler::IdleNotifierRetryHandler(int limit, int sliceMs, IdleN
 
 void IdleNotifierRetryHandler::addNotifier(IdleNotifier *notifier) { m_notifiers.insert(notifier); }
 
-bool IdleNotifierRetryHandler::removeNotifier(IdleNotifier *notifier) { return m_notifiers.erase(notifier) != 0; }
+bool IdleNotifierRetryHandler::removeNotifier(IdleNotifier *notifier) {
+  return m_notifiers.erase(notifier) != 0;
+}
 
 void IdleNotifierRetryHandler::wait() {
   if (m_notifiers.empty()) {

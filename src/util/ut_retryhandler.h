@@ -80,10 +80,10 @@ public:
   static int32_t timeLimitFor(int limit);
 
 protected:
-  int32_t m_timeLimit;     // ms; kNoTimeLimit: none
-  uint32_t m_startTick;    // tick of the loop in progress; 0xFFFFFFFF before start
-  UTList m_installed;      // RetryCondition*, newest first
-  UTList m_owned;          // RetryCondition*, oldest first
+  int32_t m_timeLimit;   // ms; kNoTimeLimit: none
+  uint32_t m_startTick;  // tick of the loop in progress; 0xFFFFFFFF before start
+  UTList m_installed;    // RetryCondition*, newest first
+  UTList m_owned;        // RetryCondition*, oldest first
 
 private:
   static bool timeToDieExpired(uint32_t now);
@@ -111,6 +111,6 @@ public:
   size_t notifierCount() const { return m_notifiers.size(); }
 
 private:
-  int32_t m_slice;                      // ms
+  int32_t m_slice;                       // ms
   std::set<IdleNotifier *> m_notifiers;  // by address
 };

@@ -9,8 +9,8 @@
 #include "general/gen_core.h"
 #include "general/gen_format.h"
 #include "general/gen_switch.h"
-#include "util/ut_idle.h"
 #include "util/ut_callstats.h"
+#include "util/ut_idle.h"
 #include "util/ut_idle_internal.h"
 
 using ut_idle_internal::Bracket;

@@ -145,8 +145,9 @@ bool ut_spawn_command_line(const char *command_line, int *process, UTChannel **s
   return started;
 }
 
-bool ut_run_with_output_stream(const char *command_line, int *process, UTChannel **input, bool stdout_to_stream,
-                               bool stderr_to_stream, FILE *stream, bool unbuffered, const char *directory) {
+bool ut_run_with_output_stream(const char *command_line, int *process, UTChannel **input,
+                               bool stdout_to_stream, bool stderr_to_stream, FILE *stream, bool unbuffered,
+                               const char *directory) {
   if (process)
     *process = 0;
   if (input)
@@ -172,15 +173,16 @@ bool ut_run_with_output_stream(const char *command_line, int *process, UTChannel
 }
 
 bool ut_run_with_output_file(const char *command_line, int *process, UTChannel **input, bool stdout_to_file,
-                             bool stderr_to_file, const char *file_name, bool unbuffered, const char *directory) {
+                             bool stderr_to_file, const char *file_name, bool unbuffered,
+                             const char *directory) {
   FILE *stream = file_name ? gen_vp_fopen(file_name, "at+") : stdout;
   if (!stream) {
     if (process)
       *process = 0;
     return false;
   }
-  bool started = ut_run_with_output_stream(command_line, process, input, stdout_to_file, stderr_to_file, stream,
-                                           unbuffered, directory);
+  bool started = ut_run_with_output_stream(command_line, process, input, stdout_to_file, stderr_to_file,
+                                           stream, unbuffered, directory);
   if (file_name)
     fclose(stream);
   return started;

@@ -27,9 +27,11 @@ bool ut_spawn_command_line(const char *command_line, int *process, UTChannel **s
 // Starts the command line with its standard output and/or error on the stream (flushed first; with
 // unbuffered its buffering is turned off) and, when asked for, a pipe for its standard input. The
 // directory becomes the child's working directory. False without a stream or command.
-bool ut_run_with_output_stream(const char *command_line, int *process, UTChannel **input, bool stdout_to_stream,
-                               bool stderr_to_stream, FILE *stream, bool unbuffered, const char *directory);
+bool ut_run_with_output_stream(const char *command_line, int *process, UTChannel **input,
+                               bool stdout_to_stream, bool stderr_to_stream, FILE *stream, bool unbuffered,
+                               const char *directory);
 // The same with a file opened for appending (null: this process's standard output); false when
 // the file cannot be opened.
 bool ut_run_with_output_file(const char *command_line, int *process, UTChannel **input, bool stdout_to_file,
-                             bool stderr_to_file, const char *file_name, bool unbuffered, const char *directory);
+                             bool stderr_to_file, const char *file_name, bool unbuffered,
+                             const char *directory);

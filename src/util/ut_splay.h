@@ -299,7 +299,9 @@ public:
 
   // Equal keys allowed: always inserts a copy of the entry; returns its node.
   node_type *insert_equal(const entry_type &entry) { return this->insert_node_equal(make_node(entry)); }
-  node_type *insert_equal(const UTString &key, const V &value) { return insert_equal(entry_type{key, value}); }
+  node_type *insert_equal(const UTString &key, const V &value) {
+    return insert_equal(entry_type{key, value});
+  }
 
   // The node of the key, or null.
   node_type *find(const UTString &key) {

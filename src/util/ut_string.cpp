@@ -12,8 +12,8 @@ namespace {
 constexpr uint32_t kRef = 16;
 constexpr uint32_t kPlainHeader = 4;
 constexpr uint32_t kGrowableHeader = 12;
-constexpr uint32_t kSolePlain = kRef + kPlainHeader;         // 20
-constexpr uint32_t kSoleGrowable = kRef + kGrowableHeader;   // 28
+constexpr uint32_t kSolePlain = kRef + kPlainHeader;        // 20
+constexpr uint32_t kSoleGrowable = kRef + kGrowableHeader;  // 28
 // Largest text a representation may hold: the growable block (2r + 19 bytes) and its 32-bit
 // offsets must stay representable.
 constexpr size_t kMaxLength = 0x3FFFFFF0;
@@ -37,9 +37,7 @@ inline uint32_t *cap_offset(const char *chars) {
   return reinterpret_cast<uint32_t *>(const_cast<char *>(chars) - 8);
 }
 inline bool is_growable(const char *chars) { return (*count_word(chars) & 15) == kGrowableHeader; }
-inline bool is_static(const char *chars) {
-  return chars == g_null_rep.text || chars == g_empty_rep.text;
-}
+inline bool is_static(const char *chars) { return chars == g_null_rep.text || chars == g_empty_rep.text; }
 
 inline int rep_length(const char *chars) {
   return is_growable(chars) ? static_cast<int>(*end_offset(chars)) : static_cast<int>(strlen(chars));

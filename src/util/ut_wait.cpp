@@ -49,8 +49,8 @@ bool ut_wait_outcome(int process, const char *name, int result, int timeout_ms, 
     const char *tail = kill_if_no_exit ? ", terminating process" : "";
     gen_printf_stderr("%s: %s (handle=%d) took more than %d msecs to shut down%s\n", ut_program_name(), name,
                       process, timeout_ms, tail);
-    ZEBLogC_MessageF(kTrace, "%s: %s (handle=%d) took more than %d msecs to shut down%s", ut_program_name(), name,
-                     process, timeout_ms, tail);
+    ZEBLogC_MessageF(kTrace, "%s: %s (handle=%d) took more than %d msecs to shut down%s", ut_program_name(),
+                     name, process, timeout_ms, tail);
   }
   if (!kill_if_no_exit)
     return false;
@@ -61,16 +61,20 @@ bool ut_wait_outcome(int process, const char *name, int result, int timeout_ms, 
   return true;
 }
 
-bool ut_wait_for_child(int process, const char *name, int timeout_ms, bool warn_if_no_exit, bool kill_if_no_exit,
-                       ut_terminate_fn callback) {
-  ZEBLogC_MessageF(kTrace, "ut_wait_for_child: pid=%d,name='%s', timeout=%d, warn_if_no_exit=%s, kill_if_no_exit=%s",
-                   process, name ? name : "(null)", timeout_ms, yes_no(warn_if_no_exit), yes_no(kill_if_no_exit));
+bool ut_wait_for_child(int process, const char *name, int timeout_ms, bool warn_if_no_exit,
+                       bool kill_if_no_exit, ut_terminate_fn callback) {
+  ZEBLogC_MessageF(
+      kTrace, "ut_wait_for_child: pid=%d,name='%s', timeout=%d, warn_if_no_exit=%s, kill_if_no_exit=%s",
+      process, name ? name : "(null)", timeout_ms, yes_no(warn_if_no_exit), yes_no(kill_if_no_exit));
   int result = wait_result(process, timeout_ms);
-  return ut_wait_outcome(process, name ? name : "", result, timeout_ms, warn_if_no_exit, kill_if_no_exit, callback);
+  return ut_wait_outcome(process, name ? name : "", result, timeout_ms, warn_if_no_exit, kill_if_no_exit,
+                         callback);
 }
 
-bool ut_wait_for_children(int count, UTChild *children, int timeout_ms, bool warn_if_no_exit, bool kill_if_no_exit) {
-  ZEBLogC_MessageF(kTrace, "ut_wait_for_children: num_children=%d,timeout=%d,warn_if_no_exit=%s,kill_if_no_exit=%s",
+bool ut_wait_for_children(int count, UTChild *children, int timeout_ms, bool warn_if_no_exit,
+                          bool kill_if_no_exit) {
+  ZEBLogC_MessageF(kTrace,
+                   "ut_wait_for_children: num_children=%d,timeout=%d,warn_if_no_exit=%s,kill_if_no_exit=%s",
                    count, timeout_ms, yes_no(warn_if_no_exit), yes_no(kill_if_no_exit));
   bool outcome = false;
   for (int i = 0; i < count; ++i) {

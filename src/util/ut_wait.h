@@ -30,11 +30,12 @@ int ut_get_process_id(int process);
 // Kills the child (SIGKILL); false for 0 and for a child that has already been reaped.
 bool ut_terminate_process(int process);
 // True when the child is gone: exited, wait failed, or terminated after the time-out with kill.
-bool ut_wait_for_child(int process, const char *name, int timeout_ms, bool warn_if_no_exit, bool kill_if_no_exit,
-                       ut_terminate_fn callback);
+bool ut_wait_for_child(int process, const char *name, int timeout_ms, bool warn_if_no_exit,
+                       bool kill_if_no_exit, ut_terminate_fn callback);
 // Waits for each child in turn with the full time-out, setting done for those that are gone; the
 // last child's outcome.
-bool ut_wait_for_children(int count, UTChild *children, int timeout_ms, bool warn_if_no_exit, bool kill_if_no_exit);
+bool ut_wait_for_children(int count, UTChild *children, int timeout_ms, bool warn_if_no_exit,
+                          bool kill_if_no_exit);
 // The decision on a wait result (UT_WAIT_*): on time-out, warns "took more than %d msecs to shut
 // down" when asked and terminates when asked (true), else false; other results are true.
 bool ut_wait_outcome(int process, const char *name, int wait_result, int timeout_ms, bool warn_if_no_exit,

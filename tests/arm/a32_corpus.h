@@ -8,13 +8,13 @@ struct CorpusRow {
   const char *config;  // compiler configuration that produced the word
   uint32_t address;    // its address in the object
   uint32_t word;
-  const char *text;    // the reference text
-  const char *base;    // its mnemonic without the condition, "adds", "vmov.f64"
+  const char *text;  // the reference text
+  const char *base;  // its mnemonic without the condition, "adds", "vmov.f64"
   int cond, sflag, writeback;
-  int64_t target;      // branch target, -1 when none
-  const char *regs;    // registers in printed order, "r0,r13,d8"
+  int64_t target;    // branch target, -1 when none
+  const char *regs;  // registers in printed order, "r0,r13,d8"
   int hasImm;
-  uint32_t imm;        // first immediate as a 32-bit pattern
+  uint32_t imm;  // first immediate as a 32-bit pattern
 };
 
 inline const CorpusRow *a32_corpus(size_t *count) {

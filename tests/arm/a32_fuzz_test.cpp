@@ -8,34 +8,38 @@
 #include <vector>
 
 #include "a32_corpus.h"
+#include "arm/arm_class.h"
 #include "arm_fixture.h"
 #include "arm_fuzz_fixture.h"
-#include "arm/arm_class.h"
 
 namespace {
 
-
 class A32Fuzz : public ::testing::Test {
- protected:
+protected:
   VerboseDebugger dbg;
   char buf[96];  // smaller than a long line: every append meets the bound
   std::string failure;
 
   void check(uint32_t word) {
     armDisassemblyMode = ARM_MODE_DECODE_ONLY;
-    if (arm_disassemble(0x1000, 0, nullptr, word) != 4) return fail(word, "decode length");
+    if (arm_disassemble(0x1000, 0, nullptr, word) != 4)
+      return fail(word, "decode length");
     std::vector<uint32_t> decoded = record_fields(armDecodedInst);
     std::string mnemonic = armDecodedInst.mnemonic;
     armDisassemblyMode = ARM_MODE_PRINT;
     memset(buf, 'z', sizeof buf);
     ArmOut out = arm_out_make(buf, sizeof buf);
-    if (arm_disassemble(0x1000, 1, &out, word) != 4) return fail(word, "print length");
+    if (arm_disassemble(0x1000, 1, &out, word) != 4)
+      return fail(word, "print length");
     const ArmDecodedInst &r = armDecodedInst;
-    if (!memchr(buf, 0, sizeof buf) || out.cur != buf + strlen(buf)) return fail(word, "unterminated text");
+    if (!memchr(buf, 0, sizeof buf) || out.cur != buf + strlen(buf))
+      return fail(word, "unterminated text");
     if (r.instClass > ARM_CLASS_UNKNOWN || r.format > ARM_FMT_NONE || r.length != 4 || r.cond > 15)
       return fail(word, "field range");
-    if (!r.mnemonic || strlen(r.mnemonic) >= 20) return fail(word, "mnemonic");
-    if (record_fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
+    if (!r.mnemonic || strlen(r.mnemonic) >= 20)
+      return fail(word, "mnemonic");
+    if (record_fields(r) != decoded || mnemonic != r.mnemonic)
+      return fail(word, "print changes the record");
   }
   void fail(uint32_t word, const char *what) { note_first_failure(&failure, word, what); }
 };

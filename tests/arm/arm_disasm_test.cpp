@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "arm_fixture.h"
 #include "arm/arm_class.h"
 #include "arm/arm_regtext.h"
+#include "arm_fixture.h"
 
 namespace {
 
@@ -189,7 +189,8 @@ TEST(A32Disassemble, RecordFieldsByFormat) {
   ScopedDecoder scope(&dbg, 0, false, 0, ARM_MODE_DECODE_ONLY);
   struct Case {
     uint32_t word, cls, rd, rn, rm, op4, cond;
-    uint32_t flags;  // P U W B S V R (bits 6..0) = preIndex addOffset writeBack byteSize setsFlags variant regOffset
+    uint32_t flags;  // P U W B S V R (bits 6..0) = preIndex addOffset writeBack byteSize setsFlags variant
+                     // regOffset
   } cases[] = {
       {0xebfffffe, ARM_CLASS_BL, 0xfffffff8, 0, 0, 0, 14, 0},
       {0xfb000000, ARM_CLASS_BLX_IMM, 2, 0, 0, 0, 14, 0},
@@ -239,9 +240,10 @@ TEST(A32Disassemble, MnemonicExpansion) {
   struct Case {
     uint32_t word;
     const char *mnemonic;
-  } cases[] = {{0x1eb20a40, "VCVTBNE.F32.F16"}, {0x033ff001, "TEQEQp"}, {0xff000000, "SWINV"},
-               {0xe8bd8010, "LDMIA"}, {0x18bd8010, "LDMNEIA"}, {0xe1d000b2, "LDRH"}, {0xb1d000b2, "LDRLTH"},
-               {0xfa000000, "BLX"}, {0xee000a10, "FMSR"}, {0x5e000a10, "FMSRPL"}};
+  } cases[] = {{0x1eb20a40, "VCVTBNE.F32.F16"}, {0x033ff001, "TEQEQp"},  {0xff000000, "SWINV"},
+               {0xe8bd8010, "LDMIA"},           {0x18bd8010, "LDMNEIA"}, {0xe1d000b2, "LDRH"},
+               {0xb1d000b2, "LDRLTH"},          {0xfa000000, "BLX"},     {0xee000a10, "FMSR"},
+               {0x5e000a10, "FMSRPL"}};
   for (const Case &c : cases) {
     arm_disassemble(0, 0, nullptr, c.word);
     EXPECT_STREQ(armDecodedInst.mnemonic, c.mnemonic) << std::hex << c.word;

@@ -15,11 +15,11 @@
 #include "arm/arm_target.h"
 
 class FakeDebugger : public ArmDebugger {
- public:
+public:
   std::map<uint32_t, uint32_t> memory;
-  std::map<uint32_t, std::string> symbols;           // exact addresses
-  std::map<uint32_t, std::string> regNames;          // debugger register number -> name
-  bool symbolFallback = true;                         // unknown address -> "sym_<hex>"
+  std::map<uint32_t, std::string> symbols;   // exact addresses
+  std::map<uint32_t, std::string> regNames;  // debugger register number -> name
+  bool symbolFallback = true;                // unknown address -> "sym_<hex>"
   int nearestCalls = 0;
   std::string symbolText;
 
@@ -71,11 +71,11 @@ class ScopedDecoder {
     ZSwitch_Set(arm_use_instruction_table_switch(), value);
   }
 
- public:
+public:
   explicit ScopedDecoder(ArmDebugger *debugger, uint32_t core = 0, bool useLibrary = false,
                          uint32_t printOpcode = 0, uint32_t mode = ARM_MODE_PRINT)
-      : prevDebugger_(arm_set_debugger(init_switches(debugger))), prevCore_(armCoreNum), prevOpcode_(cpusvc_printOpcode),
-        prevMode_(armDisassemblyMode), prevSwitch_(switch_record()->value),
+      : prevDebugger_(arm_set_debugger(init_switches(debugger))), prevCore_(armCoreNum),
+        prevOpcode_(cpusvc_printOpcode), prevMode_(armDisassemblyMode), prevSwitch_(switch_record()->value),
         prevLib_(armCpuInfoTextFn) {
     armCoreNum = core;
     cpusvc_printOpcode = printOpcode;
@@ -93,7 +93,7 @@ class ScopedDecoder {
   ScopedDecoder(const ScopedDecoder &) = delete;
   ScopedDecoder &operator=(const ScopedDecoder &) = delete;
 
- private:
+private:
   ArmDebugger *prevDebugger_;
   uint32_t prevCore_, prevOpcode_, prevMode_;
   int prevSwitch_;

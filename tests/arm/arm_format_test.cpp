@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "arm_fixture.h"
 #include "arm/arm_class.h"
 #include "arm/arm_decode.h"
 #include "arm/arm_operands.h"
+#include "arm_fixture.h"
 
 namespace {
 
@@ -32,13 +32,13 @@ TEST(A32Format, DataProcessingOperands) {
   static const TextCase cases[] = {
       {0xe0810002, "ADD            R0, R1, R2"},
       {0xe0910102, "ADDS           R0, R1, R2, LSL 2"},
-      {0xe0810022, "ADD            R0, R1, R2, LSR 32"},    // LSR 0 reads as LSR 32
+      {0xe0810022, "ADD            R0, R1, R2, LSR 32"},  // LSR 0 reads as LSR 32
       {0xe0810042, "ADD            R0, R1, R2, ASR 32"},
-      {0xe0810062, "ADD            R0, R1, R2, RRX 1"},     // ROR 0 reads as RRX 1
+      {0xe0810062, "ADD            R0, R1, R2, RRX 1"},  // ROR 0 reads as RRX 1
       {0xe0810312, "ADD            R0, R1, R2, LSL R3"},
       {0x10432e74, "SUBNE          R2, R3, R4, ROR LR"},
-      {0xe28104ff, "ADD            R0, R1, 0xff, ror 8"},   // imm8 low bits set: unrotated form
-      {0xe3a00104, "MOV            R0, 1"},                 // imm8 4 ror 2 reads as the value
+      {0xe28104ff, "ADD            R0, R1, 0xff, ror 8"},  // imm8 low bits set: unrotated form
+      {0xe3a00104, "MOV            R0, 1"},                // imm8 4 ror 2 reads as the value
       {0xe3a00f01, "MOV            R0, 1, ror 30"},
       {0xe3a00164, "MOV            R0, 25"},
       {0xe3a00065, "MOV            R0, 0x65"},
@@ -49,7 +49,7 @@ TEST(A32Format, DataProcessingOperands) {
       {0xe15f000e, "CMP            PC, LR"},
       {0xe33ff001, "TEQp           PC, 1"},
       {0x033ff001, "TEQEQp         PC, 1"},
-      {0xe3303001, ".word          0xe3303001"},            // Rd neither 0 nor 15
+      {0xe3303001, ".word          0xe3303001"},  // Rd neither 0 nor 15
       {0xe1a00000, "NOP            "},
       {0x00000000, "NOP            "},
   };
@@ -81,16 +81,16 @@ TEST(A32Format, LoadStoreAndMemoryOperands) {
       {0xe4e10001, "STRBT          R0,[R1],1"},
       {0xe59f0010, "LDR            R0,[PC,16](lit)"},
       {0xe51f0010, "LDR            R0,[PC,-16](back)"},
-      {0xe79f0002, "LDR            R0,[PC,R2]"},          // register offset: no symbol
+      {0xe79f0002, "LDR            R0,[PC,R2]"},  // register offset: no symbol
       {0xe1c100d0, "LDRD           R0,[R1]"},
       {0xe1d100b2, "LDRH           R0,[R1,2]"},
       {0xe19100b2, "LDRH           R0,[R1,R2]"},
       {0xe15f01d0, "LDRSB          R0,[PC,-16](back)"},
-      {0xe19f00f2, "LDRSH          R0,[PC,R2]"},          // register offset: no symbol
+      {0xe19f00f2, "LDRSH          R0,[PC,R2]"},  // register offset: no symbol
       {0xe0f100b2, "LDRHT          R0,[R1],2"},
       {0xf5d1f004, "PLD            [R1,4]"},
       {0xf5dff010, "PLD            [PC,16](lit)"},
-      {0xf7dff002, "PLD            [PC,R2]"},             // register offset: no symbol
+      {0xf7dff002, "PLD            [PC,R2]"},  // register offset: no symbol
       {0xf591f000, "PLDW           [R1]"},
       {0xf4d1f000, "PLI            [R1]"},
       {0xe92d4010, "STMDB          SP!, {R4,LR}"},
@@ -240,8 +240,8 @@ TEST(A32Format, VfpOperands) {
       {0xed100a01, "FLDS           S0, [R0,-4]"},
       {0xecbd8b04, "FLDMIAD        SP!, {D8,D9}"},
       {0xed2d8b02, "FSTMDBD        SP!, {D8}"},
-      {0xec80fa03, "FSTMIAS        R0, {S30,S31,S0}"},   // wraps from 31 to 0
-      {0xec800a00, "FSTMIAS        R0, {S0}"},           // a count of 0 prints the first
+      {0xec80fa03, "FSTMIAS        R0, {S30,S31,S0}"},  // wraps from 31 to 0
+      {0xec800a00, "FSTMIAS        R0, {S0}"},          // a count of 0 prints the first
       {0xeea00b90, "VDUP.32        Q8, R0"},
       {0xee800b10, "VDUP.32        D0, R0"},
       {0xee100b70, "VMOV.S16       R0, D0[1]"},
@@ -265,7 +265,7 @@ TEST(A32Format, CoreDependentRowsAndColumn) {
       {0xec410000, "MAR       acc0, R0, R1"},
       {0xec510000, "MRA       R0, R1, acc0"},
       {0xec510001, "MRA       Bad opcode"},
-      {0xee30a605, "CDP       6,3,C10,C0,C5,0"},   // cp6 extension rows are not on xscale
+      {0xee30a605, "CDP       6,3,C10,C0,C5,0"},  // cp6 extension rows are not on xscale
   };
   expect_texts(xscale, sizeof xscale / sizeof xscale[0], 7);
   static const TextCase cortex[] = {
@@ -317,7 +317,7 @@ TEST(A32Format, OpcodeColumnAndRegisterAnnotations) {
   FakeDebugger dbg;
   dbg.regNames[4] = "count";
   dbg.regNames[1] = "an_extremely_long_name";  // 22 characters: shortened
-  dbg.regNames[245 + 2] = "exactly16chars__";    // S2: kept whole
+  dbg.regNames[245 + 2] = "exactly16chars__";  // S2: kept whole
   ScopedDecoder scope(&dbg, 0, false, 1);
   EXPECT_EQ(arm_text(0xe0840001), "e0840001   ADD            R0, R4 <count>, R1 <...ely_long_name>");
   EXPECT_EQ(arm_text(0xee300a01), "ee300a01   FADDS          S0, S0, S2 <exactly16chars__>");

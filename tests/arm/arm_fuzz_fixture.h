@@ -29,9 +29,10 @@ struct Xorshift {
 };
 
 inline std::vector<uint32_t> record_fields(const ArmDecodedInst &r) {
-  return {r.instClass, r.address, r.format,    r.rd,       r.rn,      r.rm,        r.cond,
-          r.op4,       r.op5,     r.regOffset, r.shiftType, r.regShift, r.shiftAmount, r.preIndex,
-          r.writeBack, r.addOffset, r.byteSize, r.setsFlags, r.variant, r.fpSize,   r.thumb, r.length};
+  return {r.instClass,   r.address,  r.format,    r.rd,        r.rn,        r.rm,
+          r.cond,        r.op4,      r.op5,       r.regOffset, r.shiftType, r.regShift,
+          r.shiftAmount, r.preIndex, r.writeBack, r.addOffset, r.byteSize,  r.setsFlags,
+          r.variant,     r.fpSize,   r.thumb,     r.length};
 }
 
 // The first failure of a run as "xxxxxxxx: what"; "" while none. Later failures are dropped.

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "arm_fixture.h"
 #include "arm/arm_class.h"
 #include "arm/arm_regtext.h"
+#include "arm_fixture.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ TEST(ArmInst, MnemonicColumnByCore) {
   struct Case {
     uint32_t core;
     int a32, thumb;
-  } cases[] = {{0, 15, 15}, {1, 15, 15}, {2, 10, 8}, {7, 10, 8}, {8, 15, 15}, {10, 10, 8}, {11, 10, 8},
-               {12, 15, 15}, {19, 10, 8}, {24, 10, 8}, {26, 10, 8}, {27, 15, 15}, {31, 10, 8}, {49, 10, 8},
-               {50, 15, 15}};
+  } cases[] = {{0, 15, 15}, {1, 15, 15},  {2, 10, 8},   {7, 10, 8},  {8, 15, 15},
+               {10, 10, 8}, {11, 10, 8},  {12, 15, 15}, {19, 10, 8}, {24, 10, 8},
+               {26, 10, 8}, {27, 15, 15}, {31, 10, 8},  {49, 10, 8}, {50, 15, 15}};
   for (const Case &c : cases) {
     ScopedDecoder scope(&dbg, c.core);
     EXPECT_EQ(arm_mnemonic_width(), c.a32) << c.core;
@@ -113,8 +113,8 @@ TEST(ArmInst, VfpRegisterNumbersGivenToTheDebugger) {
   struct Case {
     const char *(*text)(uint32_t);
     uint32_t n, reg;
-  } cases[] = {{arm_core_reg_text, 13, 13}, {arm_sreg_text, 3, 248},  {arm_dreg_text, 2, 249},
-               {arm_dreg_text, 16, 481},    {arm_qreg_text, 1, 249},  {arm_qreg_text, 8, 481},
+  } cases[] = {{arm_core_reg_text, 13, 13}, {arm_sreg_text, 3, 248}, {arm_dreg_text, 2, 249},
+               {arm_dreg_text, 16, 481},    {arm_qreg_text, 1, 249}, {arm_qreg_text, 8, 481},
                {arm_dreg_text, 31, 511}};
   for (const Case &c : cases) {
     c.text(c.n);

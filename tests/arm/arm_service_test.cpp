@@ -30,7 +30,8 @@ void answerCodeAndSymbols(DebuggerSide &debugger, uint32_t word, std::vector<uin
     reply->putU4(d.tag("word"), known ? word : 0);
     reply->putU4(d.tag("ret"), known ? 1 : 0);
   };
-  debugger.answers["SbFNearest"] = [symbolAddresses](DebuggerSide &d, STPMessage &request, STPMessage *reply) {
+  debugger.answers["SbFNearest"] = [symbolAddresses](DebuggerSide &d, STPMessage &request,
+                                                     STPMessage *reply) {
     symbolAddresses->push_back(d.getAddress(request, "adr").low);
     reply->putString(d.tag("ret"), "callee");
   };

@@ -42,19 +42,22 @@ TEST(ArmSnapshot, ReadsEveryRecord) {
 // Symbols of one start (an alias, an empty label) or nested ranges: the nearest start below the
 // address whose range holds it.
 TEST(ArmSnapshot, OverlappingProceduresAreFoundByTheirRanges) {
-  const std::string text = "snapshot s\nproc 0x100 0x140 thumb 0 debug 0 framesize 4 rsm 0x0 fsm 0x0 rso -4 f\n"
-                           "proc 0x100 0x100 thumb 0 debug 0 framesize 4 rsm 0x0 fsm 0x0 rso -4 label\n"
-                           "proc 0x110 0x120 thumb 0 debug 0 framesize 4 rsm 0x0 fsm 0x0 rso -4 inner\nend\n";
+  const std::string text =
+      "snapshot s\nproc 0x100 0x140 thumb 0 debug 0 framesize 4 rsm 0x0 fsm 0x0 rso -4 f\n"
+      "proc 0x100 0x100 thumb 0 debug 0 framesize 4 rsm 0x0 fsm 0x0 rso -4 label\n"
+      "proc 0x110 0x120 thumb 0 debug 0 framesize 4 rsm 0x0 fsm 0x0 rso -4 inner\nend\n";
   ArmSnapshot snap;
   std::string error;
   ASSERT_TRUE(parse(text, &snap, &error)) << error;
   const struct {
     uint32_t address;
     const char *name;  // null: none
-  } cases[] = {{0x100, "f"}, {0x10f, "f"}, {0x110, "inner"}, {0x11f, "inner"}, {0x120, "f"}, {0x140, nullptr}};
+  } cases[] = {{0x100, "f"},     {0x10f, "f"}, {0x110, "inner"},
+               {0x11f, "inner"}, {0x120, "f"}, {0x140, nullptr}};
   for (const auto &c : cases) {
     const ArmSnapshotProc *p = snap.procAt(c.address);
-    EXPECT_EQ(p ? p->name.c_str() : "(none)", std::string(c.name ? c.name : "(none)")) << std::hex << c.address;
+    EXPECT_EQ(p ? p->name.c_str() : "(none)", std::string(c.name ? c.name : "(none)"))
+        << std::hex << c.address;
   }
 }
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "arm_fixture.h"
-#include "arm_fuzz_fixture.h"
 #include "arm/arm_class.h"
 #include "arm/arm_thumb.h"
+#include "arm_fixture.h"
+#include "arm_fuzz_fixture.h"
 
 namespace {
 
 class ThumbFuzz : public ::testing::Test {
- protected:
+protected:
   VerboseDebugger dbg;
   char buf[96];  // smaller than a long line: every append meets the bound
   std::string failure;
@@ -23,19 +23,25 @@ class ThumbFuzz : public ::testing::Test {
   void check(uint32_t word, uint32_t address) {
     uint32_t want = thumb_is_32bit(word & 0xffff) ? 4 : 2;
     armDisassemblyMode = ARM_MODE_DECODE_ONLY;
-    if ((uint32_t)thumb_disassemble(address, 0, nullptr, word) != want) return fail(word, "decode length");
+    if ((uint32_t)thumb_disassemble(address, 0, nullptr, word) != want)
+      return fail(word, "decode length");
     std::vector<uint32_t> decoded = record_fields(armDecodedInst);
     std::string mnemonic = armDecodedInst.mnemonic;
     armDisassemblyMode = ARM_MODE_PRINT;
     memset(buf, 'z', sizeof buf);
     ArmOut out = arm_out_make(buf, sizeof buf);
-    if ((uint32_t)thumb_disassemble(address, 1, &out, word) != want) return fail(word, "print length");
+    if ((uint32_t)thumb_disassemble(address, 1, &out, word) != want)
+      return fail(word, "print length");
     const ArmDecodedInst &r = armDecodedInst;
-    if (!memchr(buf, 0, sizeof buf) || out.cur != buf + strlen(buf) || !buf[0]) return fail(word, "text");
-    if (r.instClass > ARM_CLASS_UNKNOWN || r.format > ARM_FMT_NONE || r.length != want || r.cond > 15 || !r.thumb)
+    if (!memchr(buf, 0, sizeof buf) || out.cur != buf + strlen(buf) || !buf[0])
+      return fail(word, "text");
+    if (r.instClass > ARM_CLASS_UNKNOWN || r.format > ARM_FMT_NONE || r.length != want || r.cond > 15 ||
+        !r.thumb)
       return fail(word, "field range");
-    if (!r.mnemonic || strlen(r.mnemonic) >= 20) return fail(word, "mnemonic");
-    if (record_fields(r) != decoded || mnemonic != r.mnemonic) return fail(word, "print changes the record");
+    if (!r.mnemonic || strlen(r.mnemonic) >= 20)
+      return fail(word, "mnemonic");
+    if (record_fields(r) != decoded || mnemonic != r.mnemonic)
+      return fail(word, "print changes the record");
   }
   void fail(uint32_t word, const char *what) { note_first_failure(&failure, word, what); }
 };

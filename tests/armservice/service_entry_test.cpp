@@ -25,9 +25,9 @@ private:
 int create(HostEnd &host, const char *name, const char *path = "/opt/dbg/libsvc.so") {
   const LoopbackPairWords &w = host.words;
   int handle = initializeService(name, w.start, w.used, w.capacity, w.data, w.read, w.transport_id,
-                                 &host.service.start, &host.service.used, &host.service.capacity, &host.service.data,
-                                 &host.service.read, &host.service.transport_id, HostEnd::drive,
-                                 reinterpret_cast<intptr_t>(&host), path);
+                                 &host.service.start, &host.service.used, &host.service.capacity,
+                                 &host.service.data, &host.service.read, &host.service.transport_id,
+                                 HostEnd::drive, reinterpret_cast<intptr_t>(&host), path);
   if (handle > 0)
     host.pair();
   return handle;

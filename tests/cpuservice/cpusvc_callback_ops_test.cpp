@@ -120,7 +120,8 @@ TEST(CpuServiceOps, SymbolStartFromTheNearestSymbol) {
     p.debugger->answers["SbFNearest"] = [&](DebuggerSide &d, STPMessage &, STPMessage *reply) {
       reply->putString(d.tag("ret"), c.name);
     };
-    EXPECT_EQ(p.server->SymbolStartFAdr(gadr_from_u32(0x1000), 1, 0, 0).low, c.low) << (c.name ? c.name : "(null)");
+    EXPECT_EQ(p.server->SymbolStartFAdr(gadr_from_u32(0x1000), 1, 0, 0).low, c.low)
+        << (c.name ? c.name : "(null)");
   }
 }
 

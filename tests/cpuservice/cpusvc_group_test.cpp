@@ -71,7 +71,8 @@ TEST(CpuServiceGroup, RequestDecodedThroughTheTagMapAndLogged) {
   ASSERT_TRUE(p.negotiate());
   LineLog log;
   p.server->setLog(&log);
-  STPMessage *reply = p.debugger->request("FAtCall", [&](STPMessage &m) { p.debugger->putAddress(m, "adr", 0x8000); });
+  STPMessage *reply =
+      p.debugger->request("FAtCall", [&](STPMessage &m) { p.debugger->putAddress(m, "adr", 0x8000); });
   ASSERT_NE(reply, nullptr);
   ASSERT_EQ(p.server->seenAdr.size(), 1u);
   EXPECT_EQ(p.server->seenAdr[0].low, 0x8000u);
@@ -108,8 +109,9 @@ TEST(CpuServiceGroup, UnknownIdsAreLoggedAndAnsweredEmpty) {
     EXPECT_TRUE(empty_body(reply)) << id;
     delete reply;
   }
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"RECV: CPUService_server_Impl: Received unknown message ID: 83\n",
-                                                 "RECV: CPUService_server_Impl: Received unknown message ID: -1\n"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"RECV: CPUService_server_Impl: Received unknown message ID: 83\n",
+                                      "RECV: CPUService_server_Impl: Received unknown message ID: -1\n"}));
 }
 
 TEST(CpuServiceGroup, RequestWithoutReplyRunsTheHandlerOnly) {
@@ -180,8 +182,8 @@ TEST(CpuServiceSend, BeforeNegotiationNothingIsSent) {
   EXPECT_EQ(word, 0u);
   EXPECT_EQ(ret, 0u);
   EXPECT_TRUE(p.debugger->calls.empty());
-  EXPECT_EQ(log.lines,
-            (std::vector<std::string>{"SEND FAILED: GetUint32 (Attempted send before negotiation is complete.)\n"}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "SEND FAILED: GetUint32 (Attempted send before negotiation is complete.)\n"}));
   EXPECT_EQ(p.server->getRefCount(), 1);
   EXPECT_EQ(p.server->getBusyDepth(), 0);
 }
@@ -330,12 +332,13 @@ TEST(CpuServiceGroup, RecordAndAddressLogForms) {
   delete p.debugger->request("AdjBpAdr", [](STPMessage &) {});
   delete p.debugger->request("GetRegisterGroup", [](STPMessage &) {});
   delete p.debugger->request("DoubleFReal96", [](STPMessage &) {});
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "RECV: AdjBpAdr: adr:0x0, slopToBegin:0x0, slopToEnd:0x0\n",
-                           "REPLY: AdjBpAdr: errMsg:\"\", ret:0xffffffffffffffff\n",
-                           "RECV: GetRegisterGroup: \n",
-                           "REPLY: GetRegisterGroup: registers:{count:0x0 list: fTargetEndian:0x0}, ret:0x0\n",
-                           "RECV: DoubleFReal96: real:{vals:0x0, 0x0, 0x0, }\n",
-                           "REPLY: DoubleFReal96: dbl:-1\n",
-                       }));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{
+                "RECV: AdjBpAdr: adr:0x0, slopToBegin:0x0, slopToEnd:0x0\n",
+                "REPLY: AdjBpAdr: errMsg:\"\", ret:0xffffffffffffffff\n",
+                "RECV: GetRegisterGroup: \n",
+                "REPLY: GetRegisterGroup: registers:{count:0x0 list: fTargetEndian:0x0}, ret:0x0\n",
+                "RECV: DoubleFReal96: real:{vals:0x0, 0x0, 0x0, }\n",
+                "REPLY: DoubleFReal96: dbl:-1\n",
+            }));
 }

@@ -299,8 +299,8 @@ TEST(CpuServiceCallbacks, FailuresAreReportedOnceEachAndCode8Silently) {
   EXPECT_EQ(p.server->GetSectionInfo("text", section), 0u);
   EXPECT_EQ(p.server->DirectCommand("y"), 0u);  // still lacking: code 8, the reset answer
   printed = testing::internal::GetCapturedStdout();
-  const std::string line =
-      "CPUService: Error during transport -- [awaitResponse]: reached timeout while waiting to receive response\n";
+  const std::string line = "CPUService: Error during transport -- [awaitResponse]: reached timeout while "
+                           "waiting to receive response\n";
   EXPECT_EQ(printed, line + line);
   EXPECT_EQ(word, 0u);
 }

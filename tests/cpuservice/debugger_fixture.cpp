@@ -55,12 +55,14 @@ gadr DebuggerSide::getAddress(STPMessage &m, const char *name) {
   return a;
 }
 
-STPMessage *DebuggerSide::request(const char *name, const std::function<void(STPMessage &)> &fill, uint32_t flags) {
+STPMessage *DebuggerSide::request(const char *name, const std::function<void(STPMessage &)> &fill,
+                                  uint32_t flags) {
   STPMessageDesc *row = findSendMessage(name);
   return row ? requestId(row->id, fill, flags) : nullptr;
 }
 
-STPMessage *DebuggerSide::requestId(int32_t id, const std::function<void(STPMessage &)> &fill, uint32_t flags) {
+STPMessage *DebuggerSide::requestId(int32_t id, const std::function<void(STPMessage &)> &fill,
+                                    uint32_t flags) {
   STPMessage *m = STPTransport::newRequestMessage(1, 2, STP_KIND_BINARY, id, flags);
   fill(*m);
   STPError error;

@@ -24,16 +24,16 @@
 
 // A log that keeps each finished line (with its final newline).
 class LineLog : public STPLog {
- public:
+public:
   LineLog() { setGrowable(true); }
   std::vector<std::string> lines;
 
- protected:
+protected:
   void write(const char *line) override { lines.push_back(line); }
 };
 
 class DebuggerSide : public STPSpecClass {
- public:
+public:
   // Fills the reply of a call (null when none was asked for).
   using Answer = std::function<void(DebuggerSide &, STPMessage &request, STPMessage *reply)>;
   explicit DebuggerSide(const char *lacking);
@@ -55,7 +55,7 @@ class DebuggerSide : public STPSpecClass {
   std::map<std::string, Answer> answers;
   std::vector<std::string> calls;  // names of the calls received, in order
 
- private:
+private:
   std::vector<const char *> m_names;
   std::vector<STPMessageDesc> m_receive, m_send;
 };
@@ -66,8 +66,7 @@ struct BareServer : CPUService_Server {
 };
 
 // A server on one end of an in-process pair and the debugger on the other.
-template <typename Server = BareServer>
-struct ServicePair {
+template <typename Server = BareServer> struct ServicePair {
   TransportPair ends;  // released after the server and the debugger
   STPTransport *const debuggerEnd = ends.a;
   STPTransport *const serviceEnd = ends.b;
@@ -102,7 +101,7 @@ struct ServicePair {
 
 // Records the pushes ("+label") and pops ("-") of the trace stream "Stack" while it lives.
 class StackTrace {
- public:
+public:
   StackTrace();
   ~StackTrace();
   StackTrace(const StackTrace &) = delete;

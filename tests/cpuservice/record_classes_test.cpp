@@ -23,8 +23,8 @@ TEST(RecordClasses, StartingValues) {
     EXPECT_TRUE(invalid(*a));
 
   SpecialAdrs specials;
-  for (const gadr *a : {&specials.adrStartLow, &specials.adrStartHigh, &specials.adrBreak, &specials.adrBreak2,
-                        &specials.adrCall, &specials.adrCall2})
+  for (const gadr *a : {&specials.adrStartLow, &specials.adrStartHigh, &specials.adrBreak,
+                        &specials.adrBreak2, &specials.adrCall, &specials.adrCall2})
     EXPECT_TRUE(invalid(*a));
 
   SectionInfoRecord section;
@@ -69,7 +69,8 @@ static_assert(!std::is_copy_assignable<AttrList>::value, "owns texts");
 static_assert(std::is_copy_assignable<CntxRecord>::value && std::is_copy_assignable<RegSaveInfo>::value &&
                   std::is_copy_assignable<StructReturnInput>::value,
               "flat records pass by value");
-static_assert(std::has_virtual_destructor<ProcInfoRecord>::value && !std::has_virtual_destructor<AttrList>::value,
+static_assert(std::has_virtual_destructor<ProcInfoRecord>::value &&
+                  !std::has_virtual_destructor<AttrList>::value,
               "record classes have a virtual destructor, the plain records do not");
 
 TEST(RecordClasses, DestructorsFreeWhatTheRecordOwns) {

@@ -14,7 +14,7 @@ namespace {
 const int section_count = 70000;
 
 class BigObject : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     if (!have_tool("as") || !have_tool("readelf"))
       return;
@@ -117,7 +117,8 @@ TEST_F(BigObject, SymbolSectionIndicesComeFromShndxTable) {
   uint64_t *offsets;
   char *names;
   uint64_t size;
-  EXPECT_EQ(static_cast<uint64_t>(section_count), elf_read_symbol_names(s.get(), &offsets, &names, &size, 0, nullptr));
+  EXPECT_EQ(static_cast<uint64_t>(section_count),
+            elf_read_symbol_names(s.get(), &offsets, &names, &size, 0, nullptr));
   EXPECT_STREQ("sym69999", names + offsets[section_count - 1]);
   gen_free_fn(offsets);
   gen_free_fn(names);

@@ -35,9 +35,17 @@ TEST(FileKind, IdentificationBytes) {
     int elf_class;
     bool big;
   } cases[] = {
-      {ident(1, 1), true, 32, false}, {ident(2, 2), true, 64, true}, {ident(2, 0), true, 64, false},
-      {ident(1, 3), true, 32, false}, {ident(3, 2), true, -1, true}, {bytes("\x7f" "ELX"), false, -1, false},
-      {bytes("\x7f" "EL"), false, -1, false},
+      {ident(1, 1), true, 32, false},
+      {ident(2, 2), true, 64, true},
+      {ident(2, 0), true, 64, false},
+      {ident(1, 3), true, 32, false},
+      {ident(3, 2), true, -1, true},
+      {bytes("\x7f"
+             "ELX"),
+       false, -1, false},
+      {bytes("\x7f"
+             "EL"),
+       false, -1, false},
   };
   ScopedSink sink;
   for (const Case &c : cases) {
@@ -72,14 +80,15 @@ TEST(FileKind, ArchivesWhoseFirstOrdinaryMemberDecides) {
     bool archive;
   } cases[] = {
       {"symbol table, long names, object",
-       "!<arch>\n" + member("/", "4") + "SYMS" + member("//", "4") + "x/\n\n" + member("/0", "16") + elf_data(),
+       "!<arch>\n" + member("/", "4") + "SYMS" + member("//", "4") + "x/\n\n" + member("/0", "16") +
+           elf_data(),
        true},
-      {"odd long-name table", "!<arch>\n" + member("//", "3") + odd_names + "\n" + member("/12", "16") + elf_data(),
-       true},
-      {"first ordinary member is text", "!<arch>\n" + member("/", "4") + "SYMS" + member("a.txt/", "5") + "hello\n",
-       false},
-      {"wide form", "!<arch64>\n" + member("/", "5", true) + "SYMS\n\n" + member("a.o/", "16", true) + elf_data(),
-       true},
+      {"odd long-name table",
+       "!<arch>\n" + member("//", "3") + odd_names + "\n" + member("/12", "16") + elf_data(), true},
+      {"first ordinary member is text",
+       "!<arch>\n" + member("/", "4") + "SYMS" + member("a.txt/", "5") + "hello\n", false},
+      {"wide form",
+       "!<arch64>\n" + member("/", "5", true) + "SYMS\n\n" + member("a.o/", "16", true) + elf_data(), true},
       {"bad trailer", "!<arch>\n" + member("a.o/", "16").replace(58, 2, "xx") + elf_data(), false},
       {"not an archive", "!<arch>x", false},
       {"empty archive", "!<arch>\n", false},
@@ -98,8 +107,9 @@ TEST(FileKind, MemberSizeField) {
   struct Case {
     const char *field;
     int64_t size;
-  } cases[] = {{"16        ", 16}, {"  7       ", 7}, {"4294967296", 4294967296LL}, {"-0        ", 0},
-               {"          ", -1}, {"x12       ", -1}, {"-5        ", -1}, {"99999999999999999999", -1}};
+  } cases[] = {{"16        ", 16}, {"  7       ", 7},           {"4294967296", 4294967296LL},
+               {"-0        ", 0},  {"          ", -1},          {"x12       ", -1},
+               {"-5        ", -1}, {"99999999999999999999", -1}};
   ScopedSink sink;
   for (const Case &c : cases) {
     sink.clear();
@@ -112,7 +122,8 @@ TEST(FileKind, ArchivesFromAr) {
   SKIP_WITHOUT("ar");
   SKIP_WITHOUT("as");
   TempDir dir;
-  std::string object = assemble(dir, peer_assemblers()[0], ".globl f\nf: .byte 0\n", "a_member_with_a_long_name.o");
+  std::string object =
+      assemble(dir, peer_assemblers()[0], ".globl f\nf: .byte 0\n", "a_member_with_a_long_name.o");
   ASSERT_FALSE(object.empty());
   write_text(dir.path("notes.txt"), "text member\n");
   int status;

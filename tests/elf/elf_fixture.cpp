@@ -145,7 +145,8 @@ const std::vector<Assembler> &peer_assemblers() {
   return list;
 }
 
-std::string assemble(const TempDir &dir, const Assembler &as, const std::string &source, const std::string &name) {
+std::string assemble(const TempDir &dir, const Assembler &as, const std::string &source,
+                     const std::string &name) {
   std::string src = dir.path(name + ".s"), obj = dir.path(name);
   write_text(src, source);
   std::vector<std::string> argv = as.argv;

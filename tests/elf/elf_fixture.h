@@ -16,26 +16,26 @@ using ScopedSink = ElfStateGuard;
 
 // Removes the sink for the scope (death tests of the fatal paths).
 class ScopedNoSink {
- public:
+public:
   ScopedNoSink() : previous_(elf_get_error_sink()) { elf_set_error_sink(nullptr); }
   ~ScopedNoSink() { elf_set_error_sink(previous_); }
   ScopedNoSink(const ScopedNoSink &) = delete;
   ScopedNoSink &operator=(const ScopedNoSink &) = delete;
 
- private:
+private:
   int *previous_;
 };
 
 // A unique directory under $TMPDIR (default /tmp), removed with its files.
 class TempDir {
- public:
+public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;
   std::string path(const std::string &name) const { return root_ + "/" + name; }
 
- private:
+private:
   std::string root_;
 };
 
@@ -45,7 +45,7 @@ void write_text(const std::string &path, const std::string &text);
 
 // A read-only stream over a file or over bytes; closed at the end of the scope.
 class Stream {
- public:
+public:
   explicit Stream(const std::string &path);
   explicit Stream(const std::vector<uint8_t> &bytes);
   ~Stream();
@@ -53,7 +53,7 @@ class Stream {
   Stream &operator=(const Stream &) = delete;
   FILE *get() const { return file_; }
 
- private:
+private:
   FILE *file_ = nullptr;
   std::vector<uint8_t> bytes_;
 };
@@ -65,7 +65,7 @@ std::string run_tool(const std::vector<std::string> &argv, int *status = nullptr
 
 // One assembler configuration of the peers.
 struct Assembler {
-  const char *name;  // label for messages
+  const char *name;               // label for messages
   std::vector<std::string> argv;  // program and options; the source and "-o object" are appended
   int elf_class;
   bool big_endian;
@@ -73,17 +73,18 @@ struct Assembler {
 inline void PrintTo(const Assembler &as, std::ostream *os) { *os << as.name; }
 const std::vector<Assembler> &peer_assemblers();
 // Assembles source into dir/name; "" when the assembler fails.
-std::string assemble(const TempDir &dir, const Assembler &as, const std::string &source, const std::string &name);
+std::string assemble(const TempDir &dir, const Assembler &as, const std::string &source,
+                     const std::string &name);
 
 // Assembler text every peer accepts: global, weak, local, undefined and absolute symbols in .text,
 // .data, .bss and a link-once section, with one data relocation. Its .text holds 1, 2, 3, 4, 5.
 extern const char *const sample_source;
 
 // The tests skip with this text when a peer is missing.
-#define SKIP_WITHOUT(tool)                                                     \
-  do {                                                                         \
-    if (!have_tool(tool))                                                      \
-      GTEST_SKIP() << "peer '" << (tool) << "' is not installed (scripts/setup)"; \
+#define SKIP_WITHOUT(tool)                                                                                   \
+  do {                                                                                                       \
+    if (!have_tool(tool))                                                                                    \
+      GTEST_SKIP() << "peer '" << (tool) << "' is not installed (scripts/setup)";                            \
   } while (0)
 
 // readelf -SW, one row per section.
@@ -131,24 +132,24 @@ std::vector<uint8_t> hand_header(int elf_class, bool big, uint64_t shoff, uint16
 
 // Puts the byte order back at the end of the scope.
 class ScopedByteOrder {
- public:
+public:
   ScopedByteOrder() : saved_(elf_get_byte_order()) {}
   ~ScopedByteOrder() { elf_set_byte_order(saved_); }
   ScopedByteOrder(const ScopedByteOrder &) = delete;
   ScopedByteOrder &operator=(const ScopedByteOrder &) = delete;
 
- private:
+private:
   int saved_;
 };
 
 // Swaps the allocation hook for the scope.
 class ScopedCalloc {
- public:
+public:
   explicit ScopedCalloc(gen_calloc_fn_t hook) : saved_(gen_calloc_fn) { gen_calloc_fn = hook; }
   ~ScopedCalloc() { gen_calloc_fn = saved_; }
   ScopedCalloc(const ScopedCalloc &) = delete;
   ScopedCalloc &operator=(const ScopedCalloc &) = delete;
 
- private:
+private:
   gen_calloc_fn_t saved_;
 };

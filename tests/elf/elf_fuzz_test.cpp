@@ -122,15 +122,15 @@ Outcome read_everything(const std::vector<uint8_t> &bytes, int64_t base) {
         genelf_read_master_linefix(f, at, cls);
       }
     }
-    gen_free_fn(genelf_readXprogheaders(f, nullptr, h.e_phnum, base + static_cast<int64_t>(h.e_phoff & 0xffffff),
-                                        h.e_phentsize, cls));
+    gen_free_fn(genelf_readXprogheaders(
+        f, nullptr, h.e_phnum, base + static_cast<int64_t>(h.e_phoff & 0xffffff), h.e_phentsize, cls));
   }
   gen_free_fn(headers);
   return o;
 }
 
 class Fuzz : public ::testing::TestWithParam<Assembler> {
- protected:
+protected:
   void SetUp() override {
     SKIP_WITHOUT(GetParam().argv[0]);
     object_ = assemble(dir_, GetParam(), sample_source, "fuzz.o");

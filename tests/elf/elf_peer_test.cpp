@@ -15,7 +15,7 @@ uint64_t header_number(const std::string &object, const char *label) {
 }
 
 class PeerObjects : public ::testing::TestWithParam<Assembler> {
- protected:
+protected:
   void SetUp() override {
     SKIP_WITHOUT(GetParam().argv[0]);
     SKIP_WITHOUT("readelf");
@@ -116,13 +116,15 @@ TEST_P(PeerObjects, SymbolTableMatchesReadelf) {
   genelf_header h;
   fseek(s.get(), 0, SEEK_SET);
   ASSERT_TRUE(genelf_readXheader(s.get(), 0, &h, GetParam().elf_class));
-  elf64_shdr *sections = genelf_readXsections(s.get(), nullptr, h.e_shnum, h.e_shoff, h.e_shentsize, GetParam().elf_class);
+  elf64_shdr *sections =
+      genelf_readXsections(s.get(), nullptr, h.e_shnum, h.e_shoff, h.e_shentsize, GetParam().elf_class);
   ASSERT_NE(nullptr, sections);
   uint32_t symtab = 0;
   while (symtab < h.e_shnum && sections[symtab].sh_type != ELF_SHT_SYMTAB)
     ++symtab;
   uint64_t xn;
-  genelf_xsym *x = genelf_readXsymtab("peer.o", s.get(), 0, nullptr, &h, sections, symtab, GetParam().elf_class, &xn);
+  genelf_xsym *x =
+      genelf_readXsymtab("peer.o", s.get(), 0, nullptr, &h, sections, symtab, GetParam().elf_class, &xn);
   ASSERT_EQ(n, xn);
   for (uint64_t i = 0; i < n; ++i) {
     SCOPED_TRACE(peer[i].name);
@@ -171,7 +173,8 @@ TEST_P(PeerObjects, SymbolNamesMatchNm) {
 INSTANTIATE_TEST_SUITE_P(Assemblers, PeerObjects, ::testing::ValuesIn(peer_assemblers()),
                          [](const ::testing::TestParamInfo<Assembler> &info) {
                            std::string name = info.param.name;
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
                            return name;
                          });
 }  // namespace

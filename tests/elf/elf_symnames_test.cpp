@@ -49,7 +49,7 @@ Names read_names(const std::string &object, unsigned flags) {
 }
 
 class SymbolNames : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     SKIP_WITHOUT("as");
     object_ = assemble(dir_, peer_assemblers()[1], source, "names.o");
@@ -66,9 +66,8 @@ TEST_F(SymbolNames, SelectionAndClassification) {
   const uint8_t tid = ELF_SYMCLASS_TID, linkonce = ELF_SYMCLASS_LINKONCE, cc = ELF_SYMCLASS_CALLER_CALLEE,
                 lxtda = ELF_SYMCLASS_LXTDA;
   const std::map<std::string, uint8_t> expected = {
-      {"..text", 0},     {"_callee.h", 0},      {"__callee.g", cc}, {".__TID_x", tid},
-      {"__TID_x", tid},   {"a__TID_", 0},    {"..lxtda1", lxtda},   {"___caller.f", cc},
-      {"in_linkonce", linkonce},             {"abs_in", 0},
+      {"..text", 0},  {"_callee.h", 0},    {"__callee.g", cc},  {".__TID_x", tid},         {"__TID_x", tid},
+      {"a__TID_", 0}, {"..lxtda1", lxtda}, {"___caller.f", cc}, {"in_linkonce", linkonce}, {"abs_in", 0},
   };
   EXPECT_EQ(expected, names.classes);
   EXPECT_EQ(0, sink_.value());
@@ -133,10 +132,12 @@ TEST(SymbolClasses, Predicates) {
     const char *name;
     bool tid, caller_callee, lxtda;
   } cases[] = {
-      {"__TID_x", true, false, false},  {".__TID_x", true, false, false}, {"___T_y", true, false, false},
-      {"__LSG_", true, false, false},   {"x__SDG_", false, false, false}, {"_", false, false, false},
-      {"__caller.f", false, true, false}, {"___callee.g", false, true, false}, {"_callee.h", false, false, false},
-      {"__callerx", false, false, false}, {"..lxtda", false, false, true}, {".lxtda", false, false, false},
+      {"__TID_x", true, false, false},    {".__TID_x", true, false, false},
+      {"___T_y", true, false, false},     {"__LSG_", true, false, false},
+      {"x__SDG_", false, false, false},   {"_", false, false, false},
+      {"__caller.f", false, true, false}, {"___callee.g", false, true, false},
+      {"_callee.h", false, false, false}, {"__callerx", false, false, false},
+      {"..lxtda", false, false, true},    {".lxtda", false, false, false},
       {"", false, false, false},
   };
   for (const Case &c : cases) {

@@ -17,7 +17,8 @@ bool write_back(const std::string &in_path, const std::string &out_path, int out
   genelf_header h;
   if (!genelf_readXheader(in.get(), 0, &h, in_class))
     return false;
-  elf64_shdr *sections = genelf_readXsections(in.get(), nullptr, h.e_shnum, h.e_shoff, h.e_shentsize, in_class);
+  elf64_shdr *sections =
+      genelf_readXsections(in.get(), nullptr, h.e_shnum, h.e_shoff, h.e_shentsize, in_class);
   if (!sections)
     return false;
   FILE *out = fopen(out_path.c_str(), "wb");
@@ -42,7 +43,8 @@ bool write_back(const std::string &in_path, const std::string &out_path, int out
         // A 64-bit machine's relocation types (above 255) mean nothing in a 32-bit record; only
         // the fields' transfer is under test, so they are cut to one byte.
         for (uint64_t k = 0; k < n; ++k) {
-          uint64_t &info = rela ? static_cast<elf64_rela *>(wide)[k].r_info : static_cast<elf64_rel *>(wide)[k].r_info;
+          uint64_t &info =
+              rela ? static_cast<elf64_rela *>(wide)[k].r_info : static_cast<elf64_rel *>(wide)[k].r_info;
           info &= ~0xffffff00ULL;
         }
         data = rela ? static_cast<void *>(elf_relas_to_32(nullptr, static_cast<elf64_rela *>(wide), n))
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Objects, WriteBack, ::testing::ValuesIn(write_cases()),
                          [](const ::testing::TestParamInfo<WriteCase> &info) {
                            std::string name = std::string(info.param.as.name) + "_to_" +
                                               std::to_string(info.param.out_class);
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return !isalnum(ch); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(), [](char ch) { return !isalnum(ch); }, '_');
                            return name;
                          });
 
@@ -305,9 +308,9 @@ TEST(ElfWriteSection, AlignmentNobitsAndEmptySections) {
   struct Case {
     uint32_t type;
     uint64_t align, size;
-    uint64_t zeros;    // bytes of padding written
+    uint64_t zeros;  // bytes of padding written
     uint64_t sh_offset;
-    uint64_t next;     // offset afterwards
+    uint64_t next;  // offset afterwards
   } cases[] = {
       {ELF_SHT_PROGBITS, 16, 4, 12, 0x1240, 0x1244}, {ELF_SHT_PROGBITS, 0, 4, 0, 0x1234, 0x1238},
       {ELF_SHT_PROGBITS, 1, 4, 0, 0x1234, 0x1238},   {ELF_SHT_NOBITS, 4, 64, 0, 0x1234, 0x1234},
@@ -316,7 +319,8 @@ TEST(ElfWriteSection, AlignmentNobitsAndEmptySections) {
   const uint8_t data[4] = {9, 8, 7, 6};
   for (int cls : {32, 64})
     for (const Case &c : cases) {
-      SCOPED_TRACE(std::to_string(cls) + " type " + std::to_string(c.type) + " align " + std::to_string(c.align));
+      SCOPED_TRACE(std::to_string(cls) + " type " + std::to_string(c.type) + " align " +
+                   std::to_string(c.align));
       std::string path = dir.path("s");
       FILE *f = fopen(path.c_str(), "wb");
       elf64_shdr h = {};
@@ -331,7 +335,8 @@ TEST(ElfWriteSection, AlignmentNobitsAndEmptySections) {
       std::vector<uint8_t> written = read_file(path);
       uint64_t payload = c.type == ELF_SHT_NOBITS ? 0 : c.size;
       ASSERT_EQ(c.zeros + payload, written.size());
-      EXPECT_TRUE(std::all_of(written.begin(), written.begin() + static_cast<long>(c.zeros), [](uint8_t v) { return v == 0; }));
+      EXPECT_TRUE(std::all_of(written.begin(), written.begin() + static_cast<long>(c.zeros),
+                              [](uint8_t v) { return v == 0; }));
     }
   EXPECT_EQ(0, sink.value());
 }
@@ -417,8 +422,8 @@ TEST(ElfSymbols, ReservedAndExtendedIndices) {
   elf_set_byte_order(ELF_ORDER_BIG);
   ByteBuilder b;
   b.big = true;
-  b.u32(1).u32(0x10).u32(4).u8(0x11).u8(0).u16(ELF_SHN_ABS);      // ABS
-  b.u32(2).u32(0x20).u32(4).u8(0x11).u8(0).u16(ELF_SHN_XINDEX);   // in section 0x10005
+  b.u32(1).u32(0x10).u32(4).u8(0x11).u8(0).u16(ELF_SHN_ABS);     // ABS
+  b.u32(2).u32(0x20).u32(4).u8(0x11).u8(0).u16(ELF_SHN_XINDEX);  // in section 0x10005
   Stream s(b.v);
   genelf_xsym x[2];
   ASSERT_NE(nullptr, genelf_readXsymbol(s.get(), &x[0], 0, 32, 0));
@@ -446,7 +451,9 @@ TEST(ElfLineFix, MasterRecord) {
     int cls;
     const char *text;
     int sink;
-  } cases[] = {{6, 32, "0123456789abcdef", 0}, {7, 64, "0123456789abcdefghijklmnopqr", 0}, {5, 32, "", -1},
+  } cases[] = {{6, 32, "0123456789abcdef", 0},
+               {7, 64, "0123456789abcdefghijklmnopqr", 0},
+               {5, 32, "", -1},
                {6, 16, "", -1}};
   for (const Case &c : cases) {
     sink.clear();

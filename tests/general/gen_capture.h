@@ -13,7 +13,7 @@
 #include "general/gen_msg.h"
 
 class MessageCapture {
- public:
+public:
   MessageCapture() : saved_(gen_message_fn) {
     lines().clear();
     gen_message_fn = [](int, const char *format, va_list args) {
@@ -31,12 +31,12 @@ class MessageCapture {
     return recorded;
   }
 
- private:
+private:
   gen_message_fn_t saved_;
 };
 
 class EnvScope {
- public:
+public:
   EnvScope(const char *name, const char *value) : name_(name) {
     const char *old = getenv(name);
     had_ = old != nullptr;
@@ -56,14 +56,14 @@ class EnvScope {
   EnvScope(const EnvScope &) = delete;
   EnvScope &operator=(const EnvScope &) = delete;
 
- private:
+private:
   std::string name_, old_;
   bool had_ = false;
 };
 
 // What the printer writes on standard error through gen_printf_stderr; restored at scope end.
 class StderrCapture {
- public:
+public:
   StderrCapture(const StderrCapture &) = delete;
   StderrCapture &operator=(const StderrCapture &) = delete;
   StderrCapture() : saved_(gen_vprintf_fn) {
@@ -81,6 +81,6 @@ class StderrCapture {
     return captured;
   }
 
- private:
+private:
   gen_vprintf_fn_t saved_;
 };

@@ -60,11 +60,7 @@ TEST(AllocationDeath, ExitFromExitHandlerEndsAtOnce) {
 }
 
 TEST(Allocation, FreeIsIgnoredWhileExiting) {
-  EXPECT_EXIT(
-      {
-        gen_exit_default(0);
-      },
-      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT({ gen_exit_default(0); }, testing::ExitedWithCode(0), "");
   // In this process the hooks are untouched.
   EXPECT_EQ(gen_free_fn, gen_checked_free);
   // Exit handlers run with frees ignored: a bogus block would crash the real free.
@@ -98,9 +94,11 @@ TEST_P(AssertDeath, PrintsLineAndExits1) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, AssertDeath,
-    testing::Values(AssertCase{"/bin/tool", "p != 0", 0, "^Assertion \\(p != 0\\) failed in 'conf' on line 12 in tool\n$"},
+    testing::Values(AssertCase{"/bin/tool", "p != 0", 0,
+                               "^Assertion \\(p != 0\\) failed in 'conf' on line 12 in tool\n$"},
                     AssertCase{"/bin/tool", "x", 0, "^Assertion failed in 'conf' on line 12 in tool\n$"},
-                    AssertCase{"/bin/tool", nullptr, 5, "^Assertion \\[5\\] failed in 'conf' on line 12 in tool\n$"},
+                    AssertCase{"/bin/tool", nullptr, 5,
+                               "^Assertion \\[5\\] failed in 'conf' on line 12 in tool\n$"},
                     AssertCase{nullptr, "a", 0, "^Assertion \\(a\\) failed in 'conf' on line 12\n$"}));
 
 int messages_seen;
@@ -116,7 +114,8 @@ TEST(Assert, TrueConditionDoesNothing) {
 
 TEST(AssertDeath, MessageFormIsPlainWithPrefix) {
   ProgramName name("/bin/tool");
-  EXPECT_EXIT(gen_assert_msg(0, "bad value %d", 42), testing::ExitedWithCode(1), "^tool: assertion: bad value 42\n$");
+  EXPECT_EXIT(gen_assert_msg(0, "bad value %d", 42), testing::ExitedWithCode(1),
+              "^tool: assertion: bad value 42\n$");
 }
 
 TEST(FatalDeath, CodeZeroIsPlainOtherwiseFatal) {

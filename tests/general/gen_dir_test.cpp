@@ -26,7 +26,7 @@ using Names = std::vector<std::string>;
 //   sub/deep/target.h sub/target.h/ (a directory) sub/up -> ..
 //   self -> .  file_link -> a.txt  dir_link -> sub  outside_link -> <outside dir with hidden.h>
 class DirTree : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     base_ = tree_.root();
     ASSERT_FALSE(base_.empty());
@@ -52,7 +52,9 @@ class DirTree : public ::testing::Test {
     close(fd);
     chmod(path.c_str(), mode);
   }
-  void link_to(const char *target, const char *at) { ASSERT_EQ(symlink(target, (root_ + at).c_str()), 0) << at; }
+  void link_to(const char *target, const char *at) {
+    ASSERT_EQ(symlink(target, (root_ + at).c_str()), 0) << at;
+  }
 
   FileTree tree_;
   std::string base_, root_;
@@ -77,10 +79,22 @@ TEST_F(DirTree, Filters) {
   } cases[] = {
       {"defaults", false, nullptr, false, true, false, everything},
       {"directories only", true, nullptr, false, true, false, dirs},
-      {"extension, caseless", false, "txt", false, true, false, {"a.txt", "b.TXT", ".svn", "CVS", "cvs", "m0", "m1", "sub"}},
+      {"extension, caseless",
+       false,
+       "txt",
+       false,
+       true,
+       false,
+       {"a.txt", "b.TXT", ".svn", "CVS", "cvs", "m0", "m1", "sub"}},
       {"extension with dot, files only", false, ".TXT", true, true, false, {"a.txt", "b.TXT"}},
       {"version-control directories skipped", true, nullptr, false, true, true, {"cvs", "m0", "m1", "sub"}},
-      {"dot entries kept", true, nullptr, false, false, false, {".", "..", ".svn", "CVS", "cvs", "m0", "m1", "sub"}},
+      {"dot entries kept",
+       true,
+       nullptr,
+       false,
+       false,
+       false,
+       {".", "..", ".svn", "CVS", "cvs", "m0", "m1", "sub"}},
       {"nothing", true, nullptr, true, true, false, {}},
   };
   for (const Case &c : cases) {
@@ -184,11 +198,11 @@ TEST_F(DirTree, RecursiveFind) {
       {"target.h", F_OK, true, "/sub/deep/target.h"},  // sub/target.h is a directory and does not count
       {"target.h", F_OK, false, nullptr},
       {"a.txt", R_OK, false, "/a.txt"},
-      {"dup.h", F_OK, true, "/m0/dup.h"},        // depth first in name order
-      {"tool", X_OK, true, "/m1/tool"},          // the access mode decides
-      {"in_vcs.h", F_OK, true, "/CVS/in_vcs.h"},  // version-control directories are searched
-      {"hidden.h", F_OK, true, nullptr},         // only behind a link to a directory
-      {"nothing", F_OK, true, nullptr},          // the link cycles do not loop
+      {"dup.h", F_OK, true, "/m0/dup.h"},          // depth first in name order
+      {"tool", X_OK, true, "/m1/tool"},            // the access mode decides
+      {"in_vcs.h", F_OK, true, "/CVS/in_vcs.h"},   // version-control directories are searched
+      {"hidden.h", F_OK, true, nullptr},           // only behind a link to a directory
+      {"nothing", F_OK, true, nullptr},            // the link cycles do not loop
       {"sub/deep/target.h", F_OK, true, nullptr},  // not a plain name
   };
   for (const Case &c : cases) {

@@ -23,7 +23,7 @@ namespace {
 // A temporary directory, the environment variables the tests change, the working directory and
 // the caches of the library, all put back afterwards.
 class DirsTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     std::string made = make_test_temp_dir("gen_dirs_");
     ASSERT_FALSE(made.empty());
@@ -90,7 +90,8 @@ TEST_F(DirsTest, FindExecutableFullPathAndProgramDirectory) {
   setenv("PATH", ".", 1);
   EXPECT_EQ(take(gen_find_executable("tool", false, false)), "./tool");
   EXPECT_EQ(take(gen_find_executable("tool", false, true)), tool);
-  EXPECT_EQ(take(gen_find_executable("./tool", false, false)), tool);  // expanded against the working directory
+  EXPECT_EQ(take(gen_find_executable("./tool", false, false)),
+            tool);  // expanded against the working directory
 
   unsetenv("PATH");
   EXPECT_EQ(take(gen_find_executable("tool", false, false)), "(null)");
@@ -116,8 +117,9 @@ TEST_F(DirsTest, ProgramDirectoryFromProgramPath) {
   EXPECT_EQ(gen_getprogdir(), nullptr);
   EXPECT_EQ(gen_getprogdir(), nullptr);
   std::string err = ::testing::internal::GetCapturedStderr();
-  const std::string warning = "gen_getprogdir(): for no-such-program-here returns NULL\n\tmost likely gen_init() was "
-                              "not called with the correct argv[0] value";
+  const std::string warning =
+      "gen_getprogdir(): for no-such-program-here returns NULL\n\tmost likely gen_init() was "
+      "not called with the correct argv[0] value";
   size_t first = err.find(warning);
   EXPECT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find(warning, first + 1), std::string::npos) << "warned twice";
@@ -204,8 +206,15 @@ TEST_F(DirsTest, RootsAndContainment) {
     const char *path;
     bool root;
   } roots[] = {
-      {"C:", true},  {"C:\\", true},  {"C:\\x", false}, {"\\\\server\\share", true}, {"\\\\server", false},
-      {"\\\\server\\", false}, {"\\\\server\\share\\", true}, {"\\\\server\\share\\x", false}, {"/x", false},
+      {"C:", true},
+      {"C:\\", true},
+      {"C:\\x", false},
+      {"\\\\server\\share", true},
+      {"\\\\server", false},
+      {"\\\\server\\", false},
+      {"\\\\server\\share\\", true},
+      {"\\\\server\\share\\x", false},
+      {"/x", false},
       {"//srv/share", true},
   };
   for (const auto &r : roots)

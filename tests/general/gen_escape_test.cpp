@@ -19,12 +19,11 @@ TEST(GenEscape, UnescapeChar) {
     char value;
     size_t consumed;
   } cases[] = {
-      {"\\x41z", 'A', 4},   {"\\x4", 4, 3},        {"\\xz", 0, 2},      {"\\xfFf", '\xff', 4},
-      {"\\101", 'A', 4},    {"\\1012", 'A', 4},    {"\\08", 0, 2},      {"\\777", '\xff', 4},
-      {"\\n", '\n', 2},     {"\\t", '\t', 2},      {"\\b", 8, 2},       {"\\f", 12, 2},
-      {"\\r", 13, 2},       {"\\v", 11, 2},        {"\\a", 7, 2},       {"\\?", '?', 2},
-      {"\\\\", '\\', 2},    {"\\'", '\'', 2},      {"\\\"", '"', 2},    {"\\q", 'q', 2},
-      {"\\", 0, 1},         {"z", 'z', 1},         {"", 0, 0},
+      {"\\x41z", 'A', 4}, {"\\x4", 4, 3},    {"\\xz", 0, 2},       {"\\xfFf", '\xff', 4}, {"\\101", 'A', 4},
+      {"\\1012", 'A', 4}, {"\\08", 0, 2},    {"\\777", '\xff', 4}, {"\\n", '\n', 2},      {"\\t", '\t', 2},
+      {"\\b", 8, 2},      {"\\f", 12, 2},    {"\\r", 13, 2},       {"\\v", 11, 2},        {"\\a", 7, 2},
+      {"\\?", '?', 2},    {"\\\\", '\\', 2}, {"\\'", '\'', 2},     {"\\\"", '"', 2},      {"\\q", 'q', 2},
+      {"\\", 0, 1},       {"z", 'z', 1},     {"", 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -46,8 +45,16 @@ TEST(GenEscape, EscapeForms) {
 
 TEST(GenEscape, CEscapesRoundTrip) {
   // Bytes 1-3 followed by an octal digit must not merge with it.
-  const char *texts[] = {"plain", "\x01" "5", "\x02" "7x", "\x03" "8", "tab\there \"q\" 'a' \\",
-                         "\x01\x02\x03", "line\nfeed\r\n"};
+  const char *texts[] = {"plain",
+                         "\x01"
+                         "5",
+                         "\x02"
+                         "7x",
+                         "\x03"
+                         "8",
+                         "tab\there \"q\" 'a' \\",
+                         "\x01\x02\x03",
+                         "line\nfeed\r\n"};
   for (const char *text : texts) {
     SCOPED_TRACE(text);
     char *escaped = gen_escape_c(text);
@@ -60,7 +67,9 @@ TEST(GenEscape, CEscapesRoundTrip) {
     EXPECT_EQ(take(gen_unquote(quoted)), text);
     gen_free_fn(quoted);
   }
-  EXPECT_EQ(take(gen_escape_c("\x01" "5")), "\\0015");
+  EXPECT_EQ(take(gen_escape_c("\x01"
+                              "5")),
+            "\\0015");
 }
 
 TEST(GenEscape, Unquote) {
@@ -118,8 +127,9 @@ TEST(GenEscape, QuoteIfNeededIsOneShellWord) {
 TEST(GenEscape, QuoteIfNeededSurvivesTheShell) {
   if (access("/bin/sh", X_OK) != 0)
     GTEST_SKIP() << "no /bin/sh";
-  const char *texts[] = {"it's a \"test\"", "$(echo x) `echo y` $HOME", "a;b|c&d>e<f",
-                         "* ? [a]", "'''", "back\\slash", "~user", "new\nline"};
+  const char *texts[] = {
+      "it's a \"test\"", "$(echo x) `echo y` $HOME", "a;b|c&d>e<f", "* ? [a]", "'''", "back\\slash", "~user",
+      "new\nline"};
   for (const char *text : texts) {
     SCOPED_TRACE(text);
     std::string word = take(gen_quote_if_needed(text, false));

@@ -3,9 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,7 +149,7 @@ TEST_F(FileLayerTest, CreatKeepsOnlyReadAndWriteBits) {
 }
 
 class MapTest : public FileLayerTest {
- protected:
+protected:
   void SetUp() override {
     FileLayerTest::SetUp();
     page_ = gen_mmap_granularity();
@@ -206,7 +206,8 @@ TEST_F(MapTest, MappingPastTheEndGrowsAWritableFileAndFailsReadOnly) {
   EXPECT_EQ(map, nullptr);
   EXPECT_EQ(errno, EINVAL);
 
-  char *p = static_cast<char *>(gen_mmap_file(file_.c_str(), page_, static_cast<int64_t>(size), false, false, &map));
+  char *p = static_cast<char *>(
+      gen_mmap_file(file_.c_str(), page_, static_cast<int64_t>(size), false, false, &map));
   ASSERT_NE(p, nullptr);
   p[page_ - 1] = 'Z';
   EXPECT_EQ(gen_munmap(map), 0);

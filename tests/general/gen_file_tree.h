@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 
 class FileTree {
- public:
+public:
   FileTree() {
     std::string made = make_test_temp_dir("gen_file_");
     if (!made.empty()) {
@@ -32,7 +32,9 @@ class FileTree {
   FileTree &operator=(const FileTree &) = delete;
 
   const std::string &root() const { return root_; }
-  std::string path(const std::string &relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
+  std::string path(const std::string &relative) const {
+    return relative.empty() ? root_ : root_ + "/" + relative;
+  }
 
   std::string write(const std::string &relative, const std::string &content, mode_t mode = 0644) const {
     std::string full = path(relative);
@@ -69,7 +71,7 @@ class FileTree {
     return stat(full.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
   }
 
- private:
+private:
   static int remove_entry(const char *p, const struct stat *, int kind, struct FTW *) {
     if (kind == FTW_DP)
       rmdir(p);
@@ -83,7 +85,7 @@ class FileTree {
 // A test on a fresh tree with view-pathing off: NVPATH and NVSRPATH unset and the view-path state
 // reset before the test, and the state reset again after it.
 class FileTreeTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     unsetenv("NVPATH");
     unsetenv("NVSRPATH");

@@ -25,7 +25,7 @@ int64_t mtime_of(const std::string &path) {
 }
 
 class FileOpsTest : public FileTreeTest {
- protected:
+protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(FileTreeTest::SetUp());
     char *cwd = getcwd(nullptr, 0);
@@ -185,10 +185,10 @@ TEST_F(FileOpsTest, PermissionTable) {
     int mode;
     mode_t result;
   } cases[] = {
-      {gen_chmod_remove_read, 0644, 0, 0200},      {gen_chmod_remove_write, 0666, 0, 0444},
-      {gen_chmod_add_read, 0200, 0, 0640},         {gen_chmod_add_write, 0444, 0, 0664},
-      {gen_chmod_add_rw, 0400, 0, 0660},           {gen_chmod_owner_write_only, 0466, 0, 0644},
-      {gen_chmod_add_write, 0600, 0444, 0664},     {gen_chmod_remove_write, 0600, 0777, 0555},
+      {gen_chmod_remove_read, 0644, 0, 0200},  {gen_chmod_remove_write, 0666, 0, 0444},
+      {gen_chmod_add_read, 0200, 0, 0640},     {gen_chmod_add_write, 0444, 0, 0664},
+      {gen_chmod_add_rw, 0400, 0, 0660},       {gen_chmod_owner_write_only, 0466, 0, 0644},
+      {gen_chmod_add_write, 0600, 0444, 0664}, {gen_chmod_remove_write, 0600, 0777, 0555},
   };
   for (const auto &c : cases) {
     std::string file = tree_.write("p", "", c.start);

@@ -44,7 +44,8 @@ struct Case {
   std::string got;
   std::string want;
 };
-#define CASE(want, format, ...) Case{format, F(format, __VA_ARGS__), want}
+#define CASE(want, format, ...)                                                                              \
+  Case { format, F(format, __VA_ARGS__), want }
 
 void ExpectCases(const std::vector<Case> &cases) {
   for (const Case &c : cases)
@@ -82,8 +83,8 @@ TEST(GenFormat, IntegerConversions) {
 
 // Integer forms with at most a '0' flag and a short width, and their neighbours that are not.
 TEST(GenFormat, PlainIntegerFormsMatchTheCLibrary) {
-  const char *forms[] = {"%d", "%i", "%u", "%x", "%5d", "%05d", "%08x", "%0d", "%00d", "%12u", "%123d",
-                         "%1234d", "%-5d", "%+d", "%X", "%3x|%03x|%d"};
+  const char *forms[] = {"%d",   "%i",   "%u",    "%x",     "%5d",  "%05d", "%08x", "%0d",
+                         "%00d", "%12u", "%123d", "%1234d", "%-5d", "%+d",  "%X",   "%3x|%03x|%d"};
   const int values[] = {0, 1, -1, 255, INT_MIN, INT_MAX};
   for (const char *form : forms) {
     for (int v : values) {
@@ -340,7 +341,8 @@ TEST(GenFormatBuffers, LongOutputCrossesRunsIntact) {
 
   for (size_t size : {size_t{255}, size_t{257}, size_t{513}, sizeof expected}) {
     std::vector<char> buffer(size, '#');
-    EXPECT_EQ(Snprintf(buffer.data(), size, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100), length);
+    EXPECT_EQ(Snprintf(buffer.data(), size, format, text.c_str(), 42, "ab", 255u, text.c_str() + 100),
+              length);
     EXPECT_EQ(std::string(buffer.data()), std::string(expected).substr(0, size - 1)) << size;
   }
 }
@@ -350,9 +352,7 @@ TEST(GenFormatBuffers, ArgumentListHandling) {
   EXPECT_EQ(ExAdvances("%d", 1, 2), "1/2");
 }
 
-int ErrorResult(int word) {
-  return -100 - word;
-}
+int ErrorResult(int word) { return -100 - word; }
 
 int WithCallback(char *buffer, size_t size, const char *format, ...) {
   va_list args;
@@ -397,7 +397,7 @@ TEST(GenFormatErrors, CountStoreUsesTheLengthForm) {
 }
 
 class GenFormatWide : public ::testing::Test {
- protected:
+protected:
   void TearDown() override { setlocale(LC_CTYPE, "C"); }
 };
 
@@ -418,7 +418,8 @@ TEST_F(GenFormatWide, UnconvertibleWideTextFails) {
   ASSERT_STREQ(setlocale(LC_CTYPE, "C"), "C");
   EXPECT_EQ(Snprintf(buffer, sizeof buffer, "a%lsb", L"\u00e9"), -1);
   EXPECT_EQ(WithCallback(buffer, sizeof buffer, "a%lsb", L"\u00e9"), -100 - GEN_FORMAT_ERR_WIDE);
-  EXPECT_EQ(WithCallback(buffer, sizeof buffer, "%lc", static_cast<wint_t>(0xE9)), -100 - GEN_FORMAT_ERR_WIDE);
+  EXPECT_EQ(WithCallback(buffer, sizeof buffer, "%lc", static_cast<wint_t>(0xE9)),
+            -100 - GEN_FORMAT_ERR_WIDE);
   if (!setlocale(LC_CTYPE, "C.UTF-8"))
     GTEST_SKIP() << "no C.UTF-8 locale";
   EXPECT_EQ(F("[%ls]", L"\u00e9"), "[\xc3\xa9]");
@@ -505,7 +506,8 @@ TEST(GenFormatRandom, IntegersMatchTheCLibrary) {
       value = ~value;
     char want[128], got[128];
     int want_n, got_n;
-    bool wide = length == "l" || length == "ll" || length == "z" || length == "j" || length == "t" || length == "I64";
+    bool wide =
+        length == "l" || length == "ll" || length == "z" || length == "j" || length == "t" || length == "I64";
     if (wide) {
       want_n = snprintf(want, sizeof want, theirs.c_str(), static_cast<unsigned long long>(value));
       got_n = Snprintf(got, sizeof got, ours.c_str(), static_cast<unsigned long long>(value));

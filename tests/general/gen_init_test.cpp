@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gen_file_tree.h"
 #include "general/gen_core.h"
 #include "general/gen_env.h"
 #include "general/gen_init.h"
@@ -20,9 +21,8 @@
 #include "general/gen_switch.h"
 #include "general/gen_tempname.h"
 #include "general/gen_viewpath.h"
-#include "gen_file_tree.h"
-#include "zeblog_host_fixture.h"
 #include "support/temp_dir.h"
+#include "zeblog_host_fixture.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::vector<std::string> strings(char **argv, int argc) {
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 class StartUp : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     gen_init_test_reset();
     ZSwitch_TestReset();
@@ -149,9 +149,9 @@ TEST_F(StartUp, DestructRunsOnceAndTracesEachStep) {
   host.register_client();
   ASSERT_EQ(gen_rootlist_set("/a;/b", false), 2);
   gen_destruct();
-  EXPECT_EQ(traces, (std::vector<std::string>{"gen_destruct: entered", "gen_destruct: calling gen_destruct_zeb",
-                                              "gen_destruct: returned from gen_destruct_zeb",
-                                              "gen_destruct: returning"}));
+  EXPECT_EQ(traces, (std::vector<std::string>{
+                        "gen_destruct: entered", "gen_destruct: calling gen_destruct_zeb",
+                        "gen_destruct: returned from gen_destruct_zeb", "gen_destruct: returning"}));
   EXPECT_EQ(hook_calls, (std::vector<std::string>{"destruct_zeb", "vp_cleanup"}));
   EXPECT_EQ(gen_rootlist_get(nullptr, nullptr), 0);
   traces.clear();
@@ -162,7 +162,7 @@ TEST_F(StartUp, DestructRunsOnceAndTracesEachStep) {
 }
 
 class ArgumentFiles : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = make_test_temp_dir("zsw_atat_");
     ASSERT_FALSE(dir_.empty());

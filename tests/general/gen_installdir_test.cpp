@@ -22,7 +22,7 @@ namespace {
 // A fresh tree whose bin/ is the program directory; every cache of the installation is forgotten
 // before and after.
 class InstallTree : public FileTreeTest {
- protected:
+protected:
   void SetUp() override {
     FileTreeTest::SetUp();
     gen_installdir_test_reset();
@@ -191,7 +191,7 @@ TEST_F(InstallTree, HostToolPath) {
 // directories from the environment, and directory lists: each search must take its directories in
 // its own order.
 class SearchOrder : public InstallTree {
- protected:
+protected:
   void SetUp() override {
     InstallTree::SetUp();
     for (const char *dir : {"bin/config", "bin/defaults", "bin/target", "two", "two/config", "two/defaults",
@@ -231,23 +231,29 @@ TEST_F(SearchOrder, EachSearchInItsOrder) {
     std::vector<std::string> dirs;
     std::function<char *()> find;
   } cases[] = {
-      {"install dirs", {"two", "bin"}, [&] {
+      {"install dirs",
+       {"two", "bin"},
+       [&] {
          const int with_bad[] = {5, 2, 4, 0};
          return gen_find_in_installdirs(with_bad, "f.cfg", 4);
        }},
       {"config dirs",
        {"user/v7", "user", "bin/config", "two/config", "bin/defaults", "two/defaults"},
        [&] { return gen_find_in_configdirs(types, false, "f.cfg", 4); }},
-      {"config dirs, no user", {"bin/defaults", "two/defaults"},
+      {"config dirs, no user",
+       {"bin/defaults", "two/defaults"},
        [&] { return gen_find_in_configdirs(types, true, "f.cfg", 4); }},
       {"config file",
        {"user/v7", "user", "extra", "bin/config", "two/config", "bin/defaults", "two/defaults"},
        [&] { return gen_find_config_file(types, extra.c_str(), false, "f.cfg", 4); }},
-      {"config file, no user", {"extra", "bin/defaults", "two/defaults"},
+      {"config file, no user",
+       {"extra", "bin/defaults", "two/defaults"},
        [&] { return gen_find_config_file(types, extra.c_str(), true, "f.cfg", 4); }},
-      {"config file ex", {"user/v7", "user", "first", "bin/config", "bin/defaults", "last"},
+      {"config file ex",
+       {"user/v7", "user", "first", "bin/config", "bin/defaults", "last"},
        [&] { return gen_find_config_file_ex("f.cfg", 4, false, first, last, nullptr); }},
-      {"config file ex, no user", {"first", "bin/defaults", "last"},
+      {"config file ex, no user",
+       {"first", "bin/defaults", "last"},
        [&] { return gen_find_config_file_ex("f.cfg", 4, true, first, last, nullptr); }},
   };
   MessageCapture quiet;  // the one warning for type 5
@@ -266,7 +272,8 @@ TEST_F(SearchOrder, AbsoluteNamesDirectoriesAndExecutables) {
   EXPECT_EQ(gen_find_in_installdirs(types, plain.c_str(), 1), nullptr);
   EXPECT_EQ(gen_find_in_installdirs(types, tree_.path("extra").c_str(), 0), nullptr);  // a directory
   EXPECT_EQ(take(gen_find_config_file_ex(plain.c_str(), 4, false, nullptr, nullptr, nullptr)), plain);
-  EXPECT_EQ(gen_find_config_file_ex(tree_.path("extra").c_str(), 0, false, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(gen_find_config_file_ex(tree_.path("extra").c_str(), 0, false, nullptr, nullptr, nullptr),
+            nullptr);
   // A directory that matches by name is passed over by the file search.
   tree_.mkdir("bin/defaults/sub");
   EXPECT_EQ(gen_find_config_file_ex("sub", 0, true, nullptr, nullptr, nullptr), nullptr);

@@ -64,7 +64,7 @@ int dead_pid() {
 int shell(const std::string &line) { return system(line.c_str()); }
 
 class LockFiles : public FileTreeTest {
- protected:
+protected:
   std::string port_txt() const { return tree_.path("port.txt"); }
   std::string port_lock() const { return tree_.path("port.lock"); }
 };
@@ -72,9 +72,9 @@ class LockFiles : public FileTreeTest {
 TEST_F(LockFiles, NamesOfLockFiles) {
   struct Case {
     const char *path, *lock;
-  } cases[] = {{"port.txt", "port.lock"},     {"dir/svc", "dir/svc.lock"}, {"a.b/c", "a.b/c.lock"},
-               {"dir/", "dir_.lock"},         {"C:\\dir\\", "C:\\dir_.lock"}, {"x:", "x_.lock"},
-               {"p.lock", "p.lock"},          {"port.lock._rlock", "port.lock.lock"}};
+  } cases[] = {{"port.txt", "port.lock"}, {"dir/svc", "dir/svc.lock"},           {"a.b/c", "a.b/c.lock"},
+               {"dir/", "dir_.lock"},     {"C:\\dir\\", "C:\\dir_.lock"},        {"x:", "x_.lock"},
+               {"p.lock", "p.lock"},      {"port.lock._rlock", "port.lock.lock"}};
   for (const Case &c : cases)
     EXPECT_EQ(take(gen_lockfile_name(c.path)), c.lock) << c.path;
   EXPECT_EQ(gen_lockfile_name(""), nullptr);
@@ -177,8 +177,8 @@ TEST_F(LockFiles, StaleFilesLeftOnDisk) {
   struct Case {
     const char *name;
     std::string content;
-    int age;        // seconds
-    int stale;      // stale_seconds
+    int age;    // seconds
+    int stale;  // stale_seconds
     bool broken;
     std::string warning;  // "" for none
   } cases[] = {
@@ -186,7 +186,8 @@ TEST_F(LockFiles, StaleFilesLeftOnDisk) {
       {"dead owner, disk text in other case", record(dead_pid(), "DISK" + disk.substr(4)), 0, -1, true, ""},
       {"live owner elsewhere, young", record(getpid(), "Diskfeedbeef"), 30, 60, false, ""},
       {"live owner elsewhere, old", record(getpid(), "Diskfeedbeef"), 120, 60, true,
-       "Breaking lock from pid " + std::to_string(getpid()) + ", on " + port_lock() + ". It is 120 seconds old.\n"},
+       "Breaking lock from pid " + std::to_string(getpid()) + ", on " + port_lock() +
+           ". It is 120 seconds old.\n"},
       {"live owner here, old, no age limit", record(getpid(), disk), 5000, -1, false, ""},
       {"three bytes, old", "abc", 120, 60, true,
        "Breaking lock on " + port_lock() + ". It is more than 60 seconds old.\n"},

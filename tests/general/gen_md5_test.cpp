@@ -80,7 +80,8 @@ TEST(MD5, RfcTestSuite) {
 TEST(MD5, RandomDataInRandomPiecesMatchesMd5sum) {
   std::mt19937 random(20261229);
   // Lengths around the padding edges (55, 56 and 63 bytes in the last block) and larger ones.
-  std::vector<size_t> lengths = {1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 4096 + 55, 100000, 3 * 1024 * 1024 + 63};
+  std::vector<size_t> lengths = {1,   55,  56,  57,  63,        64,     65,
+                                 119, 120, 127, 128, 4096 + 55, 100000, 3 * 1024 * 1024 + 63};
   for (size_t length : lengths) {
     SCOPED_TRACE(length);
     std::vector<uint8_t> bytes(length);

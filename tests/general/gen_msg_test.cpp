@@ -27,7 +27,7 @@ int vfprintf_of(FILE *stream, const char *format, ...) {
 }
 
 class Printer : public testing::Test {
- protected:
+protected:
   void SetUp() override { gen_set_program_path("/usr/bin/tool.EXE"); }
   void TearDown() override { gen_set_program_path(nullptr); }
 
@@ -105,7 +105,8 @@ TEST_F(Printer, TraceCopyIsTheLineWithoutTheAddedNewline) {
       {GEN_MSG_PLAIN, "p %s\n", "x", unknown, "tool: p x\n"},
       {GEN_MSG_RAW, "r%s", "", unknown, "r"},
       {7, "seven%s", "", unknown, "tool: seven"},
-      {GEN_MSG_FATAL + GEN_MSG_ERRNO, "open %s", "f", "fatal", std::string("tool: fatal: open f: ") + strerror(ENOENT)},
+      {GEN_MSG_FATAL + GEN_MSG_ERRNO, "open %s", "f", "fatal",
+       std::string("tool: fatal: open f: ") + strerror(ENOENT)},
       // Cut inside the formatted text: its last byte gives way to the terminator.
       {GEN_MSG_ERROR, "%s", long_text.c_str(), "error", "tool: error: " + long_text.substr(0, 4094 - 13)},
   };
@@ -136,7 +137,8 @@ TEST(PrinterStrings, AprintfAndStr64) {
   char buffer[32];
   EXPECT_STREQ(gen_str64(buffer, 255, 'x'), "ff");
   EXPECT_STREQ(gen_str64(buffer, -1, 'd'), "-1");
-  EXPECT_EXIT(gen_str64(nullptr, 1, 'x'), testing::ExitedWithCode(1), "gen_str64\\(\\): Buffer to fill is NULL");
+  EXPECT_EXIT(gen_str64(nullptr, 1, 'x'), testing::ExitedWithCode(1),
+              "gen_str64\\(\\): Buffer to fill is NULL");
   EXPECT_EXIT(gen_str64(buffer, 1, 'q'), testing::ExitedWithCode(1), "Unrecognized format character");
 }
 

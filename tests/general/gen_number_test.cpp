@@ -92,8 +92,10 @@ TEST(ParseUint64, Table) {
 }
 
 TEST(ParseInt64, NullTextStops) {
-  EXPECT_EXIT(gen_strtoll(nullptr, nullptr, 10), ::testing::ExitedWithCode(1), "gen_strtoll\\(\\): str is NULL");
-  EXPECT_EXIT(gen_strtoull(nullptr, nullptr, 10), ::testing::ExitedWithCode(1), "gen_strtoull\\(\\): str is NULL");
+  EXPECT_EXIT(gen_strtoll(nullptr, nullptr, 10), ::testing::ExitedWithCode(1),
+              "gen_strtoll\\(\\): str is NULL");
+  EXPECT_EXIT(gen_strtoull(nullptr, nullptr, 10), ::testing::ExitedWithCode(1),
+              "gen_strtoull\\(\\): str is NULL");
 }
 
 struct U32Case {

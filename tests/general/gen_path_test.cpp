@@ -31,7 +31,7 @@ std::string canonical(const char *path, bool windows_style = true) {
 
 // The separator of the Windows examples.
 class BackslashPaths : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { gen_set_path_separator('\\'); }
   void TearDown() override { gen_set_path_separator('/'); }
 };
@@ -214,9 +214,9 @@ TEST(PathComponents, AbsoluteAndRooted) {
     const char *path;
     bool absolute, rooted;
   } cases[] = {
-      {"1:x", true, true}, {"~user", false, true}, {"~", true, true},       {"~/x", true, true},
-      {"~\\x", true, true}, {"/a", true, true},     {"\\a", true, true},     {"a", false, false},
-      {"", false, false},   {nullptr, false, false}, {"a:", true, true},   {"ab:", false, false},
+      {"1:x", true, true},  {"~user", false, true},  {"~", true, true},   {"~/x", true, true},
+      {"~\\x", true, true}, {"/a", true, true},      {"\\a", true, true}, {"a", false, false},
+      {"", false, false},   {nullptr, false, false}, {"a:", true, true},  {"ab:", false, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path ? c.path : "(null)");
@@ -244,7 +244,7 @@ TEST(PathComponents, FirstComponentAndItsEnd) {
 }
 
 TEST(PathComponents, DirnameAndBasename) {
-  const Pair dirs[] = {{"a", nullptr},  {"a/b/", "a/b"}, {"/a", "/"},   {"C:a", "C:"},
+  const Pair dirs[] = {{"a", nullptr},  {"a/b/", "a/b"},   {"/a", "/"},      {"C:a", "C:"},
                        {"C:/a", "C:/"}, {"x/y\\z", "x/y"}, {"a:b:c", "a:b:"}};
   for (const Pair &c : dirs) {
     SCOPED_TRACE(c.in);
@@ -256,7 +256,7 @@ TEST(PathComponents, DirnameAndBasename) {
   const struct {
     const char *path, *base, *colon_base;
   } bases[] = {
-      {"a/b", "b", "b"}, {"C:x", "x", "x"}, {"a\\b", "b", "b"}, {"x", "x", "x"},
+      {"a/b", "b", "b"},   {"C:x", "x", "x"},       {"a\\b", "b", "b"}, {"x", "x", "x"},
       {"1:x", "1:x", "x"}, {"a:b/c:d", "c:d", "d"}, {"d/", "", ""},
   };
   for (const auto &c : bases) {
@@ -293,9 +293,9 @@ TEST(PathComponents, ComparisonsAndContainment) {
     const char *dir, *path;
     bool child, under;
   } cases[] = {
-      {"/a", "/a/b", true, true},     {"/a", "/a/b/c", false, true}, {"/a/", "/a/b", true, true},
-      {"", "b", true, false},          {"/a", "/ab", false, false},   {"/A", "/a//b", true, true},
-      {"/a", "/a", false, false},      {"/a", "/a/", false, true},     {"/a", "/b/c", false, false},
+      {"/a", "/a/b", true, true}, {"/a", "/a/b/c", false, true}, {"/a/", "/a/b", true, true},
+      {"", "b", true, false},     {"/a", "/ab", false, false},   {"/A", "/a//b", true, true},
+      {"/a", "/a", false, false}, {"/a", "/a/", false, true},    {"/a", "/b/c", false, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.dir) + " / " + c.path);
@@ -317,11 +317,11 @@ TEST(PathComponents, EndsWithOnComponentBoundary) {
 
 TEST(PathExtensions, ExtensionTableWithVersionSuffixes) {
   const Pair cases[] = {
-      {"libx.so.1", "so"},    {"libx.so.1.2", "so"},  {"libx.sa.5", "sa"}, {"libx.so.1.2.3", "3"},
-      {".so.1", "1"},         {"a.so.1", "so"},       {"a.c", "c"},        {"dir.d/file", nullptr},
-      {"file", nullptr},      {"x.tar.gz", "gz"},     {"lib.a.1", "1"},    {"C:x.txt", "txt"},
-      {"file.", ""},          {"/lib/libz.so", "so"}, {"v1.2", "2"},       {"libx.so.1a", "1a"},
-      {"d.so/1.2", "2"},      {nullptr, nullptr},
+      {"libx.so.1", "so"}, {"libx.so.1.2", "so"},  {"libx.sa.5", "sa"}, {"libx.so.1.2.3", "3"},
+      {".so.1", "1"},      {"a.so.1", "so"},       {"a.c", "c"},        {"dir.d/file", nullptr},
+      {"file", nullptr},   {"x.tar.gz", "gz"},     {"lib.a.1", "1"},    {"C:x.txt", "txt"},
+      {"file.", ""},       {"/lib/libz.so", "so"}, {"v1.2", "2"},       {"libx.so.1a", "1a"},
+      {"d.so/1.2", "2"},   {nullptr, nullptr},
   };
   for (const Pair &c : cases) {
     SCOPED_TRACE(c.in ? c.in : "(null)");

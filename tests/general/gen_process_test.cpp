@@ -88,8 +88,7 @@ TEST(GenProcessDeathTest, CpuTimeLimitStopsABusyProcess) {
 }
 
 TEST(GenProcessDeathTest, NegativeCpuTimeLimitIsFatal) {
-  EXPECT_EXIT(gen_set_cpu_time_limit(-1), testing::ExitedWithCode(1),
-              "could not set the CPU time limit");
+  EXPECT_EXIT(gen_set_cpu_time_limit(-1), testing::ExitedWithCode(1), "could not set the CPU time limit");
 }
 
 TEST(GenProcess, QuoteArg) {
@@ -111,8 +110,8 @@ TEST(GenProcess, QuoteArg) {
 }
 
 TEST(GenProcess, CommandLineWordsInvertQuoting) {
-  std::vector<std::string> words = {"prog", "a b",  "C:\\dir\\", "x\\\\y", "\\\"",
-                                    "\"",   "\t", "$(id);`id`", "end\\"};
+  std::vector<std::string> words = {"prog", "a b", "C:\\dir\\",  "x\\\\y", "\\\"",
+                                    "\"",   "\t",  "$(id);`id`", "end\\"};
   EXPECT_EQ(split(command_line(words).c_str()), words);
 
   struct Case {
@@ -141,8 +140,8 @@ TEST(GenProcess, SystemWaitRunsWithoutAShell) {
   ASSERT_FALSE(marker_dir.empty());
   std::string marker = marker_dir + "/marker";
   std::string tricky = "x y\"z' $(touch " + marker + ") \\";
-  std::string script = "[ \"$1\" = '" + std::string("x y\"z'\\'' $(touch ") + marker +
-                       ") \\' ] && exit 7; exit 1";
+  std::string script =
+      "[ \"$1\" = '" + std::string("x y\"z'\\'' $(touch ") + marker + ") \\' ] && exit 7; exit 1";
   std::string line = command_line({"/bin/sh", "-c", script, "sh", tricky});
   EXPECT_EQ(gen_system(line.c_str()), 7);
   EXPECT_NE(access(marker.c_str(), F_OK), 0);
@@ -172,8 +171,7 @@ TEST(GenProcess, QuietChildHasNoStandardStreams) {
 }
 
 TEST(GenProcessDeathTest, ExecvReplacesTheProcess) {
-  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
-                  const_cast<char *>("exit 9"), nullptr};
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>("exit 9"), nullptr};
   EXPECT_EXIT(gen_execv("/bin/sh", argv), testing::ExitedWithCode(9), "");
   EXPECT_EQ(gen_execv("/nonexistent/program", argv), -1);
 }

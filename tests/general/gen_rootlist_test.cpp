@@ -28,7 +28,7 @@ std::vector<std::string> strings(char **items, int n) {
 }
 
 class RootList : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     saved_active = gen_rootlist_vp_active_fn;
     saved_relative = gen_rootlist_node_relative_fn;
@@ -55,13 +55,14 @@ TEST(RootRelative, Cases) {
       {"/a", "/ab", "<null>"},
       {"/a/b", "/a", "<null>"},
       {"/Work", "/work/src", "<null>"},  // other roots compare exactly
-      {"/", "/x/y", "x/y"},             // a root ending in a separator holds what follows it
+      {"/", "/x/y", "x/y"},              // a root ending in a separator holds what follows it
       {"/a/", "/a/b", "b"},
       {nullptr, "/a", "<null>"},
       {"/a", nullptr, "<null>"},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(take(gen_root_relative(c.root, c.path)), c.expected) << (c.root ? c.root : "null") << " " << c.path;
+    EXPECT_EQ(take(gen_root_relative(c.root, c.path)), c.expected)
+        << (c.root ? c.root : "null") << " " << c.path;
 }
 
 TEST(RootRelative, DrivePaths) {
@@ -169,7 +170,9 @@ TEST_F(RootList, GrowsPastOneParseAndCapsEachParse) {
   EXPECT_EQ(roots[2 * GEN_ROOTLIST_MAX_ENTRIES], nullptr);
 }
 
-char *fake_node_relative(const char *path) { return strncmp(path, "/view/", 6) == 0 ? gen_strdup(path + 6) : nullptr; }
+char *fake_node_relative(const char *path) {
+  return strncmp(path, "/view/", 6) == 0 ? gen_strdup(path + 6) : nullptr;
+}
 bool view_on = false;
 bool fake_active() { return view_on; }
 

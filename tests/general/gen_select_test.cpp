@@ -100,8 +100,7 @@ TEST(GenSelect, EmptySetSleeps) {
   struct timeval t = {0, 60000};
   EXPECT_EQ(gen_select_wait(&s.set, &t), 0);
   clock_gettime(CLOCK_MONOTONIC, &after);
-  long elapsed_ms =
-      (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+  long elapsed_ms = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
   EXPECT_GE(elapsed_ms, 60);
 }
 

@@ -167,8 +167,8 @@ TEST(GenSort, BsearchWithContext) {
 
   std::vector<int> dup = {1, 2, 2, 2, 2, 3};
   key = 2;
-  int *hit = static_cast<int *>(gen_bsearch(nullptr, &key, dup.data(), dup.size(), sizeof(int),
-                                            compare_ints));
+  int *hit =
+      static_cast<int *>(gen_bsearch(nullptr, &key, dup.data(), dup.size(), sizeof(int), compare_ints));
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit - dup.data(), 3);  // the first element the halving meets
 }
@@ -237,7 +237,7 @@ TEST(GenMb, LocateOneByteText) {
 
 // Restores the C locale after tests that switch to a multibyte one.
 class GenMbUtf8 : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     if (!gen_setlocale(LC_CTYPE, "C.UTF-8") && !gen_setlocale(LC_CTYPE, "en_US.UTF-8"))
       GTEST_SKIP() << "no UTF-8 locale";
@@ -252,7 +252,8 @@ TEST_F(GenMbUtf8, CharactersAreNeverSplit) {
   EXPECT_EQ(gen_mbchar_len("\xf0\x9f"), 1);  // cut short by the terminator
 
   // "a" + 2-byte + 4-byte + "b": boundaries at 0, 1, 3, 7, 8.
-  const char *text = "a\xc3\xa9\xf0\x9f\x98\x80" "b";
+  const char *text = "a\xc3\xa9\xf0\x9f\x98\x80"
+                     "b";
   struct Case {
     int limit;
     int fit, floor, ceil;
@@ -283,7 +284,8 @@ TEST_F(GenMbUtf8, CharactersAreNeverSplit) {
   }
 
   char *reversed = gen_str_reverse("a\xc3\xa9z");
-  EXPECT_STREQ(reversed, "z\xc3\xa9" "a");
+  EXPECT_STREQ(reversed, "z\xc3\xa9"
+                         "a");
   gen_free_fn(reversed);
 }
 

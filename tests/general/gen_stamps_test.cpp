@@ -26,10 +26,11 @@ std::string field(const std::string &text) {
 
 // Points the stamp functions at test fields; the build's set and fresh caches come back afterwards.
 class StampScope {
- public:
+public:
   StampScope(const std::string &version, const std::string &customer, const std::string &directory,
              const std::string &vcinfo)
-      : version_(field(version)), customer_(field(customer)), directory_(field(directory)), vcinfo_(field(vcinfo)) {
+      : version_(field(version)), customer_(field(customer)), directory_(field(directory)),
+        vcinfo_(field(vcinfo)) {
     for (int i = 0; i < 10; ++i)  // entry i holds 0x01020300 + i, big-endian at 36 - 4i
       memcpy(times_ + 36 - 4 * i, std::string{1, 2, 3, static_cast<char>(i)}.data(), 4);
     set_ = {version_.data(), customer_.data(), directory_.data(), vcinfo_.data(), times_};
@@ -41,7 +42,7 @@ class StampScope {
     gen_version_test_reset();
   }
 
- private:
+private:
   std::string version_, customer_, directory_, vcinfo_;
   unsigned char times_[GEN_BUILD_TIMES_SIZE] = {};
   gen_stamp_set set_;
@@ -187,8 +188,10 @@ TEST(Releases, Lookups) {
     int sequence;
     const char *name;
     int result;
-  } cases[] = {{row.first_sequence - 1, row.name, -1}, {row.first_sequence, row.name, 0},
-               {row.last_sequence, row.name, 0},       {row.last_sequence + 1, row.name, 1},
+  } cases[] = {{row.first_sequence - 1, row.name, -1},
+               {row.first_sequence, row.name, 0},
+               {row.last_sequence, row.name, 0},
+               {row.last_sequence + 1, row.name, 1},
                {row.last_sequence, "nonesuch", -1}};
   for (const Case &c : cases)
     EXPECT_EQ(gen_sequence_after_release(c.sequence, c.name), c.result) << c.sequence;
@@ -213,8 +216,10 @@ TEST(Releases, ListsAndPrinting) {
   }
   gen_free_fn(texts);
   ASSERT_EQ(got.size(), static_cast<size_t>(GEN_RELEASE_ROWS - 2 + 1));
-  EXPECT_EQ(got[0], std::string(gen_release_table[1].name) + "=" + std::to_string(gen_release_table[1].first_sequence));
-  EXPECT_EQ(got.back(), "v6.final=" + std::to_string(gen_release_table[gen_release_index("v6.3")].first_sequence));
+  EXPECT_EQ(got[0], std::string(gen_release_table[1].name) + "=" +
+                        std::to_string(gen_release_table[1].first_sequence));
+  EXPECT_EQ(got.back(),
+            "v6.final=" + std::to_string(gen_release_table[gen_release_index("v6.3")].first_sequence));
 
   char *buffer = nullptr;
   size_t size = 0;
@@ -229,7 +234,7 @@ TEST(Releases, ListsAndPrinting) {
 
 // The sequence file lives in the type-2 site-default directory of the program's installation.
 class ReleaseSequence : public FileTreeTest {
- protected:
+protected:
   void SetUp() override {
     FileTreeTest::SetUp();
     tree_.mkdir("bin");

@@ -71,23 +71,52 @@ TEST(CharClass, TokenCharacterByNeighbours) {
     char previous, current, next;
     int escapes, comments, expected;
   } cases[] = {
-      {' ', 0, ' ', 1, 1, 0},     {'a', '\\', 'b', 1, 0, 8},  {'\\', 'a', 'b', 1, 0, 8},  {'a', '\\', 'b', 0, 0, 13},
-      {'x', 'a', 'y', 1, 0, 1},   {' ', '\x80', ' ', 0, 0, 1}, {'a', '$', 'b', 0, 0, 1},  {'a', ' ', 'b', 0, 0, 2},
-      {'a', '\n', 'b', 0, 0, 2},  {'a', '\r', 'b', 0, 0, 13}, {'a', '-', 'b', 0, 1, 9},
+      {' ', 0, ' ', 1, 1, 0},
+      {'a', '\\', 'b', 1, 0, 8},
+      {'\\', 'a', 'b', 1, 0, 8},
+      {'a', '\\', 'b', 0, 0, 13},
+      {'x', 'a', 'y', 1, 0, 1},
+      {' ', '\x80', ' ', 0, 0, 1},
+      {'a', '$', 'b', 0, 0, 1},
+      {'a', ' ', 'b', 0, 0, 2},
+      {'a', '\n', 'b', 0, 0, 2},
+      {'a', '\r', 'b', 0, 0, 13},
+      {'a', '-', 'b', 0, 1, 9},
       // Comment marks are only looked for with the comments flag.
-      {'a', '/', '*', 0, 0, 13},  {'a', '/', '*', 0, 1, 10},  {'*', '/', 'a', 0, 1, 10},  {'/', '/', 'a', 0, 1, 10},
-      {'a', '/', '/', 0, 1, 10},  {'a', '/', 'a', 0, 1, 13},  {'/', '*', 'a', 0, 1, 10},  {'a', '*', '/', 0, 1, 10},
+      {'a', '/', '*', 0, 0, 13},
+      {'a', '/', '*', 0, 1, 10},
+      {'*', '/', 'a', 0, 1, 10},
+      {'/', '/', 'a', 0, 1, 10},
+      {'a', '/', '/', 0, 1, 10},
+      {'a', '/', 'a', 0, 1, 13},
+      {'/', '*', 'a', 0, 1, 10},
+      {'a', '*', '/', 0, 1, 10},
       {'*', '*', 'a', 0, 1, 13},
-      {'a', '\'', 'b', 0, 0, 1},  {'a', '\'', ' ', 0, 0, 13}, {' ', '\'', 'b', 0, 0, 13},
-      {'a', '_', 'b', 0, 0, 1},   {'a', ';', 'b', 0, 0, 3},   {'a', ',', 'b', 0, 0, 4},
-      {'a', '(', ')', 0, 0, 12},  {'a', '(', 'b', 0, 0, 5},   {'(', ')', 'a', 0, 0, 12},  {'(', '+', 'a', 0, 0, 5},
-      {'a', '{', '}', 0, 0, 12},  {'a', '{', 'x', 0, 0, 6},   {'{', '}', 'a', 0, 0, 12},  {'{', '.', 'a', 0, 0, 6},
-      {'a', '[', ']', 0, 0, 12},  {'a', '[', 'x', 0, 0, 7},   {'[', ']', 'a', 0, 0, 12},  {'[', '.', 'x', 0, 0, 7},
-      {'a', ')', 'b', 0, 0, 13},  {'a', '.', 'b', 0, 0, 13},  {'a', '"', 'b', 0, 0, 13},
+      {'a', '\'', 'b', 0, 0, 1},
+      {'a', '\'', ' ', 0, 0, 13},
+      {' ', '\'', 'b', 0, 0, 13},
+      {'a', '_', 'b', 0, 0, 1},
+      {'a', ';', 'b', 0, 0, 3},
+      {'a', ',', 'b', 0, 0, 4},
+      {'a', '(', ')', 0, 0, 12},
+      {'a', '(', 'b', 0, 0, 5},
+      {'(', ')', 'a', 0, 0, 12},
+      {'(', '+', 'a', 0, 0, 5},
+      {'a', '{', '}', 0, 0, 12},
+      {'a', '{', 'x', 0, 0, 6},
+      {'{', '}', 'a', 0, 0, 12},
+      {'{', '.', 'a', 0, 0, 6},
+      {'a', '[', ']', 0, 0, 12},
+      {'a', '[', 'x', 0, 0, 7},
+      {'[', ']', 'a', 0, 0, 12},
+      {'[', '.', 'x', 0, 0, 7},
+      {'a', ')', 'b', 0, 0, 13},
+      {'a', '.', 'b', 0, 0, 13},
+      {'a', '"', 'b', 0, 0, 13},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string("'") + c.previous + c.current + c.next + "' escapes " + std::to_string(c.escapes) +
-                 " comments " + std::to_string(c.comments));
+    SCOPED_TRACE(std::string("'") + c.previous + c.current + c.next + "' escapes " +
+                 std::to_string(c.escapes) + " comments " + std::to_string(c.comments));
     EXPECT_EQ(gen_token_char_class(c.previous, c.current, c.next, c.escapes, c.comments), c.expected);
   }
 }
@@ -136,9 +165,14 @@ TEST(Tokeniser, StrtokSkipsRunsOfDelimiters) {
     const char *text, *set;
     Tokens expected;
   } cases[] = {
-      {"a b  c", " ", {"a", "b", "c"}},   {"  ab,,cd ", " ,", {"ab", "cd"}}, {"  ", " ", {}},
-      {"", " ", {}},                       {"abc", "", {"abc"}},             {"a;b,c.d", ";,.", {"a", "b", "c", "d"}},
-      {"a;b,c.d", ";,", {"a", "b", "c.d"}}, {";;x;", ";", {"x"}},
+      {"a b  c", " ", {"a", "b", "c"}},
+      {"  ab,,cd ", " ,", {"ab", "cd"}},
+      {"  ", " ", {}},
+      {"", " ", {}},
+      {"abc", "", {"abc"}},
+      {"a;b,c.d", ";,.", {"a", "b", "c", "d"}},
+      {"a;b,c.d", ";,", {"a", "b", "c.d"}},
+      {";;x;", ";", {"x"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.text) + " set " + show(c.set));
@@ -166,8 +200,8 @@ TEST(Tokeniser, StrsepKeepsEmptyTokens) {
     const char *text, *set;
     Tokens expected;
   } cases[] = {
-      {"a,,b", ",", {"a", "", "b"}}, {",a", ",", {"", "a"}},       {"a,", ",", {"a"}},
-      {"a b;c", " ;", {"a", "b", "c"}}, {"abc", ",", {"abc"}},    {"a=b:c", "=:,", {"a", "b", "c"}},
+      {"a,,b", ",", {"a", "", "b"}},    {",a", ",", {"", "a"}}, {"a,", ",", {"a"}},
+      {"a b;c", " ;", {"a", "b", "c"}}, {"abc", ",", {"abc"}},  {"a=b:c", "=:,", {"a", "b", "c"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.text) + " set " + show(c.set));
@@ -266,9 +300,9 @@ TEST(Quoting, QuoteCharacterForAWord) {
     const char *word;
     int expected;
   } cases[] = {
-      {"`a b`", 0},  {"`", 0},     {"`a", 0},      {"`a b", '"'}, {"", '"'},      {"a b", '"'},
-      {"a\tb", '"'}, {"a\vb", '"'}, {"a\rb", '"'}, {"f(x)", '"'}, {"a)", '"'},    {"a;b", '"'},
-      {"a\"b", '\''}, {"a'b", '"'}, {"a'\"b", 0},   {"plain", 0},  {"a \"b", '"'}, {"a\"'", 0},
+      {"`a b`", 0},   {"`", 0},      {"`a", 0},     {"`a b", '"'}, {"", '"'},      {"a b", '"'},
+      {"a\tb", '"'},  {"a\vb", '"'}, {"a\rb", '"'}, {"f(x)", '"'}, {"a)", '"'},    {"a;b", '"'},
+      {"a\"b", '\''}, {"a'b", '"'},  {"a'\"b", 0},  {"plain", 0},  {"a \"b", '"'}, {"a\"'", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.word));
@@ -283,16 +317,33 @@ TEST(Wildcard, PatternsAgainstCountedText) {
     int case_sensitive;
     bool expected;
   } cases[] = {
-      {"a*c", "AbbC", 4, 0, true},    {"a*c", "AbbC", 4, 1, false},   {"a*c", "abbc", 4, 1, true},
-      {"a?", "a", 1, 0, false},       {"a?", "ab", 2, 0, true},       {"*", "", 0, 0, true},
-      {"", "", 0, 0, true},           {"", "a", 1, 0, false},         {"*", "abc", 3, 0, true},
-      {"a*", "a", 1, 0, true},        {"*a", "ba", 2, 0, true},       {"*a", "ab", 2, 0, false},
-      {"a*b*c", "axxbyyc", 7, 0, true}, {"a*b*c", "axxbyy", 6, 0, false}, {"**", "ab", 2, 0, true},
-      {"?", "", 0, 0, false},         {"a", "ab", 1, 0, true},        {"a?b", "a\0b", 3, 0, false},  // the text ends at its NUL
-      {"[", "{", 1, 0, false},        {"A*", "abc", 3, 0, true},
+      {"a*c", "AbbC", 4, 0, true},
+      {"a*c", "AbbC", 4, 1, false},
+      {"a*c", "abbc", 4, 1, true},
+      {"a?", "a", 1, 0, false},
+      {"a?", "ab", 2, 0, true},
+      {"*", "", 0, 0, true},
+      {"", "", 0, 0, true},
+      {"", "a", 1, 0, false},
+      {"*", "abc", 3, 0, true},
+      {"a*", "a", 1, 0, true},
+      {"*a", "ba", 2, 0, true},
+      {"*a", "ab", 2, 0, false},
+      {"a*b*c", "axxbyyc", 7, 0, true},
+      {"a*b*c", "axxbyy", 6, 0, false},
+      {"**", "ab", 2, 0, true},
+      {"?", "", 0, 0, false},
+      {"a", "ab", 1, 0, true},
+      {"a?b", "a\0b", 3, 0, false},  // the text ends at its NUL
+      {"[", "{", 1, 0, false},
+      {"A*", "abc", 3, 0, true},
       // A pattern character that equals the text character takes just that one, also '*'.
-      {"*", "*x", 2, 0, false},       {"a*", "a*b", 3, 0, false},     {"*x", "*x", 2, 0, true},
-      {"*", "x*", 2, 0, true},        {"?", "?", 1, 0, true},         {"a*b", "a*b", 3, 0, true},
+      {"*", "*x", 2, 0, false},
+      {"a*", "a*b", 3, 0, false},
+      {"*x", "*x", 2, 0, true},
+      {"*", "x*", 2, 0, true},
+      {"?", "?", 1, 0, true},
+      {"a*b", "a*b", 3, 0, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.pattern) + " vs " + show(c.text) + " length " + std::to_string(c.length) + " case " +
@@ -313,7 +364,7 @@ TEST(Hash, KnownValuesAndSignedBytes) {
   EXPECT_EQ(gen_strhash("", 0), 0u);
   EXPECT_EQ(gen_strhash("A", 1), 0x166969D7u);
   EXPECT_EQ(gen_strhash("AB", 2), 0x2DD2D2F0u);
-  EXPECT_EQ(gen_strhash("\x80", 1), 0x69969616u);  // the byte counts as -128
+  EXPECT_EQ(gen_strhash("\x80", 1), 0x69969616u);      // the byte counts as -128
   EXPECT_EQ(gen_strhash_padded("A", 1), 0x7E29656Bu);  // "A" and eight spaces
   EXPECT_EQ(gen_strhash_padded("", 0), 0x26CDD936u);
   EXPECT_EQ(gen_strhash_padded("abcdefghi", 9), 0x568A2FC4u);
@@ -337,7 +388,8 @@ TEST(Hash, LongStringsUseNineSampledCharacters) {
   // Length 10: h = 5, positions 4 5 6.
   EXPECT_EQ(gen_strhash("0123456789", 10), 0x16864FB3u);
   EXPECT_EQ(gen_strhash("0123456789", 10), gen_strhash("012456789", 9));
-  for (uint32_t h : {gen_strhash("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10), gen_strhash_padded(text, 11)})
+  for (uint32_t h :
+       {gen_strhash("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10), gen_strhash_padded(text, 11)})
     EXPECT_EQ(h & 0x80000000u, 0u);
 }
 

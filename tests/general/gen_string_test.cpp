@@ -56,7 +56,9 @@ std::vector<void *> *AllocSpy::freed;
 
 TEST(StringLength, CountsBytes) {
   EXPECT_EQ(gen_strlen(""), 0);
-  EXPECT_EQ(gen_strlen("a\xff" "c"), 3);
+  EXPECT_EQ(gen_strlen("a\xff"
+                       "c"),
+            3);
 }
 
 TEST(StringEquality, NullRuleAndAsciiOnlyFolding) {
@@ -64,11 +66,19 @@ TEST(StringEquality, NullRuleAndAsciiOnlyFolding) {
     const char *a, *b;
     bool exact, caseless;
   } cases[] = {
-      {nullptr, nullptr, true, true}, {nullptr, "", false, false}, {"", nullptr, false, false},
-      {"", "", true, true},           {"abc", "abc", true, true},  {"abc", "ABC", false, true},
-      {"abc", "abd", false, false},   {"ab", "abc", false, false}, {"abc", "ab", false, false},
+      {nullptr, nullptr, true, true},
+      {nullptr, "", false, false},
+      {"", nullptr, false, false},
+      {"", "", true, true},
+      {"abc", "abc", true, true},
+      {"abc", "ABC", false, true},
+      {"abc", "abd", false, false},
+      {"ab", "abc", false, false},
+      {"abc", "ab", false, false},
       // '[' and '{' differ by the case bit but are not letters; nor are Latin-1 letters folded.
-      {"[", "{", false, false},       {"\xC0", "\xE0", false, false}, {"@", "`", false, false},
+      {"[", "{", false, false},
+      {"\xC0", "\xE0", false, false},
+      {"@", "`", false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.a) + " vs " + show(c.b));
@@ -100,13 +110,23 @@ TEST(StringOrder, SignedBytesAndCaselessFolding) {
     const char *a, *b;
     int exact, caseless;
   } cases[] = {
-      {nullptr, "", 0, 0},     {nullptr, nullptr, 0, 0}, {"abc", "abc", 0, 0},     {"abc", "ABD", 1, -1},
-      {"b", "A", 1, 1},        {"", "a", -1, -1},        {"a", "", 1, 1},          {"ABC", "abc", -1, 0},
-      {nullptr, "a", -1, -1},  {"a", nullptr, 1, 1},
+      {nullptr, "", 0, 0},
+      {nullptr, nullptr, 0, 0},
+      {"abc", "abc", 0, 0},
+      {"abc", "ABD", 1, -1},
+      {"b", "A", 1, 1},
+      {"", "a", -1, -1},
+      {"a", "", 1, 1},
+      {"ABC", "abc", -1, 0},
+      {nullptr, "a", -1, -1},
+      {"a", nullptr, 1, 1},
       // Folding goes down to lower case: '_' lies between 'Z' and 'a'.
       {"_", "A", 1, -1},
       // Bytes from 0x80 are negative: before ASCII and before the terminator.
-      {"\x80", "a", -1, -1},   {"a", "\xff", 1, 1},      {"abc\x80", "abc", -1, -1}, {"abc", "abc\x80", 1, 1},
+      {"\x80", "a", -1, -1},
+      {"a", "\xff", 1, 1},
+      {"abc\x80", "abc", -1, -1},
+      {"abc", "abc\x80", 1, 1},
       {"\xff", "\x80", 1, 1},
   };
   for (const Case &c : cases) {
@@ -136,8 +156,9 @@ TEST(StringOrder, BoundedStopsAfterCount) {
     size_t count;
     int exact, caseless;
   } cases[] = {
-      {"abcX", "abcY", 3, 0, 0},  {"abcX", "abcY", 4, -1, -1}, {"b", "a", 0, 0, 0},   {"b", "a", kNegative, 0, 0},
-      {nullptr, "a", 1, -1, -1},  {"ABx", "aby", 2, -1, 0},    {"ab", "abc", 5, -1, -1}, {"ab", "abc", 2, 0, 0},
+      {"abcX", "abcY", 3, 0, 0},   {"abcX", "abcY", 4, -1, -1}, {"b", "a", 0, 0, 0},
+      {"b", "a", kNegative, 0, 0}, {nullptr, "a", 1, -1, -1},   {"ABx", "aby", 2, -1, 0},
+      {"ab", "abc", 5, -1, -1},    {"ab", "abc", 2, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.a) + " vs " + show(c.b) + " count " + std::to_string(c.count));
@@ -151,8 +172,8 @@ TEST(StringPrefix, WholeAndBounded) {
     const char *string, *prefix;
     bool exact, caseless;
   } cases[] = {
-      {nullptr, nullptr, true, true}, {"", "", true, true},       {nullptr, "a", false, false},
-      {nullptr, "", false, false},    {"a", nullptr, true, true}, {"abc", "ab", true, true},
+      {nullptr, nullptr, true, true}, {"", "", true, true},        {nullptr, "a", false, false},
+      {nullptr, "", false, false},    {"a", nullptr, true, true},  {"abc", "ab", true, true},
       {"abc", "AB", false, true},     {"ab", "abc", false, false}, {"abc", "", true, true},
       {"abc", "abc", true, true},     {"[x", "{", false, false},
   };
@@ -166,8 +187,8 @@ TEST(StringPrefix, WholeAndBounded) {
     size_t count;
     bool exact, caseless;
   } bounded[] = {
-      {"abX", "abY", 2, true, true},  {"abX", "abY", 3, false, false}, {"ab", "abc", 5, false, false},
-      {"AbX", "aBY", 2, false, true}, {"x", "yz", 0, true, true},      {"abc", "ab", 5, true, true},
+      {"abX", "abY", 2, true, true},   {"abX", "abY", 3, false, false}, {"ab", "abc", 5, false, false},
+      {"AbX", "aBY", 2, false, true},  {"x", "yz", 0, true, true},      {"abc", "ab", 5, true, true},
       {nullptr, "a", 0, false, false}, {"a", nullptr, 3, true, true},
   };
   for (const Bounded &c : bounded) {
@@ -182,8 +203,8 @@ TEST(StringSuffix, TailComparedExactly) {
     const char *string, *suffix;
     bool expected;
   } cases[] = {
-      {nullptr, nullptr, true}, {nullptr, "a", false}, {"a", nullptr, true},   {"abc", "bc", true},
-      {"abc", "abc", true},     {"bc", "abc", false},  {"abc", "", true},      {"abc", "BC", false},
+      {nullptr, nullptr, true}, {nullptr, "a", false}, {"a", nullptr, true}, {"abc", "bc", true},
+      {"abc", "abc", true},     {"bc", "abc", false},  {"abc", "", true},    {"abc", "BC", false},
       {"abcbc", "bc", true},    {"abc", "ab", false},  {nullptr, "", false},
   };
   for (const Case &c : cases) {
@@ -198,10 +219,10 @@ TEST(StringSearch, FirstAndLastOccurrence) {
     const char *string, *part;
     int first, first_caseless, last, last_caseless;
   } cases[] = {
-      {"abcabc", "bc", 1, 1, 4, 4},      {"abcabc", "BC", -1, 1, -1, 4}, {"abc", "", -1, 0, 3, 3},
-      {"", "", -1, -1, 0, 0},            {"", "a", -1, -1, -1, -1},      {"abc", "abcd", -1, -1, -1, -1},
-      {"aaa", "aa", 0, 0, 1, 1},         {"abc", "c", 2, 2, 2, 2},       {"abc", "a", 0, 0, 0, 0},
-      {"abc", "abc", 0, 0, 0, 0},        {"x[y", "{", -1, -1, -1, -1},   {"ab", "b\x80", -1, -1, -1, -1},
+      {"abcabc", "bc", 1, 1, 4, 4}, {"abcabc", "BC", -1, 1, -1, 4}, {"abc", "", -1, 0, 3, 3},
+      {"", "", -1, -1, 0, 0},       {"", "a", -1, -1, -1, -1},      {"abc", "abcd", -1, -1, -1, -1},
+      {"aaa", "aa", 0, 0, 1, 1},    {"abc", "c", 2, 2, 2, 2},       {"abc", "a", 0, 0, 0, 0},
+      {"abc", "abc", 0, 0, 0, 0},   {"x[y", "{", -1, -1, -1, -1},   {"ab", "b\x80", -1, -1, -1, -1},
   };
   auto offset = [](const char *string, const char *found) { return found ? int(found - string) : -1; };
   for (const Case &c : cases) {
@@ -222,7 +243,7 @@ TEST(StringCase, LetterCaseAndFoldedCopies) {
   struct Case {
     const char *string;
     int expected;
-  } cases[] = {{"Ab", 2}, {"AB1", 0}, {"12", 3},       {"ab", 1},      {"", 3},
+  } cases[] = {{"Ab", 2},    {"AB1", 0}, {"12", 3},       {"ab", 1},    {"", 3},
                {nullptr, 3}, {"A1b", 2}, {"\xC0\xE0", 3}, {"a-B-c", 2}, {"[Z]", 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.string));
@@ -311,8 +332,9 @@ TEST(StringJoin, TwoPartsAndBounded) {
     const char *a, *b;
     const char *expected;
   } cases[] = {
-      {"", nullptr, "(null)"}, {nullptr, "", ""},   {nullptr, nullptr, "(null)"}, {"a", nullptr, "a"},
-      {"a", "", "a"},          {"a", "b", "ab"},    {"", "b", "b"},               {nullptr, "b", "b"},
+      {"", nullptr, "(null)"}, {nullptr, "", ""},   {nullptr, nullptr, "(null)"},
+      {"a", nullptr, "a"},     {"a", "", "a"},      {"a", "b", "ab"},
+      {"", "b", "b"},          {nullptr, "b", "b"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.a) + " + " + show(c.b));
@@ -323,9 +345,11 @@ TEST(StringJoin, TwoPartsAndBounded) {
     size_t n;
     const char *expected;
   } bounded[] = {
-      {nullptr, "abc", 2, "ab"},   {"", nullptr, 2, "(null)"}, {"x", "abc", 2, "xab"},
-      {"x", "abc", 0, "x"},        {"x", nullptr, 3, "x"},     {"x", "abc", 10, "xabc"},
-      {"x", "abc", kNegative, "x"}, {nullptr, "abc", kNegative, "(null)"}, {"", "abc", 10, "abc"},
+      {nullptr, "abc", 2, "ab"},    {"", nullptr, 2, "(null)"},
+      {"x", "abc", 2, "xab"},       {"x", "abc", 0, "x"},
+      {"x", nullptr, 3, "x"},       {"x", "abc", 10, "xabc"},
+      {"x", "abc", kNegative, "x"}, {nullptr, "abc", kNegative, "(null)"},
+      {"", "abc", 10, "abc"},
   };
   for (const Bounded &c : bounded) {
     SCOPED_TRACE(show(c.a) + " + " + show(c.b) + " n " + std::to_string(c.n));
@@ -338,9 +362,9 @@ TEST(StringJoin, ThreePartsAndSeparator) {
     const char *a, *b, *c;
     const char *expected;
   } cases[] = {
-      {nullptr, "b", "c", "bc"}, {"a", nullptr, "c", "ac"},          {"a", "b", nullptr, "ab"},
-      {"a", "", "c", "ac"},      {"a", "b", "c", "abc"},             {nullptr, nullptr, nullptr, "(null)"},
-      {"", "", nullptr, ""},     {"", nullptr, nullptr, "(null)"},   {"", "", "", ""},
+      {nullptr, "b", "c", "bc"}, {"a", nullptr, "c", "ac"},        {"a", "b", nullptr, "ab"},
+      {"a", "", "c", "ac"},      {"a", "b", "c", "abc"},           {nullptr, nullptr, nullptr, "(null)"},
+      {"", "", nullptr, ""},     {"", nullptr, nullptr, "(null)"}, {"", "", "", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.a) + " + " + show(c.b) + " + " + show(c.c));
@@ -352,8 +376,14 @@ TEST(StringJoin, ThreePartsAndSeparator) {
     const char *b;
     const char *expected;
   } seps[] = {
-      {"a", '/', "b", "a/b"}, {"", '/', "b", "/b"},   {nullptr, '/', "b", "b"},         {"a", '/', nullptr, "a"},
-      {"a", 0, "b", "ab"},    {"a", '/', "", "a/"},   {nullptr, '/', nullptr, "(null)"}, {"", 0, nullptr, "(null)"},
+      {"a", '/', "b", "a/b"},
+      {"", '/', "b", "/b"},
+      {nullptr, '/', "b", "b"},
+      {"a", '/', nullptr, "a"},
+      {"a", 0, "b", "ab"},
+      {"a", '/', "", "a/"},
+      {nullptr, '/', nullptr, "(null)"},
+      {"", 0, nullptr, "(null)"},
   };
   for (const Sep &c : seps) {
     SCOPED_TRACE(show(c.a) + " '" + std::string(1, c.separator) + "' " + show(c.b));
@@ -397,7 +427,8 @@ TEST(StringJoin, FreeingTwinsFreeTheFirstArgumentAndMayReadIt) {
       {"6", [](char *a) { return gen_strcat6_free(a, "1", "2", "3", "4", "5"); }, "ab12345"},
       {"7", [](char *a) { return gen_strcat7_free(a, "1", "2", "3", "4", "5", "6"); }, "ab123456"},
       {"8", [](char *a) { return gen_strcat8_free(a, "1", "2", "3", "4", "5", "6", "7"); }, "ab1234567"},
-      {"9", [](char *a) { return gen_strcat9_free(a, "1", "2", "3", "4", "5", "6", "7", "8"); }, "ab12345678"},
+      {"9", [](char *a) { return gen_strcat9_free(a, "1", "2", "3", "4", "5", "6", "7", "8"); },
+       "ab12345678"},
       {"int", [](char *a) { return gen_strcat_int_free(a, 9); }, "ab9"},
       {"sep_int", [](char *a) { return gen_strcat_sep_int_free(a, '=', -1L); }, "ab=-1"},
   };

@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "gen_file_tree.h"
 #include "general/gen_core.h"
 #include "general/gen_msg.h"
 #include "general/gen_switch.h"
 #include "general/gen_viewpath.h"
-#include "gen_file_tree.h"
-#include "support/temp_dir.h"
 #include "support/scoped_hook.h"
+#include "support/temp_dir.h"
 
 extern char **environ;
 
@@ -61,7 +61,7 @@ ZSwitch make_record(const char *name, int value, const char *file, int line) {
 }
 
 class Switches : public testing::Test {
- protected:
+protected:
   ScopedHook<gen_message_fn_t> message_hook_{gen_message_fn, capture_message};
   void SetUp() override {
     ZSwitch_TestReset();
@@ -182,9 +182,9 @@ TEST_F(Switches, EnvironmentTakesOnlyASingleDigit) {
 }
 
 TEST_F(Switches, ArgumentsAreAppliedRemovedAndForwarded) {
-  std::vector<std::string> left = process({"prog", "-ZEBXZswTestAlpha", "keep", "-ZEBArgXBar", "-ZEBX",
-                                           "-ZEBZSampleZSwitch", "-ZEBArgZZswTestBeta", "-ZEBXNope", "--",
-                                           "-ZEBZZswTestAlpha", "-ZEBXNope2"});
+  std::vector<std::string> left =
+      process({"prog", "-ZEBXZswTestAlpha", "keep", "-ZEBArgXBar", "-ZEBX", "-ZEBZSampleZSwitch",
+               "-ZEBArgZZswTestBeta", "-ZEBXNope", "--", "-ZEBZZswTestAlpha", "-ZEBXNope2"});
   EXPECT_EQ(left, (std::vector<std::string>{"prog", "keep", "--", "-ZEBZZswTestAlpha", "-ZEBXNope2"}));
   EXPECT_EQ(ZSwitch_IsOn(&ZswTestAlpha), 1);
   EXPECT_EQ(ZswTestAlpha.how_set, ZSW_HOW_COMMAND_LINE);
@@ -196,31 +196,32 @@ TEST_F(Switches, ArgumentsAreAppliedRemovedAndForwarded) {
   EXPECT_EQ(sample->value, 0);
   EXPECT_EQ(sample->how_set, ZSW_HOW_COMPILED_IN);
 
-  EXPECT_EQ(forwarded(), (std::vector<std::string>{"-ZEBArgXZswTestAlpha", "-ZEBArgXBar", "-ZEBArgZSampleZSwitch",
-                                                   "-ZEBArgZZswTestBeta", "-ZEBArgXNope"}));
+  EXPECT_EQ(forwarded(),
+            (std::vector<std::string>{"-ZEBArgXZswTestAlpha", "-ZEBArgXBar", "-ZEBArgZSampleZSwitch",
+                                      "-ZEBArgZZswTestBeta", "-ZEBArgXNope"}));
   EXPECT_STREQ(getenv("ZEB_ZSW_Bar"), "1");
   EXPECT_STREQ(getenv("ZEB_ZSW_ZswTestBeta"), "0");
   // The unregistered argument form stays silent.
-  EXPECT_EQ(texts(GEN_MSG_WARNING), (std::vector<std::string>{"No ZEB XSwitch name specified, ignoring argument.\n",
-                                                              "No ZEB switch found for Nope, ignoring\n"}));
+  EXPECT_EQ(texts(GEN_MSG_WARNING),
+            (std::vector<std::string>{"No ZEB XSwitch name specified, ignoring argument.\n",
+                                      "No ZEB switch found for Nope, ignoring\n"}));
   // Only once per module.
   EXPECT_EQ(process({"prog", "-ZEBZZswTestAlpha"}), (std::vector<std::string>{"prog", "-ZEBZZswTestAlpha"}));
   EXPECT_EQ(ZSwitch_IsOn(&ZswTestAlpha), 1);
 }
 
 TEST_F(Switches, FileLinesAreCheckedAndUnclaimedNamesReported) {
-  write_zsw(
-      "# comment\n"
-      "   # indented comment\n"
-      "\n"
-      "ZswTestAlpha 2\n"
-      "ZswTestAlpha 1 extra\n"
-      "ZswTestAlpha1\n"
-      "ZswTestAlpha x\n"
-      "ZswTestBeta +0\n"
-      "NoSuchSwitch 1\n"
-      "\tzswtestbeta   0  \r\n"
-      "ZswTestAlpha -1\n");
+  write_zsw("# comment\n"
+            "   # indented comment\n"
+            "\n"
+            "ZswTestAlpha 2\n"
+            "ZswTestAlpha 1 extra\n"
+            "ZswTestAlpha1\n"
+            "ZswTestAlpha x\n"
+            "ZswTestBeta +0\n"
+            "NoSuchSwitch 1\n"
+            "\tzswtestbeta   0  \r\n"
+            "ZswTestAlpha -1\n");
   EXPECT_EQ(process({"prog"}), (std::vector<std::string>{"prog"}));
   EXPECT_EQ(texts(GEN_MSG_WARNING), (std::vector<std::string>{
                                         "Invalid switch value 2 on line 4 for switch ZswTestAlpha\n",
@@ -271,7 +272,8 @@ TEST_F(Switches, DuplicateAndLateRecordsStop) {
         ZSwitch_Register(&a);
         ZSwitch_Register(&b);
       },
-      testing::ExitedWithCode(1), "Error: ZSwitch DUP is defined in multiple files \\(src/b.cpp, src/a.cpp\\)");
+      testing::ExitedWithCode(1),
+      "Error: ZSwitch DUP is defined in multiple files \\(src/b.cpp, src/a.cpp\\)");
   EXPECT_EXIT(
       {
         gen_message_fn = gen_domessage;
@@ -316,8 +318,9 @@ TEST_F(Switches, UseAndChangeAfterInitialization) {
 
 TEST_F(Switches, SetByName) {
   EXPECT_FALSE(ZSwitch_SetByName("ZswTestAlpha", 1, false));
-  EXPECT_EQ(texts(GEN_MSG_ERROR),
-            (std::vector<std::string>{"Attempted to modify switch by name before initialization is done.\n"}));
+  EXPECT_EQ(
+      texts(GEN_MSG_ERROR),
+      (std::vector<std::string>{"Attempted to modify switch by name before initialization is done.\n"}));
   process({"prog"});
   messages_.clear();
   EXPECT_FALSE(ZSwitch_SetByName(nullptr, 1, true));

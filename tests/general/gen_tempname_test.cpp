@@ -43,7 +43,7 @@ bool exists_entry(const std::string &path) {
 // A fresh directory per test, the environment variables that steer names saved and cleared, the
 // process id fixed at 1234 and the counter at 0.
 class TempNames : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = tree_.root();
     ASSERT_FALSE(dir_.empty());
@@ -99,11 +99,11 @@ TEST_F(TempNames, ProcessIdAndCounterDigits) {
     uint32_t pid, counter_before;
     const char *leaf;
   } cases[] = {
-      {1234, 31, "zb_000016i10.x"},        // counter 32
-      {1234, 1023, "zb_000016i100.x"},     // counter 1024
+      {1234, 31, "zb_000016i10.x"},         // counter 32
+      {1234, 1023, "zb_000016i100.x"},      // counter 1024
       {1234, 0xffffe, "zb_000016ivvvv.x"},  // counter 0xfffff
       {0xffffffffu, 0, "zb_3vvvvvv1.x"},    // the first digit holds the top two bits
-      {32, 8, "zb_00000109.x"},         // pid digits 0000010, counter 9
+      {32, 8, "zb_00000109.x"},             // pid digits 0000010, counter 9
   };
   for (const Case &c : cases) {
     gen_tempname_set_pid_for_test(c.pid);
@@ -129,7 +129,8 @@ TEST_F(TempNames, SeveralNamesShareTheBaseUntilOneIsTaken) {
   plant_file(in_dir("zb_000016i1.o"));
   std::vector<char> buf2(gen_temp_name_room(dir_.c_str(), "o"));
   std::vector<char> buf3(gen_temp_name_room(dir_.c_str(), "d"));
-  std::string first = take(gen_make_temp_name_ex(dir_.c_str(), nullptr, "c", buf2.data(), "o", buf3.data(), ".d"));
+  std::string first =
+      take(gen_make_temp_name_ex(dir_.c_str(), nullptr, "c", buf2.data(), "o", buf3.data(), ".d"));
   // The first name was free at counter 1 and stays; the others move on together.
   EXPECT_EQ(first, in_dir("zb_000016i1.c"));
   EXPECT_EQ(std::string(buf2.data()), in_dir("zb_000016i2.o"));
@@ -137,7 +138,8 @@ TEST_F(TempNames, SeveralNamesShareTheBaseUntilOneIsTaken) {
 
   // A caller buffer for the first name is filled and returned.
   std::vector<char> buf1(gen_temp_name_room(dir_.c_str(), "c"));
-  EXPECT_EQ(gen_make_temp_name_ex(dir_.c_str(), buf1.data(), "c", nullptr, nullptr, nullptr, nullptr), buf1.data());
+  EXPECT_EQ(gen_make_temp_name_ex(dir_.c_str(), buf1.data(), "c", nullptr, nullptr, nullptr, nullptr),
+            buf1.data());
   EXPECT_EQ(std::string(buf1.data()), in_dir("zb_000016i3.c"));
 }
 
@@ -173,7 +175,8 @@ TEST_F(TempNames, LongBuilderNameFitsTheCallerBuffer) {
   setenv("BUILDER_TEMPORARY_NAME", "a_builder_name_longer_than_the_template", 1);
   size_t room = gen_temp_name_room(dir_.c_str(), "obj");
   std::vector<char> buf(room + 16, '#');
-  ASSERT_NE(gen_make_temp_name_ex(dir_.c_str(), buf.data(), "obj", nullptr, nullptr, nullptr, nullptr), nullptr);
+  ASSERT_NE(gen_make_temp_name_ex(dir_.c_str(), buf.data(), "obj", nullptr, nullptr, nullptr, nullptr),
+            nullptr);
   EXPECT_EQ(std::string(buf.data()), in_dir("a_builder_name_lo.obj"));
   EXPECT_LE(strlen(buf.data()) + 1, room);
   EXPECT_EQ(buf[room], '#');

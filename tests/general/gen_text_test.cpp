@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "general/gen_core.h"
-#include "support/temp_dir.h"
 #include "support/scoped_hook.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string stream_text(FILE *stream) {
 }
 
 class TempDir : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = make_test_temp_dir("gen_text_");
     ASSERT_FALSE(dir_.empty());
@@ -187,11 +187,8 @@ TEST_F(TempDir, FirstLinesAndCounts) {
   const struct {
     const char *sub, *name, *want;
   } forms[] = {
-      {"sub", "name", "in sub"},
-      {nullptr, "name", "top"},
-      {"sub/name", nullptr, "in sub"},
-      {"sub", "missing", "default"},
-      {nullptr, nullptr, "default"},  // the directory itself is no file
+      {"sub", "name", "in sub"},     {nullptr, "name", "top"},      {"sub/name", nullptr, "in sub"},
+      {"sub", "missing", "default"}, {nullptr, nullptr, "default"},  // the directory itself is no file
   };
   for (const auto &f : forms) {
     char *got = gen_read_first_line_in(dir_.c_str(), f.sub, f.name, "default");
@@ -337,10 +334,7 @@ TEST(Streams, CopyCountedBytes) {
     int next;
   } cases[] = {
       {3, 0, "abc", 'e'},  // odd count: the padding byte 'd' is dropped
-      {4, 0, "abcd", 'e'},
-      {-1, 0, "abcdef", EOF},
-      {10, -1, "abcdef", EOF},
-      {0, 0, "", 'a'},
+      {4, 0, "abcd", 'e'}, {-1, 0, "abcdef", EOF}, {10, -1, "abcdef", EOF}, {0, 0, "", 'a'},
   };
   for (const auto &c : cases) {
     FILE *in = stream_of("abcdef");
@@ -377,7 +371,9 @@ TEST(Headers, ArchiveTypes) {
       {"!<ar", GEN_ARCHIVE_UNKNOWN, false},
       {"!<a", GEN_ARCHIVE_NONE, false},
       {"", GEN_ARCHIVE_NONE, false},
-      {"\x7f" "ELF", GEN_ARCHIVE_NONE, false},
+      {"\x7f"
+       "ELF",
+       GEN_ARCHIVE_NONE, false},
   };
   for (const auto &c : cases) {
     FILE *stream = stream_of("pad" + c.bytes);
@@ -387,9 +383,10 @@ TEST(Headers, ArchiveTypes) {
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(ftell(stream), 3) << c.bytes;
     if (c.message)
-      EXPECT_NE(err.find("archive file 'lib.a' has had carriage-returns (\\r)\n\tinserted before new-lines (\\n) "
-                         "and is unusable."),
-                std::string::npos)
+      EXPECT_NE(
+          err.find("archive file 'lib.a' has had carriage-returns (\\r)\n\tinserted before new-lines (\\n) "
+                   "and is unusable."),
+          std::string::npos)
           << err;
     else
       EXPECT_EQ(err, "");
@@ -405,11 +402,13 @@ TEST(Headers, ArchiveTypes) {
 }
 
 TEST(Headers, ElfMagic) {
-  FILE *stream = stream_of("\x7f" "ELF\x02");
+  FILE *stream = stream_of("\x7f"
+                           "ELF\x02");
   EXPECT_TRUE(gen_is_elf_stream(stream));
   EXPECT_EQ(ftell(stream), 0);
   fclose(stream);
-  stream = stream_of("\x7f" "EL");
+  stream = stream_of("\x7f"
+                     "EL");
   EXPECT_FALSE(gen_is_elf_stream(stream));
   fclose(stream);
   EXPECT_FALSE(gen_is_elf_stream(nullptr));

@@ -67,11 +67,10 @@ TEST(WordBreak, CutsAtWordEnds) {
     int width;
     size_t cut;
   } cases[] = {
-      {"aa bb cc", 6, 5},  // "aa bb" ends at 5 < 6; the blank after it would reach 6
-      {"aa bb cc", 5, 3},  // end 5 is not below the width
-      {"aaaaaa bb", 3, 6}, // the first word always fits
-      {"aa", 10, 2},
-      {"", 4, 0},
+      {"aa bb cc", 6, 5},   // "aa bb" ends at 5 < 6; the blank after it would reach 6
+      {"aa bb cc", 5, 3},   // end 5 is not below the width
+      {"aaaaaa bb", 3, 6},  // the first word always fits
+      {"aa", 10, 2},       {"", 4, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.text) + " width " + std::to_string(c.width));

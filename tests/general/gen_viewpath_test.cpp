@@ -28,11 +28,12 @@ std::string compath(const std::string &path) {
   return buffer.data();
 }
 
-const char *const kVariables[] = {"NVPATH", "NVSRPATH", "ZEB_VP_OFF", "ZEB_VP_SLOW", "ZEB_VP_DEBUG", "ZEB_VP_XSW"};
+const char *const kVariables[] = {"NVPATH",      "NVSRPATH",     "ZEB_VP_OFF",
+                                  "ZEB_VP_SLOW", "ZEB_VP_DEBUG", "ZEB_VP_XSW"};
 
 // Clears the view-path state and its variables, and puts the working directory back.
 class ViewPathBase : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     char *cwd = getcwd(nullptr, 0);
     cwd_ = cwd;
@@ -56,9 +57,18 @@ TEST_F(ViewPathTextTest, CanonicalPaths) {
   const struct {
     const char *in, *out;
   } cases[] = {
-      {"a/./b//c/", "a/b/c"}, {"a/../..", ".."},  {"", "."},        {"/a/../..", "/.."}, {"/", "/"},
-      {"//x//", "/x"},        {"./", "."},        {"a/..", "."},    {"../a/..", ".."},   {"../../b", "../../b"},
-      {"/a/b/../c/.", "/a/c"}, {"a/b/../../c", "c"},
+      {"a/./b//c/", "a/b/c"},
+      {"a/../..", ".."},
+      {"", "."},
+      {"/a/../..", "/.."},
+      {"/", "/"},
+      {"//x//", "/x"},
+      {"./", "."},
+      {"a/..", "."},
+      {"../a/..", ".."},
+      {"../../b", "../../b"},
+      {"/a/b/../c/.", "/a/c"},
+      {"a/b/../../c", "c"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(compath(c.in), c.out) << '"' << c.in << '"';
@@ -96,7 +106,8 @@ TEST_F(ViewPathTextTest, CanonicalAbsolutePathsForTheDirectoryChange) {
         char relative[] = "rel/x";
         V2_compath(relative);
       },
-      ::testing::ExitedWithCode(1), "INTERNAL ERROR: libvp: chdir: compath2: \\(1\\) \\[rel/x\\] not absolute path");
+      ::testing::ExitedWithCode(1),
+      "INTERNAL ERROR: libvp: chdir: compath2: \\(1\\) \\[rel/x\\] not absolute path");
 }
 
 TEST_F(ViewPathTextTest, StrcatListCutsToTheBuffer) {
@@ -227,12 +238,13 @@ TEST_F(ViewPathControlTest, AlternateRootIsTheNodeAsWritten) {
   setenv("ZEB_VP_DEBUG", "1", 1);
   testing::internal::CaptureStderr();
   gen_viewpathing(2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Ignoring alternate root: " + written), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Ignoring alternate root: " + written),
+            std::string::npos);
 }
 
 // Two nodes: n0 (the working tree, also the working directory) and n1 below it.
 class ViewPathTest : public ViewPathBase {
- protected:
+protected:
   void SetUp() override {
     ViewPathBase::SetUp();
     ASSERT_FALSE(tree_.root().empty());

@@ -48,7 +48,8 @@ int other_handler(gen_wordcmd *state, intptr_t user) {
 
 const gen_cmd_entry kBaseEntries[] = {{"other", other_handler}, {"run", other_handler}, {nullptr, nullptr}};
 const gen_cmd_table kBase = {nullptr, kBaseEntries};
-const gen_cmd_entry kTopEntries[] = {{"run", run_handler}, {"status", set_status_handler}, {nullptr, nullptr}};
+const gen_cmd_entry kTopEntries[] = {
+    {"run", run_handler}, {"status", set_status_handler}, {nullptr, nullptr}};
 const gen_cmd_table kTop = {&kBase, kTopEntries};
 
 TEST(CmdLookup, ChainedTablesExactNames) {

@@ -37,13 +37,13 @@ TEST(NextWord, WordEndTable) {
   } cases[] = {
       {"", ",", 1, 0},
       {"abc def", nullptr, -1, 3},
-      {"abc\tdef", ",", -1, 3},           // count < 0: the blanks
+      {"abc\tdef", ",", -1, 3},  // count < 0: the blanks
       {"ab,c", ",", 1, 2},
-      {",c", ",", 1, 1},                  // a separator is its own word
-      {"\nx", ",", 1, 1},                 // so is a line end
+      {",c", ",", 1, 1},   // a separator is its own word
+      {"\nx", ",", 1, 1},  // so is a line end
       {"ab\r\n", ",", 1, 2},
-      {"ab,c", ",x", 0, 4},               // count 0: no separators
-      {"\"a\\\"b\" c", nullptr, -1, 6},   // escaped quote inside
+      {"ab,c", ",x", 0, 4},              // count 0: no separators
+      {"\"a\\\"b\" c", nullptr, -1, 6},  // escaped quote inside
       {"\"open to the end", nullptr, -1, 16},
       {"\"ends in \\", nullptr, -1, 10},  // a final backslash ends the word
       {"\"\\", nullptr, -1, 2},
@@ -86,7 +86,7 @@ TEST(SplitCommand, FirstWordAndArguments) {
   char *first = gen_split_command("cmd,a \"b \\\"c\\\"\" d", &argc, &argv, ", ", nullptr, false);
   EXPECT_EQ(take(first), "cmd");
   ASSERT_EQ(argc, 3);
-  EXPECT_STREQ(argv[0], ",a");  // the other words split at blanks only
+  EXPECT_STREQ(argv[0], ",a");           // the other words split at blanks only
   EXPECT_STREQ(argv[1], "b \\\"c\\\"");  // one pair of quotes gone, escapes kept
   EXPECT_STREQ(argv[2], "d");
   EXPECT_EQ(argv[3], nullptr);
@@ -112,15 +112,9 @@ TEST(NextNumber, LiteralsSuffixesAndFailures) {
     bool failed;
     size_t rest;  // offset of *rest
   } cases[] = {
-      {"12UL next", 12, false, 5},
-      {"  0x1f\tz", 31, false, 7},
-      {"017", 15, false, 3},
-      {"9lu\r\n", 9, false, 3},
-      {"12abc", 12, true, 2},
-      {"12ux", 12, true, 2},
-      {"abc", 0, true, 0},
-      {"   ", 0, true, 3},
-      {"", 0, true, 0},
+      {"12UL next", 12, false, 5}, {"  0x1f\tz", 31, false, 7}, {"017", 15, false, 3},
+      {"9lu\r\n", 9, false, 3},    {"12abc", 12, true, 2},      {"12ux", 12, true, 2},
+      {"abc", 0, true, 0},         {"   ", 0, true, 3},         {"", 0, true, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.text));
@@ -137,9 +131,9 @@ TEST(ParseBool, Words) {
     const char *text;
     int value;
   } cases[] = {
-      {"YES", 1}, {" on", 1},  {"\tTrue", 1}, {"t", 1},    {"Y", 1},  {"0x10", 1}, {"7", 1},
-      {"no", 0},  {"OFF", 0},  {"F", 0},      {"false", 0}, {"0", 0}, {"n", 0},    {"2x", -1},
-      {"", -1},   {"yes ", -1}, {"maybe", -1}, {nullptr, -1},
+      {"YES", 1}, {" on", 1}, {"\tTrue", 1}, {"t", 1},     {"Y", 1},      {"0x10", 1},
+      {"7", 1},   {"no", 0},  {"OFF", 0},    {"F", 0},     {"false", 0},  {"0", 0},
+      {"n", 0},   {"2x", -1}, {"", -1},      {"yes ", -1}, {"maybe", -1}, {nullptr, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(show(c.text));
@@ -153,7 +147,7 @@ TEST(StripQuotePair, Table) {
     char quote;
     const char *result;
   } cases[] = {
-      {"\"ab\"", '"', "ab"}, {"\"\"", '"', ""},  {"\"", '"', "\""},     {"'a'", 0, "a"},
+      {"\"ab\"", '"', "ab"}, {"\"\"", '"', ""},      {"\"", '"', "\""},           {"'a'", 0, "a"},
       {"'a\"", 0, "'a\""},   {"\"a'", '\'', "\"a'"}, {"\"\"x\"\"", '"', "\"x\""}, {"", 0, ""},
   };
   for (const Case &c : cases) {

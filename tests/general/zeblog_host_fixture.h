@@ -14,14 +14,14 @@
 #include "general/zeblog_abi.h"
 
 class FakeTraceHost {
- public:
+public:
   struct Options {
     uint8_t version = 4;
-    bool tls_info = true;        // give get_tls_info
-    bool getter = true;          // give a slot getter (else the platform lookup is used)
-    bool alloc = true;           // give the allocation function
+    bool tls_info = true;  // give get_tls_info
+    bool getter = true;    // give a slot getter (else the platform lookup is used)
+    bool alloc = true;     // give the allocation function
     ZEBLogEventWriterFn writer = nullptr;
-    size_t area_words = 1 << 16; // record area up to the limit
+    size_t area_words = 1 << 16;  // record area up to the limit
   };
 
   FakeTraceHost();  // default options
@@ -48,13 +48,13 @@ class FakeTraceHost {
   std::atomic<int> thread_buffer_calls{0};
   std::atomic<int> tls_info_calls{0};
   std::atomic<int> getter_calls{0};
-  bool refuse_buffers = false;     // get_thread_buffer returns null
-  int fail_alloc_at = -1;          // index of the allocation that fails
-  std::vector<size_t> allocations; // bytes of each allocation asked for
-  std::vector<void *> frees;       // blocks given back, in order
+  bool refuse_buffers = false;      // get_thread_buffer returns null
+  int fail_alloc_at = -1;           // index of the allocation that fails
+  std::vector<size_t> allocations;  // bytes of each allocation asked for
+  std::vector<void *> frees;        // blocks given back, in order
   unsigned char hooks_used = 0;
 
- private:
+private:
   struct Area {
     ZEBLogThreadBuffer block{};
     std::vector<uint32_t> words;
@@ -81,11 +81,11 @@ std::vector<uint32_t> packed_text(const std::string &text);
 // One record as read backwards by the host.
 struct TraceRecord {
   int32_t kind = 0;
-  uint64_t time = 0;     // the full 64-bit counter value (kind 3 records are folded in)
+  uint64_t time = 0;  // the full 64-bit counter value (kind 3 records are folded in)
   std::string category;
   bool has_message = false;
   std::string message;
-  uint64_t value = 0;    // numbers, state ids and code addresses
+  uint64_t value = 0;  // numbers, state ids and code addresses
   int32_t depth = 0;
 };
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "general/gen_msg.h"
-#include "zeblog_host_fixture.h"
 #include "support/scoped_hook.h"
+#include "zeblog_host_fixture.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ struct Words {
 };
 
 uint32_t bytes_of(const std::string &s) { return static_cast<uint32_t>((s.size() / 4 + 1) * 4); }
-uint32_t length_word(uint32_t message_bytes, uint32_t category_bytes) { return message_bytes << 16 | category_bytes; }
+uint32_t length_word(uint32_t message_bytes, uint32_t category_bytes) {
+  return message_bytes << 16 | category_bytes;
+}
 
 // Non-attributed wrappers for formats the compiler would reject or warn about.
 void message_v(const char *category, const char *format, ...) {
@@ -53,7 +55,7 @@ const uint32_t kStamp = 0x1000;  // the fake counter's default value
 const std::string kStackName = "Stack";
 
 class ZEBLog : public testing::Test {
- protected:
+protected:
   void SetUp() override { ZEBLog_StackStream.depth = 0; }
   void TearDown() override { ZEBLog_StackStream.depth = 0; }
 };
@@ -109,8 +111,7 @@ TEST_F(ZEBLog, RecordLayoutsWordByWord) {
     std::function<void()> emit;
     WordList expected;  // after the time-stamp word
   } cases[] = {
-      {"empty category and message", [] { ZEBLogC_Message("", ""); },
-       Words().w(0).w(0).w(0x00040004).w(4).v},
+      {"empty category and message", [] { ZEBLogC_Message("", ""); }, Words().w(0).w(0).w(0x00040004).w(4).v},
       {"4-character category takes two words", [] { ZEBLogC_Message("abcd", "hi"); },
        Words().text("abcd").text("hi").w(length_word(4, 8)).w(4).v},
       {"null message takes no words", [] { ZEBLogC_Message("cat", nullptr); },
@@ -125,11 +126,13 @@ TEST_F(ZEBLog, RecordLayoutsWordByWord) {
       {"state off", [] { ZEBLogC_State(5, 0); }, Words().w(5).w(21).v},
       {"stack push carries the new depth", [stack] { ZEBLogC_StackPush(stack, "label"); },
        Words().text("Stack").text("label").w(length_word(8, stack_bytes)).w(1).w(18).v},
-      {"stack pop with text carries the depth before the pop", [stack] { ZEBLogC_StackPopText(stack, "done"); },
+      {"stack pop with text carries the depth before the pop",
+       [stack] { ZEBLogC_StackPopText(stack, "done"); },
        Words().text("Stack").text("done").w(length_word(8, stack_bytes)).w(1).w(19).v},
       {"unknown kind is laid out like a text", [] { ZEBLog_Event("c", "x", 40, 9); },
        Words().text("c").text("x").w(length_word(4, 4)).w(40).v},
-      {"code address in two words", [] { ZEBLog_FunctionExitAt(static_cast<uintptr_t>(0x123456789ABCDEF0ull)); },
+      {"code address in two words",
+       [] { ZEBLog_FunctionExitAt(static_cast<uintptr_t>(0x123456789ABCDEF0ull)); },
        Words().w(0x9ABCDEF0).w(0x12345678).w(2).v},
   };
   for (const auto &c : cases) {
@@ -172,9 +175,8 @@ TEST_F(ZEBLog, CategoryAndMessageCuts) {
   const struct {
     size_t category, message, stored_category, stored_message;
   } cases[] = {
-      {3, 0, 3, 0},           {255, 1, 255, 1},           {256, 1, 255, 1},
-      {300, 1, 255, 1},       {1, 16383, 1, 16383},       {1, 16384, 1, 16383},
-      {1, 20000, 1, 16383},   {255, 16383, 255, 16383},
+      {3, 0, 3, 0},         {255, 1, 255, 1},     {256, 1, 255, 1},     {300, 1, 255, 1},
+      {1, 16383, 1, 16383}, {1, 16384, 1, 16383}, {1, 20000, 1, 16383}, {255, 16383, 255, 16383},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "category " << c.category << ", message " << c.message);
@@ -208,11 +210,8 @@ TEST_F(ZEBLog, HighWordChangeWritesTheOldHighWordFirst) {
   ZEBLogC_State(2, 1);
   FakeTraceHost::counter = 0x0000000200000005ull;
   ZEBLogC_State(3, 0);
-  EXPECT_EQ(host.words(), Words()
-                              .w(0).w(3).w(0x10).w(1).w(20)
-                              .w(0x20).w(2).w(20)
-                              .w(1).w(3).w(0x05).w(3).w(21)
-                              .v);
+  EXPECT_EQ(host.words(),
+            Words().w(0).w(3).w(0x10).w(1).w(20).w(0x20).w(2).w(20).w(1).w(3).w(0x05).w(3).w(21).v);
   EXPECT_EQ(host.block()->time_high, 2u);
   std::vector<TraceRecord> records = read_records(host.words(), host.block()->time_high);
   ASSERT_EQ(records.size(), 3u);
@@ -407,7 +406,9 @@ void host_writer(const char *category, const void *payload, int32_t kind, int32_
   writer_a_calls.push_back({category ? category : "<null>", payload, kind, depth});
   errno = EIO;
 }
-void other_writer(const char *, const void *, int32_t, int32_t) { ADD_FAILURE() << "the second writer was used"; }
+void other_writer(const char *, const void *, int32_t, int32_t) {
+  ADD_FAILURE() << "the second writer was used";
+}
 
 TEST_F(ZEBLog, RegistrationVersionDecidesTheEventWriter) {
   EXPECT_EQ(OSPRY_GetSharedLibraryLoggingVersion(), 4);
@@ -491,19 +492,49 @@ TEST_F(ZEBLog, FormattedTexts) {
   } cases[] = {
       {"plain format", [] { ZEBLogC_MessageF("c", "%d-%s", 7, "x"); }, true, false, true, "7-x", {}},
       {"null format", [] { message_v("c", nullptr); }, true, false, true, "(null)", {}},
-      {"exactly %s takes the argument", [&] { ZEBLogC_MessageF("c", "%s", s20000.c_str()); }, true, false, true,
-       s20000.substr(0, 16383), {}},
+      {"exactly %s takes the argument",
+       [&] { ZEBLogC_MessageF("c", "%s", s20000.c_str()); },
+       true,
+       false,
+       true,
+       s20000.substr(0, 16383),
+       {}},
       {"exactly %s with null", [&] { message_v("c", "%s", no_text); }, true, false, false, "", {}},
-      {"127 characters stay on the stack", [&] { ZEBLogC_MessageF("c", "x%s", s126.c_str()); }, true, false, true,
-       "x" + s126, {}},
-      {"128 characters use the host heap", [&] { ZEBLogC_MessageF("c", "x%s", s127.c_str()); }, true, false, true,
-       "x" + s127, {129}},
-      {"20000 characters are cut", [&] { ZEBLogC_MessageF("c", "x%s", s20000.c_str()); }, true, false, true,
-       ("x" + s20000).substr(0, 16383), {16385}},
-      {"failed allocation keeps 127", [&] { ZEBLogC_MessageF("c", "x%s", s127.c_str()); }, true, true, true,
-       "x" + s127.substr(0, 126), {129}},
-      {"no allocation function keeps 127", [&] { ZEBLogC_Message5F("c", "x%s", s20000.c_str()); }, false, false,
-       true, "x" + s20000.substr(0, 126), {}},
+      {"127 characters stay on the stack",
+       [&] { ZEBLogC_MessageF("c", "x%s", s126.c_str()); },
+       true,
+       false,
+       true,
+       "x" + s126,
+       {}},
+      {"128 characters use the host heap",
+       [&] { ZEBLogC_MessageF("c", "x%s", s127.c_str()); },
+       true,
+       false,
+       true,
+       "x" + s127,
+       {129}},
+      {"20000 characters are cut",
+       [&] { ZEBLogC_MessageF("c", "x%s", s20000.c_str()); },
+       true,
+       false,
+       true,
+       ("x" + s20000).substr(0, 16383),
+       {16385}},
+      {"failed allocation keeps 127",
+       [&] { ZEBLogC_MessageF("c", "x%s", s127.c_str()); },
+       true,
+       true,
+       true,
+       "x" + s127.substr(0, 126),
+       {129}},
+      {"no allocation function keeps 127",
+       [&] { ZEBLogC_Message5F("c", "x%s", s20000.c_str()); },
+       false,
+       false,
+       true,
+       "x" + s20000.substr(0, 126),
+       {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,7 +26,7 @@ ServiceLibrary &library() {
 }
 
 class ArmServiceHost : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { ASSERT_TRUE(library().initializeService) << library().error; }
 
   static void open(HostConnection *host) {

@@ -31,7 +31,7 @@ ServiceLibrary &library() {
 }
 
 class CpuServiceHost : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { ASSERT_TRUE(library().initializeService) << library().error; }
 
   void open(HostConnection *host) {
@@ -106,8 +106,9 @@ TEST_F(CpuServiceHost, EveryRequestGetsItsGenericAnswer) {
       {"GetReg", {"ret", 0}},
       {"CpuName", {"ret", 0}},
   };
-  const std::set<std::string> invalidAddress = {"CallAdrFReturnPc", "RetFSp",       "AdjBpAdr",    "AdrFStackFix",
-                                                "AdrFStackLie",     "AdrFEpilogue", "AdrFPrologue"};
+  const std::set<std::string> invalidAddress = {"CallAdrFReturnPc", "RetFSp",       "AdjBpAdr",
+                                                "AdrFStackFix",     "AdrFStackLie", "AdrFEpilogue",
+                                                "AdrFPrologue"};
   size_t checked = 0;
   for (const PeerMessage &m : host.peer.msgs) {
     SCOPED_TRACE(m.name);
@@ -138,8 +139,9 @@ TEST_F(CpuServiceHost, RecordAnswersOfTheBareService) {
                                    .getArrayBytes(host.serviceField("implemented"));
   EXPECT_EQ(table, std::vector<uint8_t>(82, 0));
 
-  std::vector<uint8_t> words =
-      ask(host, "Real96FDouble").getStruct(host.serviceField("real")).getArrayBytes(host.serviceField("vals"));
+  std::vector<uint8_t> words = ask(host, "Real96FDouble")
+                                   .getStruct(host.serviceField("real"))
+                                   .getArrayBytes(host.serviceField("vals"));
   EXPECT_EQ(words, std::vector<uint8_t>(12, 0xFF));
 
   CpuBodyWriter body;
@@ -208,7 +210,8 @@ TEST_F(CpuServiceHost, CallBeforeNegotiationIsRefused) {
   testing::internal::CaptureStdout();
   uint32_t sequence = host.requestId(48, BodyWriter(), FLAG_REPLY_WANTED);  // Initialize
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed, "CPUService: Error during transport -- Attempted send before negotiation is complete.\n");
+  EXPECT_EQ(printed,
+            "CPUService: Error during transport -- Attempted send before negotiation is complete.\n");
   ASSERT_NE(host.replyTo(sequence), nullptr);
   CpuBodyReader reply(host.replyTo(sequence)->body);
   EXPECT_TRUE(reply.has(CPUService_TAG_success));  // under the service's own number

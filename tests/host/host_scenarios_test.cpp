@@ -24,8 +24,7 @@ ServiceLibrary &library() {
 // The host's side differs from the service's: an extra leading tag shifts every field number,
 // and the service's call-back is not the host's first message.
 HostGroup hostGroup() {
-  return HostGroup{{"aaa", "answer", "count", "text", "value"},
-                   {{0, "Bogus", 1}, {1, "HostSquare", 1}}};
+  return HostGroup{{"aaa", "answer", "count", "text", "value"}, {{0, "Bogus", 1}, {1, "HostSquare", 1}}};
 }
 
 class HostScenario : public ::testing::Test {

@@ -18,9 +18,9 @@ TEST(CpuServiceCatalogue, SizesConstantsAndTags) {
   struct {
     int32_t tag;
     const char *name;
-  } tags[] = {{CPUService_TAG_ApRegNo, "ApRegNo"}, {CPUService_TAG_adr, "adr"},
+  } tags[] = {{CPUService_TAG_ApRegNo, "ApRegNo"},   {CPUService_TAG_adr, "adr"},
               {CPUService_TAG_adrBreak, "adrBreak"}, {CPUService_TAG_adrBreak2, "adrBreak2"},
-              {CPUService_TAG_ret, "ret"}, {CPUService_TAG_x, "x"}};
+              {CPUService_TAG_ret, "ret"},           {CPUService_TAG_x, "x"}};
   for (const auto &t : tags)
     EXPECT_STREQ(CPUService_fieldNames[t.tag], t.name);
   EXPECT_EQ(CPUService_TAG_adr, 21);
@@ -105,13 +105,15 @@ TEST(CpuServiceCatalogue, Descriptors) {
        "| output:{numStrings:%u4% strings:*(numStrings)[%str%] } ret:%u4% "},
       {&CPUService_receiveTable[CPUService_REQ_Real96FDouble], "dbl:%r8% | real:{vals:%ar%(3, %u4%) } "},
       {&CPUService_sendTable[CPUService_CALL_GetValueBlock],
-       "adr:{} space:%u4% count:%u4% size:%u1% | result:{numBytes:%u4% block:%dar%(numBytes, %u1%) } ret:%u4% "},
+       "adr:{} space:%u4% count:%u4% size:%u1% | result:{numBytes:%u4% block:%dar%(numBytes, %u1%) } "
+       "ret:%u4% "},
   };
   for (const auto &c : cases)
     EXPECT_STREQ(c.row->descriptor, c.descriptor) << c.row->name;
   // A call with request fields only has no separator.
   EXPECT_EQ(strchr(CPUService_sendTable[CPUService_CALL_SetVCntx].descriptor, '|'), nullptr);
-  EXPECT_EQ(std::string(CPUService_sendTable[CPUService_CALL_SetVCntx].descriptor).rfind("acntx:{pc:{} ", 0), 0u);
+  EXPECT_EQ(std::string(CPUService_sendTable[CPUService_CALL_SetVCntx].descriptor).rfind("acntx:{pc:{} ", 0),
+            0u);
 }
 
 }  // namespace

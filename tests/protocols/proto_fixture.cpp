@@ -93,7 +93,7 @@ void retag_list(std::vector<uint8_t> &bytes, size_t at, size_t end, const DescTy
       at += 4;
     }
     int32_t id = stp_tag_field(tag);
-    const DescType *type = id == STP_FIELD_ELEMENT ? list_element(record)
+    const DescType *type = id == STP_FIELD_ELEMENT         ? list_element(record)
                            : id == STP_FIELD_ELEMENT_COUNT ? nullptr
                                                            : find_item(record, CPUService_fieldNames[id]);
     if (type && type->kind == DescType::RECORD)

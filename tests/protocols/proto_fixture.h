@@ -16,7 +16,9 @@ std::unique_ptr<STPMessage> received(STPMessage &built);
 
 // Frees what a record owns, for the records without a destructor of their own (harmless on the
 // others: the freeing function clears what it frees).
-template <typename R> auto dispose(R &record, int) -> decltype(proto_free(record), void()) { proto_free(record); }
+template <typename R> auto dispose(R &record, int) -> decltype(proto_free(record), void()) {
+  proto_free(record);
+}
 template <typename R> void dispose(R &, long) {}
 template <typename R> void dispose(R &record) { dispose(record, 0); }
 
@@ -33,7 +35,7 @@ template <typename R> std::string log_of(const R &record) {
 struct DescType {
   enum Kind { PLAIN, ADDRESS, RECORD, ARRAY, LIST } kind = PLAIN;
   std::vector<std::pair<std::string, DescType>> items;  // RECORD
-  std::vector<DescType> element;                         // LIST: one element type
+  std::vector<DescType> element;                        // LIST: one element type
 };
 // The type of field `field` of a message, from its descriptor.
 DescType descriptor_field(const ProtoMessageRow &row, const std::string &field);

@@ -43,9 +43,9 @@ TEST(RecordWire, ListsAddressesAndByteArrays) {
   insts.list = new InstListEntry[1];
   insts.list[0].inst = 5;
   insts.list[0].adr = adr(0x1000);
-  EXPECT_EQ(words_of(insts), (Words{tag(CPUService_TAG_count, 0x24), 1, tag(22, 0x24), 1, tag(23, 0x40), 24,
-                                   tag(CPUService_TAG_inst, 0x24), 5, tag(CPUService_TAG_adr, 0x40), 8, 0x1000, 0,
-                                   0}));
+  EXPECT_EQ(words_of(insts),
+            (Words{tag(CPUService_TAG_count, 0x24), 1, tag(22, 0x24), 1, tag(23, 0x40), 24,
+                   tag(CPUService_TAG_inst, 0x24), 5, tag(CPUService_TAG_adr, 0x40), 8, 0x1000, 0, 0}));
   InstList empty;
   EXPECT_EQ(words_of(empty), (Words{tag(CPUService_TAG_count, 0x24), 0, tag(22, 0x24), 0, 0}));
 
@@ -53,8 +53,8 @@ TEST(RecordWire, ListsAddressesAndByteArrays) {
   uint8_t bytes[3] = {1, 2, 3};
   block.numBytes = 3;
   block.block = bytes;
-  EXPECT_EQ(words_of(block), (Words{tag(CPUService_TAG_numBytes, 0x24), 3, tag(CPUService_TAG_block, 0x50), 7, 3,
-                                   0x00030201, 0}));
+  EXPECT_EQ(words_of(block), (Words{tag(CPUService_TAG_numBytes, 0x24), 3, tag(CPUService_TAG_block, 0x50), 7,
+                                    3, 0x00030201, 0}));
   block.block = nullptr;  // not ours to free
 
   // Handles are one raw word in a structure; one-byte flags of the context go out as u4 0 or 1.
@@ -74,7 +74,8 @@ TEST(RecordLog, Lines) {
   regs.list = gen_new_array<RegisterListEntry>(2);
   regs.list[0] = {13, 4};
   regs.list[1] = {14, 4};
-  EXPECT_EQ(log_of(regs), "{count:0x2 list:{regnum:0xd size:0x4}, {regnum:0xe size:0x4},  fTargetEndian:0x0}");
+  EXPECT_EQ(log_of(regs),
+            "{count:0x2 list:{regnum:0xd size:0x4}, {regnum:0xe size:0x4},  fTargetEndian:0x0}");
 
   EXPECT_EQ(log_of(ValueBlock{}), "{numBytes:0x0 block:}");
 
@@ -87,13 +88,14 @@ TEST(RecordLog, Lines) {
   cntx.savedStates = 0x1234;
   cntx.stackDiscontinuityType = -3;
   cntx.stackDiscontinuityExtra = 0x123456789ull;
-  EXPECT_EQ(log_of(cntx),
-            "{pc:0xffffffffffffffff sp:0xffffffffffffffff fp:0xffffffffffffffff ap:0xffffffffffffffff "
-            "npc:0xffffffffffffffff csp:0xffffffffffffffff csa:0xffffffffffffffff psr:0x0 savedStateLevel:0x0 "
-            "savedStates:00001234 numSavedStates:0x0 maxSavedStates:0x0 genericSavedStateLevel:0x0 "
-            "genericSavedStates:00000000 numGenericSavedStates:0x0 maxGenericSavedStates:0x0 fEndOfStack:0x0 "
-            "fEndOfMainStack:0x0 fVirtualFp:0x0 fUnknownSp:0x0 fUnknownFp:0x0 traceStackHeight:0x0 "
-            "fSavesState:0x0 stackDiscontinuityType:-3 stackDiscontinuityExtra:0x123456789}");
+  EXPECT_EQ(
+      log_of(cntx),
+      "{pc:0xffffffffffffffff sp:0xffffffffffffffff fp:0xffffffffffffffff ap:0xffffffffffffffff "
+      "npc:0xffffffffffffffff csp:0xffffffffffffffff csa:0xffffffffffffffff psr:0x0 savedStateLevel:0x0 "
+      "savedStates:00001234 numSavedStates:0x0 maxSavedStates:0x0 genericSavedStateLevel:0x0 "
+      "genericSavedStates:00000000 numGenericSavedStates:0x0 maxGenericSavedStates:0x0 fEndOfStack:0x0 "
+      "fEndOfMainStack:0x0 fVirtualFp:0x0 fUnknownSp:0x0 fUnknownFp:0x0 traceStackHeight:0x0 "
+      "fSavesState:0x0 stackDiscontinuityType:-3 stackDiscontinuityExtra:0x123456789}");
 
   CallProcInput call;
   std::string text = log_of(call);
@@ -233,10 +235,15 @@ struct Samples {
 };
 
 // The record's type as the descriptor of a message that carries it tells it.
-DescType request_type(int32_t id, const char *field) { return descriptor_field(CPUService_receiveTable[id], field); }
-DescType call_type(int32_t id, const char *field) { return descriptor_field(CPUService_sendTable[id], field); }
+DescType request_type(int32_t id, const char *field) {
+  return descriptor_field(CPUService_receiveTable[id], field);
+}
+DescType call_type(int32_t id, const char *field) {
+  return descriptor_field(CPUService_sendTable[id], field);
+}
 
-template <typename R> void expect_round_trip(const PermutedPeer &peer, const R &record, const DescType &type) {
+template <typename R>
+void expect_round_trip(const PermutedPeer &peer, const R &record, const DescType &type) {
   ASSERT_EQ(type.kind, DescType::RECORD);
   auto message = peer.write(record, type);
   R decoded;
@@ -285,16 +292,17 @@ TEST(RecordRoundTrip, ThroughPermutedTags) {
 
 // Every record type, as constructed, survives writing and reading with the same tags.
 template <typename R> class EveryRecord : public testing::Test {};
-#define ALL_RECORDS \
-    CntxRecord, DoRegChipSpecificInput, DoRegChipSpecificOutput, RegSaveInfo, MemModelRecord, CpuRecord, \
-    FunctionTable, CoreInfo, CpuInfoOutput, StackOffsetEntry, ProcInfoRecord, SectionInfoRecord, SectionInfoList, \
-    SpecialAdrs, VarTypeInfo, ArgTypeInfo, CallProcInput, ArgLocation, CallProcOutput, CharBuffer, Real96Record, \
-    ValueBlock, Uint128Record, RegisterListEntry, RegisterList, StructReturnInput, StructReturnOutput, \
-    FPReturnInfoOutput, ConvertFloatInput, ConvertFloatOutput, RegInfo, GenericRegValue, GenericRegList, \
-    InstListEntry, InstList, DisassembleInput, DisassembleOutput, ConvertAssemblyInput, ConvertAssemblyOutput, \
-    AsmMode, AsmModeList, MemSpaceInfo, MemSpaceInfoList, ReadMemoryInput, ReadMemoryOutput, ReadBlockInput, \
-    ReadBlockOutput, MemoryFormatsInput, MemoryFormatsOutput, FormatMemoryInput, FormatMemoryOutput, AttrItem, \
-    AttrList, ExchangeAttrsInput, ExchangeAttrsOutput
+#define ALL_RECORDS                                                                                          \
+  CntxRecord, DoRegChipSpecificInput, DoRegChipSpecificOutput, RegSaveInfo, MemModelRecord, CpuRecord,       \
+      FunctionTable, CoreInfo, CpuInfoOutput, StackOffsetEntry, ProcInfoRecord, SectionInfoRecord,           \
+      SectionInfoList, SpecialAdrs, VarTypeInfo, ArgTypeInfo, CallProcInput, ArgLocation, CallProcOutput,    \
+      CharBuffer, Real96Record, ValueBlock, Uint128Record, RegisterListEntry, RegisterList,                  \
+      StructReturnInput, StructReturnOutput, FPReturnInfoOutput, ConvertFloatInput, ConvertFloatOutput,      \
+      RegInfo, GenericRegValue, GenericRegList, InstListEntry, InstList, DisassembleInput,                   \
+      DisassembleOutput, ConvertAssemblyInput, ConvertAssemblyOutput, AsmMode, AsmModeList, MemSpaceInfo,    \
+      MemSpaceInfoList, ReadMemoryInput, ReadMemoryOutput, ReadBlockInput, ReadBlockOutput,                  \
+      MemoryFormatsInput, MemoryFormatsOutput, FormatMemoryInput, FormatMemoryOutput, AttrItem, AttrList,    \
+      ExchangeAttrsInput, ExchangeAttrsOutput
 using AllRecords = testing::Types<ALL_RECORDS>;
 template <typename... T> constexpr size_t count_types() { return sizeof...(T); }
 static_assert(count_types<ALL_RECORDS>() == 55, "one entry per record type");

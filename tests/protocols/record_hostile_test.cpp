@@ -128,9 +128,10 @@ template <typename R> std::vector<uint8_t> packet(const R &record) {
 
 // Reads the bytes as R, logs and frees it; the list and array counts never exceed what a body
 // of that size can hold.
-template <typename R> void read_damaged(const std::vector<uint8_t> &bytes, std::function<uint32_t(const R &)> count) {
-  std::unique_ptr<STPMessage> message(
-      STPMessage::fromBytes(bytes.data(), STP_HEADER_LENGTH, static_cast<uint32_t>(bytes.size() - STP_HEADER_LENGTH)));
+template <typename R>
+void read_damaged(const std::vector<uint8_t> &bytes, std::function<uint32_t(const R &)> count) {
+  std::unique_ptr<STPMessage> message(STPMessage::fromBytes(
+      bytes.data(), STP_HEADER_LENGTH, static_cast<uint32_t>(bytes.size() - STP_HEADER_LENGTH)));
   ASSERT_NE(message, nullptr);
   R record;
   proto_read(record, *message, nullptr);

@@ -14,9 +14,10 @@ namespace {
 
 int add(SharedObjectServiceTable &table, HostEnd &host, const char *name) {
   const LoopbackPairWords &w = host.words;
-  int handle = table.addService(name, w.start, w.used, w.capacity, w.data, w.read, w.transport_id, &host.service.start,
-                                &host.service.used, &host.service.capacity, &host.service.data, &host.service.read,
-                                &host.service.transport_id, HostEnd::drive, reinterpret_cast<intptr_t>(&host));
+  int handle =
+      table.addService(name, w.start, w.used, w.capacity, w.data, w.read, w.transport_id, &host.service.start,
+                       &host.service.used, &host.service.capacity, &host.service.data, &host.service.read,
+                       &host.service.transport_id, HostEnd::drive, reinterpret_cast<intptr_t>(&host));
   if (handle > 0)
     host.pair();
   return handle;
@@ -161,8 +162,9 @@ TEST_F(Hosting, InvalidPacketFromTheHostClosesTheServiceTransport) {
   uint8_t bytes[64] = {28, 0, 0, 0, 4};
   uint8_t *data = bytes;
   LoopbackPairWords service = {};
-  ASSERT_EQ(table.addService("Ping_so", &start, &used, &capacity, &data, nullptr, 0, &service.start, &service.used,
-                             &service.capacity, &service.data, &service.read, &service.transport_id, nullptr, 0),
+  ASSERT_EQ(table.addService("Ping_so", &start, &used, &capacity, &data, nullptr, 0, &service.start,
+                             &service.used, &service.capacity, &service.data, &service.read,
+                             &service.transport_id, nullptr, 0),
             1);
   used = 12;
   table.driveIdle(1);

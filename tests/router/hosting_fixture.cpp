@@ -26,7 +26,9 @@ void PingService::dispatch(STPMessage *message, STPMessage *reply, int id) {
     reply->putU4(0, message->getU4(tagMap[0]) + 1);
 }
 
-PingClient::PingClient() { describeGroup("Ping", "plugin", "1", 0, kTags, 1, kClientReceive, 1, kClientSend, 1); }
+PingClient::PingClient() {
+  describeGroup("Ping", "plugin", "1", 0, kTags, 1, kClientReceive, 1, kClientSend, 1);
+}
 
 HostTestClient::HostTestClient() {
   describeGroup("HostTest", "plugin", "1", 0, kHostTestTags, 4, kHostTestReceive, 1, kHostTestSend, 3);
@@ -68,8 +70,8 @@ STPMessage *callNamed(STPSpecClass *group, const char *name, RetryHandler *retry
   STP_RetryCondition condition(group);
   STPMessage *reply = nullptr;
   if (group->send(row, true, &retry, &condition, error)) {
-    STPMessage *m = STPTransport::newRequestMessage(group->getLocalRN(), group->getRemoteRN(), STP_KIND_BINARY,
-                                                    row->id, 0x41);
+    STPMessage *m = STPTransport::newRequestMessage(group->getLocalRN(), group->getRemoteRN(),
+                                                    STP_KIND_BINARY, row->id, 0x41);
     if (fill)
       fill(m);
     uint32_t sequence = group->getTransport()->sendMessage(m, retry, error);

@@ -61,7 +61,7 @@ struct HostEnd {
   ~HostEnd();
   HostEnd(const HostEnd &) = delete;
   HostEnd &operator=(const HostEnd &) = delete;
-  LoopbackPairWords words;  // what the host hands in
+  LoopbackPairWords words;         // what the host hands in
   LoopbackPairWords service = {};  // what the library hands back
   STPTransport *transport;
   void pair();  // pairs the host transport with `service`
@@ -69,7 +69,7 @@ struct HostEnd {
   static void drive(intptr_t hostId);
   int driveCalls = 0;
   STPSpecClass *downOnDrive = nullptr;  // marked down by the first drive callback
-  std::function<void()> onDrive;         // runs in each drive callback
+  std::function<void()> onDrive;        // runs in each drive callback
 };
 
 // A call of the named send row and its wait, as a generated send stub does it; the reply (owned

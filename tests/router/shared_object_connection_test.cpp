@@ -7,8 +7,12 @@
 #include "stp/stp_transport.h"
 
 using Debugger = HostTestClient;
-enum { TAG_ANSWER = HostTestClient::TAG_ANSWER, TAG_COUNT = HostTestClient::TAG_COUNT,
-       TAG_TEXT = HostTestClient::TAG_TEXT, TAG_VALUE = HostTestClient::TAG_VALUE };
+enum {
+  TAG_ANSWER = HostTestClient::TAG_ANSWER,
+  TAG_COUNT = HostTestClient::TAG_COUNT,
+  TAG_TEXT = HostTestClient::TAG_TEXT,
+  TAG_VALUE = HostTestClient::TAG_VALUE
+};
 
 TEST(SharedObjectConnection, ConnectsNegotiatesAndServes) {
   Debugger *group = new Debugger();

@@ -13,8 +13,8 @@
 #include "general/gen_core.h"
 #include "general/gen_msg.h"
 #include "stp_packet_fixture.h"
-#include "util/ut_time.h"
 #include "support/scoped_hook.h"
+#include "util/ut_time.h"
 
 namespace {
 
@@ -87,8 +87,10 @@ TEST(StpAsciiWrite, FormsOfEachWriter) {
       {"\"raw\" ", [](STPMessage *m) { asciiPutBareRawQuoted(m, "raw"); }},
       {"as is", [](STPMessage *m) { asciiPutRaw(m, "as is"), asciiPutRaw(m, ""), asciiPutRaw(m, nullptr); }},
       {"xyz", [](STPMessage *m) { asciiPutRawBytes(m, "xyz", 3), asciiPutRawBytes(m, "\0q", 2); }},
-      {"l:(0x3 )[ 0x1  ] ", [](STPMessage *m) { asciiBeginNamedArray(m, "l", 3), asciiPutHex(m, 1), asciiEndArray(m); }},
-      {"[  ] (0x0 )[ ", [](STPMessage *m) { asciiBeginArray(m, -1), asciiEndArray(m), asciiBeginArray(m, 0); }},
+      {"l:(0x3 )[ 0x1  ] ",
+       [](STPMessage *m) { asciiBeginNamedArray(m, "l", 3), asciiPutHex(m, 1), asciiEndArray(m); }},
+      {"[  ] (0x0 )[ ",
+       [](STPMessage *m) { asciiBeginArray(m, -1), asciiEndArray(m), asciiBeginArray(m, 0); }},
       {"g:{ { a:0x1  }  } ",
        [](STPMessage *m) {
          asciiBeginNamedStruct(m, "g"), asciiBeginStruct(m), asciiPutU4(m, "a", 1), asciiEndStruct(m),
@@ -115,7 +117,8 @@ TEST(StpAsciiWrite, AsciiMessageStartsWithNameAndStaysTerminated) {
   EXPECT_EQ(m->buffer.writePos(), 44u + 10u);
   EXPECT_EQ(m->buffer.lowWordFirst, 0);
   EXPECT_EQ(body_text(*m), "NEGOTIATE ");
-  EXPECT_EQ(*(m->buffer.data() + m->buffer.writePos()), 0);  // the zero word after the text, not counted as written
+  EXPECT_EQ(*(m->buffer.data() + m->buffer.writePos()),
+            0);  // the zero word after the text, not counted as written
   EXPECT_EQ(body_text(*Msg(asciiNewMessage(""))), "");
 }
 
@@ -331,9 +334,9 @@ TEST(StpAsciiRead, FormatErrorParksTheReader) {
   using Op = void (*)(STPMessage *);
   const char *saved;
   Op errors[] = {
-      [](STPMessage *m) { asciiEnterStruct(m, nullptr, "n"); },            // a number, not a group
-      [](STPMessage *m) { asciiEnterArray(m, nullptr, "missing"); },       // absent
-      [](STPMessage *m) { asciiEnterArrayHere(m, nullptr); },              // an item, not a list
+      [](STPMessage *m) { asciiEnterStruct(m, nullptr, "n"); },       // a number, not a group
+      [](STPMessage *m) { asciiEnterArray(m, nullptr, "missing"); },  // absent
+      [](STPMessage *m) { asciiEnterArrayHere(m, nullptr); },         // an item, not a list
       [](STPMessage *m) { asciiEnterStructHere(m, nullptr); },
   };
   built->setSequence(2);
@@ -359,7 +362,8 @@ TEST(StpAsciiRead, FormatErrorParksTheReader) {
   Msg u = text("a:[ 0x1 b:2 ");
   ASSERT_EQ(asciiEnterArray(u.get(), &saved, "a"), 0);
   asciiLeaveArray(u.get(), saved);
-  EXPECT_EQ(asciiReadPos(u.get()), reinterpret_cast<const char *>((u->buffer.data() + u->buffer.writePos())) - 4);
+  EXPECT_EQ(asciiReadPos(u.get()),
+            reinterpret_cast<const char *>((u->buffer.data() + u->buffer.writePos())) - 4);
   EXPECT_EQ(u->asciiCursor, saved);
 }
 
@@ -450,19 +454,45 @@ TEST(StpAsciiRead, FuzzRandomAndTruncatedBodies) {
       uint32_t n = 0;
       const char *r = nullptr;
       switch (pick(14)) {
-        case 0: asciiGetU4(m.get(), name); break;
-        case 1: asciiGetU8(m.get(), name); break;
-        case 2: gen_free_fn(asciiGetString(m.get(), name)); break;
-        case 3: r = asciiGetToken(m.get(), name, &n); break;
-        case 4: r = asciiGetQuoted(m.get(), name, &n); break;
-        case 5: r = asciiNextQuoted(m.get(), &n); break;
-        case 6: r = asciiPeekWord(m.get(), &n); break;
-        case 7: asciiNextField(m.get(), &r); break;
-        case 8: r = asciiNextValue(m.get()); break;
-        case 9: asciiEnterArray(m.get(), &saved, name); break;
-        case 10: asciiEnterStructHere(m.get(), &saved); break;
-        case 11: asciiLeaveArray(m.get(), saved); break;
-        case 12: asciiLeaveStruct(m.get(), saved); break;
+        case 0:
+          asciiGetU4(m.get(), name);
+          break;
+        case 1:
+          asciiGetU8(m.get(), name);
+          break;
+        case 2:
+          gen_free_fn(asciiGetString(m.get(), name));
+          break;
+        case 3:
+          r = asciiGetToken(m.get(), name, &n);
+          break;
+        case 4:
+          r = asciiGetQuoted(m.get(), name, &n);
+          break;
+        case 5:
+          r = asciiNextQuoted(m.get(), &n);
+          break;
+        case 6:
+          r = asciiPeekWord(m.get(), &n);
+          break;
+        case 7:
+          asciiNextField(m.get(), &r);
+          break;
+        case 8:
+          r = asciiNextValue(m.get());
+          break;
+        case 9:
+          asciiEnterArray(m.get(), &saved, name);
+          break;
+        case 10:
+          asciiEnterStructHere(m.get(), &saved);
+          break;
+        case 11:
+          asciiLeaveArray(m.get(), saved);
+          break;
+        case 12:
+          asciiLeaveStruct(m.get(), saved);
+          break;
         case 13:
           asciiParseU8(m.get());
           gen_free_fn(asciiParseString(m.get()));

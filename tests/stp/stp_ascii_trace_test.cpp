@@ -30,10 +30,25 @@ struct Lcg {
 
 // Pieces of well-formed and broken bodies; joined at random they reach every scanner state.
 const char *const kPieces[] = {
-    "a:",   "b:",  "ab:", "0x1f ", "12 ",  "-0x5 ", "+7 ",  "\"s\\\"t\" ", "\"x\\n\" ", "\"\\q\" ",
-    "null ", "{ ",  "} ",  "[ ",    "] ",   "(0x2 )", "(3)", "(0x123456789 )", ":",  " ",
-    "\"",    "\\",  "}",   "]",     "{",    "[",     "(",   ")",     "x",    "a:(0x1 )[ 0x1 ] ",
-    "\t",    "\n",  "b:{ a:1 } ", "a:[ { b:2 } \"q]\" ] ", "0x ", "}{", "a}\"x\" ", "]\"",
+    "a:",         "b:",
+    "ab:",        "0x1f ",
+    "12 ",        "-0x5 ",
+    "+7 ",        "\"s\\\"t\" ",
+    "\"x\\n\" ",  "\"\\q\" ",
+    "null ",      "{ ",
+    "} ",         "[ ",
+    "] ",         "(0x2 )",
+    "(3)",        "(0x123456789 )",
+    ":",          " ",
+    "\"",         "\\",
+    "}",          "]",
+    "{",          "[",
+    "(",          ")",
+    "x",          "a:(0x1 )[ 0x1 ] ",
+    "\t",         "\n",
+    "b:{ a:1 } ", "a:[ { b:2 } \"q]\" ] ",
+    "0x ",        "}{",
+    "a}\"x\" ",   "]\"",
 };
 
 std::string body(Lcg &g) {
@@ -106,25 +121,63 @@ uint64_t fingerprint(int bodies, bool terminated) {
       uint32_t n = 0;
       const char *r = nullptr;
       switch (g.next(19)) {
-        case 0: tr.add(asciiGetU4(msg, name)); break;
-        case 1: tr.add(asciiGetU8(msg, name)); break;
-        case 2: tr.text(asciiGetString(msg, name)); break;
-        case 3: r = asciiGetToken(msg, name, &n); break;
-        case 4: r = asciiGetQuoted(msg, name, &n); break;
-        case 5: r = asciiNextQuoted(msg, &n); break;
-        case 6: r = asciiPeekWord(msg, &n); break;
-        case 7: r = asciiNextWord(msg, &n); break;
-        case 8: tr.pos(asciiNextField(msg, &r), end); break;
-        case 9: r = asciiNextValue(msg); break;
-        case 10: tr.add(static_cast<uint32_t>(asciiEnterArray(msg, &saved, name))); break;
-        case 11: tr.add(static_cast<uint32_t>(asciiEnterArrayHere(msg, &saved))); break;
-        case 12: asciiEnterStruct(msg, &saved, name); break;
-        case 13: asciiEnterStructHere(msg, &saved); break;
-        case 14: asciiLeaveArray(msg, saved); break;
-        case 15: asciiLeaveStruct(msg, saved); break;
-        case 16: r = asciiFindField(msg, name); break;
-        case 17: tr.add(asciiParseU4(msg)); break;
-        case 18: tr.text(asciiParseString(msg)); break;
+        case 0:
+          tr.add(asciiGetU4(msg, name));
+          break;
+        case 1:
+          tr.add(asciiGetU8(msg, name));
+          break;
+        case 2:
+          tr.text(asciiGetString(msg, name));
+          break;
+        case 3:
+          r = asciiGetToken(msg, name, &n);
+          break;
+        case 4:
+          r = asciiGetQuoted(msg, name, &n);
+          break;
+        case 5:
+          r = asciiNextQuoted(msg, &n);
+          break;
+        case 6:
+          r = asciiPeekWord(msg, &n);
+          break;
+        case 7:
+          r = asciiNextWord(msg, &n);
+          break;
+        case 8:
+          tr.pos(asciiNextField(msg, &r), end);
+          break;
+        case 9:
+          r = asciiNextValue(msg);
+          break;
+        case 10:
+          tr.add(static_cast<uint32_t>(asciiEnterArray(msg, &saved, name)));
+          break;
+        case 11:
+          tr.add(static_cast<uint32_t>(asciiEnterArrayHere(msg, &saved)));
+          break;
+        case 12:
+          asciiEnterStruct(msg, &saved, name);
+          break;
+        case 13:
+          asciiEnterStructHere(msg, &saved);
+          break;
+        case 14:
+          asciiLeaveArray(msg, saved);
+          break;
+        case 15:
+          asciiLeaveStruct(msg, saved);
+          break;
+        case 16:
+          r = asciiFindField(msg, name);
+          break;
+        case 17:
+          tr.add(asciiParseU4(msg));
+          break;
+        case 18:
+          tr.text(asciiParseString(msg));
+          break;
       }
       tr.pos(r, end);
       tr.add(n);

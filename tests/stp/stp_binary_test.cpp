@@ -49,7 +49,8 @@ TEST(STPBinaryLayout, U8AndF8WordOrderFollowsTheFlag) {
 
   // Both packets read back as the same values.
   for (uint32_t flags : {0u, STP_FLAG_LOW_WORD_FIRST}) {
-    Bytes body = flags ? le_words({0x728, 2, 1, 0x838, 0, 0x3FF00000, 0}) : le_words({0x728, 1, 2, 0x838, 0x3FF00000, 0, 0});
+    Bytes body = flags ? le_words({0x728, 2, 1, 0x838, 0, 0x3FF00000, 0})
+                       : le_words({0x728, 1, 2, 0x838, 0x3FF00000, 0, 0});
     auto r = receive(hand_packet(flags, body));
     EXPECT_EQ(r->getU8(7), 0x0000000100000002ull) << flags;
     EXPECT_EQ(r->getF8(8), 1.0) << flags;
@@ -61,10 +62,10 @@ TEST(STPBinaryLayout, Strings) {
   b.m.putString(1, nullptr);
   b.m.putString(2, "");
   b.m.putString(3, "abc");
-  EXPECT_EQ(b.body(), (Bytes{0x10, 1, 0, 0, 0, 0, 0, 0,                  // null: length 0
-                             0x10, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,      // "": length 1, NUL, fill
+  EXPECT_EQ(b.body(), (Bytes{0x10, 1, 0, 0, 0, 0, 0, 0,                    // null: length 0
+                             0x10, 2, 0, 0, 1, 0, 0, 0, 0,   0,   0,   0,  // "": length 1, NUL, fill
                              0x10, 3, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0,  // "abc"
-                             0, 0, 0, 0}));
+                             0,    0, 0, 0}));
   auto r = receive(packet_of(b.m));
   EXPECT_EQ(take(r->getStringCopy(1)), "<null>");
   EXPECT_EQ(take(r->getStringCopy(2)), "");
@@ -86,12 +87,12 @@ TEST(STPBinaryLayout, StructLengthsArePatched) {
   b.m.endStruct(outer);
   b.m.putU4(6, 1);
   EXPECT_EQ(outer, 44u + 8);
-  EXPECT_EQ(b.body(), (Bytes{0x40, 5, 0, 0, 30, 0, 0, 0,  // outer struct, 30 payload bytes
-                             0x24, 1, 0, 0, 7, 0, 0, 0,   //
-                             0x21, 2, 0, 0, 9, 0, 0, 0,   //
-                             0x40, 3, 0, 0, 6, 0, 0, 0,   // inner struct, 6 payload bytes
+  EXPECT_EQ(b.body(), (Bytes{0x40, 5, 0, 0, 30,   0,    0, 0,  // outer struct, 30 payload bytes
+                             0x24, 1, 0, 0, 7,    0,    0, 0,  //
+                             0x21, 2, 0, 0, 9,    0,    0, 0,  //
+                             0x40, 3, 0, 0, 6,    0,    0, 0,  // inner struct, 6 payload bytes
                              0x22, 4, 0, 0, 0xEF, 0xBE, 0, 0,  //
-                             0x24, 6, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+                             0x24, 6, 0, 0, 1,    0,    0, 0, 0, 0, 0, 0}));
 
   auto r = receive(packet_of(b.m));
   STPReadRange o, i;
@@ -112,17 +113,18 @@ TEST(STPBinaryLayout, Arrays) {
   Built plain;
   plain.m.putArray(8, halves, 3, 2);
   plain.m.putCountedArray(9, words, 2, 4);
-  EXPECT_EQ(plain.body(), (Bytes{0x50, 8, 0, 0, 6, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0,  //
+  EXPECT_EQ(plain.body(), (Bytes{0x50, 8, 0, 0, 6,  0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0,              //
                                  0x50, 9, 0, 0, 12, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0,  //
-                                 0, 0, 0, 0}));
+                                 0,    0, 0, 0}));
 
   // With the flag every array starts with its element size.
   Built sized(STP_FLAG_LOW_WORD_FIRST);
   sized.m.putArray(8, halves, 3, 2);
   sized.m.putCountedArray(9, words, 2, 4);
-  EXPECT_EQ(sized.body(), (Bytes{0x50, 8, 0, 0, 8, 0, 0, 0, 2, 0, 1, 0, 2, 0, 3, 0,  //
-                                 0x50, 9, 0, 0, 16, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0,  //
-                                 0, 0, 0, 0}));
+  EXPECT_EQ(sized.body(),
+            (Bytes{0x50, 8, 0, 0, 8,  0, 0, 0, 2, 0, 1, 0, 2, 0, 3, 0,                          //
+                   0x50, 9, 0, 0, 16, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0,  //
+                   0,    0, 0, 0}));
 }
 
 // ---- array reading ----
@@ -311,7 +313,8 @@ TEST(STPBinaryHostile, StringsNeedTheirBytesAndTheirNul) {
       {"length past the packet", le_words({0x110, 100}) + Bytes{'a', 'b', 0, 0}},
       {"no NUL in the counted bytes", le_words({0x110, 4}) + Bytes{'a', 'b', 'c', 'd'} + le_words({0})},
       {"length word missing", le_words({0x110})},
-      {"length past the structure", le_words({0x240, 12, 0x110, 8}) + Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 0}},
+      {"length past the structure",
+       le_words({0x240, 12, 0x110, 8}) + Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 0}},
   };
   for (const Case &c : cases) {
     auto r = receive(hand_packet(0, c.body));
@@ -354,38 +357,51 @@ void random_reads(STPMessage &m, std::mt19937 &rng, int steps) {
   for (int i = 0; i < steps; ++i) {
     int32_t id = static_cast<int32_t>(rng() % 6) - 1;
     switch (rng() % 11) {
-    case 0: m.getU1(id); break;
-    case 1: m.getU2(id); break;
-    case 2: m.getU4(id); break;
-    case 3: m.getU8(id); break;
-    case 4: m.getF8(id); break;
-    case 5: {
-      const char *s = m.getStringRef(id);
-      if (s) {
-        ASSERT_LE(reinterpret_cast<const uint8_t *>(s + strlen(s)), m.buffer.data() + m.headerLength + m.bodyLength);
+      case 0:
+        m.getU1(id);
+        break;
+      case 1:
+        m.getU2(id);
+        break;
+      case 2:
+        m.getU4(id);
+        break;
+      case 3:
+        m.getU8(id);
+        break;
+      case 4:
+        m.getF8(id);
+        break;
+      case 5: {
+        const char *s = m.getStringRef(id);
+        if (s) {
+          ASSERT_LE(reinterpret_cast<const uint8_t *>(s + strlen(s)),
+                    m.buffer.data() + m.headerLength + m.bodyLength);
+        }
+        gen_free_fn(m.getStringCopy(id));
+        break;
       }
-      gen_free_fn(m.getStringCopy(id));
-      break;
-    }
-    case 6: {
-      uint64_t dest[6];
-      m.getArray(id, dest, 6, 1u << (rng() % 4));
-      break;
-    }
-    case 7: {
-      uint32_t n;
-      gen_free_fn(m.getCountedArray(id, 1u << (rng() % 4), &n));
-      break;
-    }
-    case 8:
-      if (depth < 8)
-        m.enterStruct(&saved[depth++], id);
-      break;
-    case 9:
-      if (depth > 0)
-        m.leaveStruct(&saved[--depth]);
-      break;
-    default: m.findField(id); break;
+      case 6: {
+        uint64_t dest[6];
+        m.getArray(id, dest, 6, 1u << (rng() % 4));
+        break;
+      }
+      case 7: {
+        uint32_t n;
+        gen_free_fn(m.getCountedArray(id, 1u << (rng() % 4), &n));
+        break;
+      }
+      case 8:
+        if (depth < 8)
+          m.enterStruct(&saved[depth++], id);
+        break;
+      case 9:
+        if (depth > 0)
+          m.leaveStruct(&saved[--depth]);
+        break;
+      default:
+        m.findField(id);
+        break;
     }
     check_bounds(m);
   }
@@ -411,9 +427,15 @@ Bytes random_body(std::mt19937 &rng) {
   for (size_t w = 0; w < words; ++w) {
     uint32_t word;
     switch (rng() % 4) {
-    case 0: word = stp_tag(static_cast<int32_t>(rng() % 5), types[rng() % sizeof types]); break;
-    case 1: word = rng() % 40; break;
-    default: word = rng(); break;
+      case 0:
+        word = stp_tag(static_cast<int32_t>(rng() % 5), types[rng() % sizeof types]);
+        break;
+      case 1:
+        word = rng() % 40;
+        break;
+      default:
+        word = rng();
+        break;
     }
     body = body + le_words({word});
   }
@@ -454,7 +476,8 @@ TEST(STPBinaryHostile, GettersReadAsTheFieldFinderAndTheBufferReader) {
        [](UTByteBuffer &b) { return float_bits(b.getFloat()); }},
       {"F8", STP_TYPE_F8, [](STPMessage &m, int32_t id) { return double_bits(m.getF8(id)); },
        [](UTByteBuffer &b) { return double_bits(b.getDouble()); }},
-      {"string", STP_TYPE_STRING, [](STPMessage &m, int32_t id) -> Value { return reinterpret_cast<uintptr_t>(m.getStringRef(id)); },
+      {"string", STP_TYPE_STRING,
+       [](STPMessage &m, int32_t id) -> Value { return reinterpret_cast<uintptr_t>(m.getStringRef(id)); },
        [](UTByteBuffer &b) -> Value { return reinterpret_cast<uintptr_t>(b.getStringInPlace()); }},
   };
   struct State {
@@ -502,7 +525,8 @@ TEST(STPBinaryHostile, GettersReadAsTheFieldFinderAndTheBufferReader) {
         ASSERT_EQ(n, expectedCount) << "counted array round " << round;
         ASSERT_EQ(array == nullptr, expectedArray == nullptr) << "counted array round " << round;
         if (array) {
-          EXPECT_EQ(memcmp(array, expectedArray, static_cast<size_t>(n) * size), 0) << "counted array round " << round;
+          EXPECT_EQ(memcmp(array, expectedArray, static_cast<size_t>(n) * size), 0)
+              << "counted array round " << round;
         }
         gen_free_fn(array);
         gen_free_fn(expectedArray);

@@ -13,7 +13,8 @@ namespace {
 // A retry loop whose wait step runs the script with the step number (1, 2, ...).
 class ScriptedRetry : public RetryHandler {
 public:
-  ScriptedRetry(int limit, std::function<void(int)> script) : RetryHandler(limit), m_script(std::move(script)) {}
+  ScriptedRetry(int limit, std::function<void(int)> script)
+      : RetryHandler(limit), m_script(std::move(script)) {}
   void wait() override { m_script(++steps); }
   int steps = 0;
 
@@ -30,7 +31,7 @@ STPMessage *message_with(uint32_t inReplyTo, uint32_t flags, uint32_t causality,
 TEST(STPDeliveryGate, TableOfDepthFlagsAndCausalChains) {
   struct Case {
     const char *what;
-    bool inMessage;     // depth raised and a context (origin 7, chain 3, depth 1) pushed
+    bool inMessage;  // depth raised and a context (origin 7, chain 3, depth 1) pushed
     uint32_t inReplyTo;
     uint32_t flags;
     uint32_t causality;
@@ -46,7 +47,8 @@ TEST(STPDeliveryGate, TableOfDepthFlagsAndCausalChains) {
       {"causal-only, other origin", true, 0, STP_FLAG_CAUSAL_ONLY, 8u << 16 | 3, 2, false},
       {"causal-only, same chain, deeper", true, 0, STP_FLAG_CAUSAL_ONLY, chain, 2, true},
       {"causal-only, same chain, same depth", true, 0, STP_FLAG_CAUSAL_ONLY, chain, 1, false},
-      {"causal-only but always-deliver", true, 0, STP_FLAG_CAUSAL_ONLY | STP_FLAG_ALWAYS_DELIVER, 0x99, 1, true},
+      {"causal-only but always-deliver", true, 0, STP_FLAG_CAUSAL_ONLY | STP_FLAG_ALWAYS_DELIVER, 0x99, 1,
+       true},
   };
   STPTransport *t = new STPTransport();
   for (const Case &c : cases) {
@@ -146,8 +148,9 @@ TEST(STPDelivery, WaitsEndOnTimeOutOrCloseAndLateRepliesAreDropped) {
     TimeoutSTPRetryHandler retry(p.a, 50);
     ScriptedRetry closing(RetryHandler::kMillisecondLimitBase + 50, [&](int) { p.a->close(); });
     STPError error;
-    STPMessage *reply = p.a->awaitResponse(sequence, c.closeDuringWait ? static_cast<RetryHandler *>(&closing)
-                                                                         : static_cast<RetryHandler *>(&retry),
+    STPMessage *reply = p.a->awaitResponse(sequence,
+                                           c.closeDuringWait ? static_cast<RetryHandler *>(&closing)
+                                                             : static_cast<RetryHandler *>(&retry),
                                            nullptr, &error);
     EXPECT_EQ(reply, nullptr) << c.what;
     EXPECT_EQ(error.code, c.code) << c.what;
@@ -225,7 +228,8 @@ TEST(STPDelivery, RequestBehindAQueuedReplyWaitsForTheReplyToBeTaken) {
     delete m;
     return bytes;
   };
-  std::vector<uint8_t> both = packet(new STPMessage(1, 2, STP_KIND_REPLY, -1, static_cast<int32_t>(sequence), 0, 0x30003, 1));
+  std::vector<uint8_t> both =
+      packet(new STPMessage(1, 2, STP_KIND_REPLY, -1, static_cast<int32_t>(sequence), 0, 0x30003, 1));
   std::vector<uint8_t> next = packet(new STPMessage(1, 2, STP_KIND_BINARY, 8, 0, 0, 0x40004, 1));
   both.insert(both.end(), next.begin(), next.end());
   size_t seenDuringWait = 99;

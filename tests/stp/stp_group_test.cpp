@@ -106,8 +106,8 @@ STPMessage *call(STPSpecClass *group, const char *name, const std::function<void
   RetryHandler *retry = nullptr;
   STPMessage *reply = nullptr;
   if (group->send(row, true, &retry, condition, error)) {
-    STPMessage *m = STPTransport::newRequestMessage(group->getLocalRN(), group->getRemoteRN(), STP_KIND_BINARY,
-                                                    row->id, 0x41);
+    STPMessage *m = STPTransport::newRequestMessage(group->getLocalRN(), group->getRemoteRN(),
+                                                    STP_KIND_BINARY, row->id, 0x41);
     fill(m);
     uint32_t sequence = group->getTransport()->sendMessage(m, retry, error);
     delete m;
@@ -175,10 +175,13 @@ TEST(STPGroup, BinaryCallIsDecodedThroughTheTagMap) {
     reply->putU4(g.server->field("zeta"), a + z);
   };
   STPError error;
-  STPMessage *reply = call(g.client, "Add", [&](STPMessage *m) {
-    m->putU4(g.client->field("alpha"), 40);
-    m->putU4(g.client->field("zeta"), 2);
-  }, &error);
+  STPMessage *reply = call(
+      g.client, "Add",
+      [&](STPMessage *m) {
+        m->putU4(g.client->field("alpha"), 40);
+        m->putU4(g.client->field("zeta"), 2);
+      },
+      &error);
   ASSERT_NE(reply, nullptr) << error.text;
   EXPECT_EQ(reply->getU4(g.client->peerField("zeta")), 42u);
   delete reply;
@@ -198,17 +201,38 @@ TEST(STPGroup, SendChecksRefuseWithCodesAndTexts) {
   };
   const Case cases[] = {
       {"before negotiation", [](GroupPair &) {}, "Add", 3, "Attempted send before negotiation is complete."},
-      {"send side down", [](GroupPair &g) { g.negotiate(); g.client->setSendDown(); }, "Add", 1,
-       "[send]: virtual connection is down"},
-      {"request while receiving is down", [](GroupPair &g) { g.negotiate(); g.client->setReceiveDown(); }, "Add", 1,
-       "[send]: virtual connection is down"},
-      {"transport closed", [](GroupPair &g) { g.negotiate(); g.client->getTransport()->close(); }, "Add", 5,
-       "[send]: physical connection is down"},
+      {"send side down",
+       [](GroupPair &g) {
+         g.negotiate();
+         g.client->setSendDown();
+       },
+       "Add", 1, "[send]: virtual connection is down"},
+      {"request while receiving is down",
+       [](GroupPair &g) {
+         g.negotiate();
+         g.client->setReceiveDown();
+       },
+       "Add", 1, "[send]: virtual connection is down"},
+      {"transport closed",
+       [](GroupPair &g) {
+         g.negotiate();
+         g.client->getTransport()->close();
+       },
+       "Add", 5, "[send]: physical connection is down"},
       {"peer lacks the message", [](GroupPair &g) { g.negotiate(); }, "Bogus", 8,
        "[send]: sending a message the other side does not support"},
-      {"peer accepts unlisted", [](GroupPair &g) { g.negotiate(); g.client->peerFlags = 1; }, "Bogus", 0, ""},
-      {"one-way row while receiving is down", [](GroupPair &g) { g.negotiate(); g.client->setReceiveDown(); }, "Ping",
-       0, ""},
+      {"peer accepts unlisted",
+       [](GroupPair &g) {
+         g.negotiate();
+         g.client->peerFlags = 1;
+       },
+       "Bogus", 0, ""},
+      {"one-way row while receiving is down",
+       [](GroupPair &g) {
+         g.negotiate();
+         g.client->setReceiveDown();
+       },
+       "Ping", 0, ""},
   };
   for (const Case &c : cases) {
     GroupPair g;
@@ -318,7 +342,8 @@ TEST(STPGroup, MalformedNegotiationEndsTheTransport) {
   };
   for (const char *body : bodies) {
     GroupPair g;
-    STPMessage *m = STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
+    STPMessage *m =
+        STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
     asciiPutRaw(m, body);
     g.client->getTransport()->sendAndFlush(m, 1, nullptr);
     delete m;
@@ -433,12 +458,13 @@ TEST(STPGroup, DeliveryWithoutReplyAndUnknownControlIds) {
 
 // Every prefix of a good NEGOTIATE body either negotiates or ends the transport with code 1.
 TEST(STPGroup, EveryPrefixOfANegotiationIsTakenOrRefused) {
-  const std::string good =
-      "name:plugin vstamp:\"1\" flags:0x0 tags:(0x2 )[ alpha zeta ] msgs:(0x2 )[ { id:0x0 name:Add flags:0x1 } "
-      "{ id:0x1 name:Echo flags:0x1 } ] ";
+  const std::string good = "name:plugin vstamp:\"1\" flags:0x0 tags:(0x2 )[ alpha zeta ] msgs:(0x2 )[ { "
+                           "id:0x0 name:Add flags:0x1 } "
+                           "{ id:0x1 name:Echo flags:0x1 } ] ";
   for (size_t n = 0; n <= good.size(); ++n) {
     GroupPair g;
-    STPMessage *m = STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
+    STPMessage *m =
+        STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
     asciiPutRaw(m, good.substr(0, n).c_str());
     g.client->getTransport()->sendAndFlush(m, 1, nullptr);
     delete m;
@@ -449,7 +475,8 @@ TEST(STPGroup, EveryPrefixOfANegotiationIsTakenOrRefused) {
     }
   }
   GroupPair g;
-  STPMessage *m = STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
+  STPMessage *m =
+      STPTransport::newRequestMessage(1, 2, STP_KIND_CONTROL, CTL_MID_NEGOTIATE, STP_FLAG_ONE_WAY);
   asciiPutRaw(m, good.c_str());
   g.client->getTransport()->sendAndFlush(m, 1, nullptr);
   delete m;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "general/zeblog.h"
-#include "util/ut_time.h"
-#include "support/temp_dir.h"
 #include "support/scoped_hook.h"
+#include "support/temp_dir.h"
+#include "util/ut_time.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ protected:
     reg.version = 4;
     reg.event_writer = [](const char *category, const void *payload, int32_t kind, int32_t) {
       if (kind == ZEBLOG_KIND_TEXT)
-        events->emplace_back(category ? category : "<null>", payload ? static_cast<const char *>(payload) : "<null>");
+        events->emplace_back(category ? category : "<null>",
+                             payload ? static_cast<const char *>(payload) : "<null>");
     };
     OSPRY_SharedLibraryRegistrationCallbackV2(&reg);
   }
@@ -190,9 +191,7 @@ std::string read_file(const std::string &path) {
   return out;
 }
 
-std::string temp_path() {
-  return make_test_temp_file("stplog");
-}
+std::string temp_path() { return make_test_temp_file("stplog"); }
 
 TEST_F(StpLogTest, FileLogsWriteTheirLines) {
   std::string path = temp_path();

@@ -13,10 +13,10 @@ TEST(STPMessage, SyncPacketIsHeaderAndOneZeroWord) {
   STPMessage sync(7, 9, STP_KIND_SYNC, 0, 0, 0, 0x00030004, 1);
   sync.setSequence(2);
   const Bytes expected = {
-      44, 0, 0, 0,  4, 0, 0, 0,  7, 0, 0, 0,  9, 0, 0, 0,  // lengths, RNs
-      2,  0, 0, 0,  0, 0, 0, 0,  5, 0, 0, 0,  0, 0, 0, 0,  // sequence, inReplyTo, kind, id
-      0,  0, 0, 0,  4, 0, 3, 0,  1, 0, 0, 0,               // flags, causality, depth
-      0,  0, 0, 0,                                         // trailing zero word
+      44, 0, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0,  // lengths, RNs
+      2,  0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,  // sequence, inReplyTo, kind, id
+      0,  0, 0, 0, 4, 0, 3, 0, 1, 0, 0, 0,              // flags, causality, depth
+      0,  0, 0, 0,                                      // trailing zero word
   };
   EXPECT_EQ(packet_of(sync), expected);
   uint32_t hl = 0, bl = 0;
@@ -30,11 +30,11 @@ TEST(STPMessage, ReplyCarriesMinusOneKindAndIdAndTheRequestSequence) {
   reply.putU4(1, 0xA1B2C3D4);
   reply.setSequence(0x01020304);
   const Bytes expected = {
-      44,   0,    0,    0,    12,   0,    0,    0,    2,    0,    0, 0, 1, 0, 0, 0,
-      4,    3,    2,    1,    0x34, 0x12, 0,    0,    0xFF, 0xFF, 0xFF, 0xFF,  // kind -1
-      0xFF, 0xFF, 0xFF, 0xFF,                                                 // id -1
-      0,    0,    0,    0,    6,    0,    5,    0,    3,    0,    0, 0,
-      0x24, 1,    0,    0,    0xD4, 0xC3, 0xB2, 0xA1, 0,    0,    0, 0,  // field 1 u4, end
+      44,   0,    0,    0,    12,   0,    0,    0,    2, 0, 0,    0,    1,    0,
+      0,    0,    4,    3,    2,    1,    0x34, 0x12, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // kind -1
+      0xFF, 0xFF, 0xFF, 0xFF,                                                        // id -1
+      0,    0,    0,    0,    6,    0,    5,    0,    3, 0, 0,    0,    0x24, 1,
+      0,    0,    0xD4, 0xC3, 0xB2, 0xA1, 0,    0,    0, 0,  // field 1 u4, end
   };
   EXPECT_EQ(packet_of(reply), expected);
 }
@@ -103,7 +103,8 @@ TEST(STPMessageFromBytes, ShortAndLongHeaders) {
   EXPECT_EQ(s->readStart, 32u);
 
   // 48 bytes: the twelfth word is skipped and the body starts after it.
-  Bytes longHeader = le_words({48, 12, 1, 2, 9, 0, 15, 3, 0, 0x20002, 2, 0xDEADBEEF}) + le_words({0x124, 55, 0});
+  Bytes longHeader =
+      le_words({48, 12, 1, 2, 9, 0, 15, 3, 0, 0x20002, 2, 0xDEADBEEF}) + le_words({0x124, 55, 0});
   auto l = receive(longHeader);
   ASSERT_TRUE(l);
   EXPECT_EQ(l->depth, 2u);

@@ -105,7 +105,8 @@ TEST(STPSocket, RequestAndReplyThroughTheEventLoop) {
     p.server->sendAndFlush(reply, 2, nullptr);
     delete reply;
   };
-  IdleNotifierRetryHandler retry(RetryHandler::kMillisecondLimitBase + 5000, 20, IdleNotifier::getGlobalNotifier());
+  IdleNotifierRetryHandler retry(RetryHandler::kMillisecondLimitBase + 5000, 20,
+                                 IdleNotifier::getGlobalNotifier());
   STPMessage *m = test_request(STP_KIND_BINARY, 4, STP_FLAG_REPLY_WANTED, 21);
   uint32_t sequence = p.client->sendMessage(m, nullptr, nullptr);
   delete m;
@@ -172,7 +173,9 @@ namespace {
 
 struct ToTransport : STPForwardingResolver {
   STPTransport *target = nullptr;
-  STPTransport *transportFor(uint32_t destinationRN) override { return destinationRN == 9 ? target : nullptr; }
+  STPTransport *transportFor(uint32_t destinationRN) override {
+    return destinationRN == 9 ? target : nullptr;
+  }
 };
 
 }  // namespace

@@ -193,7 +193,10 @@ TEST(STPTransportRead, HostileStreamsNeverCrashOrHang) {
     RecordingListener l;
     peer.t->addListener(1, 2, &l, STP_KIND_BINARY);
     peer.feed(Bytes(good.begin(), good.begin() + n));
-    size_t whole = n >= good.size() ? 3 : n >= packets[0].size() + packets[1].size() ? 2 : n >= packets[0].size() ? 1 : 0;
+    size_t whole = n >= good.size()                             ? 3
+                   : n >= packets[0].size() + packets[1].size() ? 2
+                   : n >= packets[0].size()                     ? 1
+                                                                : 0;
     EXPECT_EQ(l.seen.size(), whole) << n;
     EXPECT_TRUE(peer.t->isConnected());
     peer.t->removeListener(&l);

@@ -54,7 +54,8 @@ TEST_F(CpuBuiltin, ArmRowsMatchTheReferenceFieldByField) {
   std::vector<ReferenceRow> expected = reference_rows();
   ASSERT_EQ(expected.size(), 122u);
   size_t n = 0;
-  for (const cpumapping_proc *r = cpumapping_next_proc(1, -1); r; r = cpumapping_next_proc(1, r->proc_num), n++) {
+  for (const cpumapping_proc *r = cpumapping_next_proc(1, -1); r;
+       r = cpumapping_next_proc(1, r->proc_num), n++) {
     ASSERT_LT(n, expected.size());
     const ReferenceRow &e = expected[n];
     SCOPED_TRACE(e.shortname);
@@ -74,8 +75,9 @@ struct ArchFacts {
   const char *name;
   int rows, cores;
 };
-const ArchFacts kArchs[] = {{0, "ppc", 282, 43}, {1, "arm", 122, 86},     {2, "arm64", 43, 43}, {4, "mips", 75, 39},
-                            {3, "coldfire", 96, 10}, {5, "86", 20, 6}, {6, "v800", 14, 7},   {7, "riscv", 2, 2}};
+const ArchFacts kArchs[] = {{0, "ppc", 282, 43}, {1, "arm", 122, 86},     {2, "arm64", 43, 43},
+                            {4, "mips", 75, 39}, {3, "coldfire", 96, 10}, {5, "86", 20, 6},
+                            {6, "v800", 14, 7},  {7, "riscv", 2, 2}};
 
 TEST_F(CpuBuiltin, TableIsGroupedInArchitectureOrder) {
   ASSERT_EQ(cpumapping_builtin_count, 654);
@@ -101,7 +103,8 @@ TEST_F(CpuBuiltin, EveryArchitectureKeepsItsInvariants) {
     std::set<std::string> names;
     std::set<int32_t> core_numbers;
     std::vector<const cpumapping_proc *> all;
-    for (const cpumapping_proc *r = cpumapping_next_proc(a.arch, -1); r; r = cpumapping_next_proc(a.arch, r->proc_num)) {
+    for (const cpumapping_proc *r = cpumapping_next_proc(a.arch, -1); r;
+         r = cpumapping_next_proc(a.arch, r->proc_num)) {
       rows++;
       top = r->proc_num;
       all.push_back(r);
@@ -139,7 +142,8 @@ TEST_F(CpuBuiltin, EveryArchitectureKeepsItsInvariants) {
     }
     for (int32_t id = 0; id <= top + 1; id++) {
       bool defined = cpumapping_proc_by_num(a.arch, id) != nullptr;
-      EXPECT_TRUE(defined || !is_invalid_cpu_builtin(a.arch, id)) << "unusable id " << id << " is not defined";
+      EXPECT_TRUE(defined || !is_invalid_cpu_builtin(a.arch, id))
+          << "unusable id " << id << " is not defined";
     }
     unsigned errors = gen_error_total;
     cpumapping_check_cores(cpumapping_arch_data(a.arch));

@@ -19,7 +19,8 @@ struct LineCase {
 const LineCase kLines[] = {
     {"CPUENUM(200, mychip, \"My Chip\", 13)", CPUMAPPING_LINE_OK, 200, 0, 13, "mychip", "My Chip"},
     {"CPUCORE(2, arm7tm, \"ARM 7tm\", 1, 25)", CPUMAPPING_LINE_OK, 2, 1, 25, "arm7tm", "ARM 7tm"},
-    {"  \tCPUENUM ( 0x10 , a_B1 , \"x, (y)\" , BASE ) and more", CPUMAPPING_LINE_OK, 16, 0, 0, "a_B1", "x, (y)"},
+    {"  \tCPUENUM ( 0x10 , a_B1 , \"x, (y)\" , BASE ) and more", CPUMAPPING_LINE_OK, 16, 0, 0, "a_B1",
+     "x, (y)"},
     {"CPUENUM(010,n,\"say \\\"q\\\"\",0x7)", CPUMAPPING_LINE_OK, 8, 0, 7, "n", "say \"q\""},
     {"", CPUMAPPING_LINE_SKIPPED},
     {"# CPUENUM(1, a, \"A\", 2)", CPUMAPPING_LINE_SKIPPED},
@@ -164,10 +165,10 @@ struct FaultCase {
   const char *text;
   const char *error;  // after "<file>:<line>: "
   int line;
-  int32_t proc;            // the record in question
-  bool kept;               // stays in the table (failed the core check)
-  int32_t builtin_proc;    // cpumapping_builtin_proc_num of it
-  int32_t builtin_core;    // cpumapping_builtin_core_num of it
+  int32_t proc;          // the record in question
+  bool kept;             // stays in the table (failed the core check)
+  int32_t builtin_proc;  // cpumapping_builtin_proc_num of it
+  int32_t builtin_core;  // cpumapping_builtin_core_num of it
 };
 
 const FaultCase kFaults[] = {
@@ -179,8 +180,8 @@ const FaultCase kFaults[] = {
      "CPU definition conflict for CPU cortexm3", 1, 200, false, -1, 0},
     {"builtin_short_name_under_new_id", "\nCPUENUM(200, CORTEXM3, \"Again\", 13)\n",
      "CPU definition conflict for CPU cortexm3", 2, 200, false, -1, 0},
-    {"builtin_id_redefined", "CPUCORE(2, arm7tm, \"ARM seven\", 1, 25)\n", "CPU definition conflict for CPU arm7tm",
-     1, 2, true, 2, 1},
+    {"builtin_id_redefined", "CPUCORE(2, arm7tm, \"ARM seven\", 1, 25)\n",
+     "CPU definition conflict for CPU arm7tm", 1, 2, true, 2, 1},
     {"huge_id", "CPUENUM(1073741824, big, \"Big\", 13)\n", "ID 1073741824 is too large (at most 65535)", 1,
      1073741824, false, -1, 0},
     {"new_processor_without_core", "CPUENUM(200, lonely, \"Lonely\", BASE)\n",
@@ -189,8 +190,8 @@ const FaultCase kFaults[] = {
      "Processor \"lonecore\" must map to a core", 1, 200, true, -1, 0},
     {"maps_to_missing_core", "CPUENUM(200, dangling, \"Dangling\", 99)\n",
      "Processor \"dangling\" maps to core 99, but no such core exists", 1, 200, true, -1, 0},
-    {"core_number_zero", "CPUCORE(200, nocore, \"No core\", 0, 13)\n", "Core must have a valid core ID", 1, 200,
-     false, -1, 0},
+    {"core_number_zero", "CPUCORE(200, nocore, \"No core\", 0, 13)\n", "Core must have a valid core ID", 1,
+     200, false, -1, 0},
 };
 
 class CpuFaultyFiles : public CpuFiles, public ::testing::WithParamInterface<FaultCase> {};
@@ -219,8 +220,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, CpuFaultyFiles, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase> &info) { return info.param.name; });
 
 TEST_F(CpuFiles, TwoCoreCycleReportsBoth) {
-  std::string errors = load_arm("CPUCORE(200, ping, \"Ping\", 100, 101)\nCPUCORE(201, pong, \"Pong\", 101, 100)\n"
-                                "CPUENUM(202, rider, \"Rider\", 100)\n");
+  std::string errors =
+      load_arm("CPUCORE(200, ping, \"Ping\", 100, 101)\nCPUCORE(201, pong, \"Pong\", 101, 100)\n"
+               "CPUENUM(202, rider, \"Rider\", 100)\n");
   EXPECT_NE(errors.find(where(2) + "Processor \"pong\" fallback chain loops"), std::string::npos) << errors;
   EXPECT_NE(errors.find(where(3) + "Processor \"rider\" fallback chain loops"), std::string::npos) << errors;
   EXPECT_EQ(cpumapping_first_usable_num(1, "rider,ping,cortexm3"), 37);

@@ -146,7 +146,8 @@ TEST_F(CpuLookupDeath, MisuseStops) {
   EXPECT_EXIT(cpumapping_lookup(1, -1, 2, "arm7"), testing::ExitedWithCode(1), "!got_key");
   EXPECT_EXIT(cpumapping_proc_by_num(8, 0), testing::ExitedWithCode(1),
               "Could not find CPUs for the requested architecture\\.");
-  EXPECT_EXIT(is_invalid_cpu_builtin(9, 0), testing::ExitedWithCode(1), "Invalid argument to is_invalid_cpu_builtin\\.");
+  EXPECT_EXIT(is_invalid_cpu_builtin(9, 0), testing::ExitedWithCode(1),
+              "Invalid argument to is_invalid_cpu_builtin\\.");
   EXPECT_EXIT(cpumapping_find(cpumapping_arch_data(1), -1, 0, nullptr), testing::ExitedWithCode(1),
               "Internal processor lookup error");
 }

@@ -47,7 +47,8 @@ protected:
     FileTreeTest::TearDown();
   }
   // Writes target/<arch>/cpumapping/<name> and returns its path.
-  std::string write_processor_file(const std::string &arch, const std::string &name, const std::string &text) {
+  std::string write_processor_file(const std::string &arch, const std::string &name,
+                                   const std::string &text) {
     tree_.mkdir("target");
     tree_.mkdir("target/" + arch);
     tree_.mkdir("target/" + arch + "/cpumapping");

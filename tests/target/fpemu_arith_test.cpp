@@ -31,14 +31,17 @@ const op_case ops[] = {
 long double second_operand(std::mt19937_64 &rng, long double a, int i) {
   int ea = (int)(from_ld(a).x.sign_exp & 0x7FFF) - 16383;
   switch (i % 4) {
-    case 0: return random_ld(rng, ea - (int)(rng() % 71));
+    case 0:
+      return random_ld(rng, ea - (int)(rng() % 71));
     case 1: {  // nearly a or -a: deep cancellation in one of add or sub
       fpemu_value v = from_ld(a);
       uint64_t m = mant_of(v) ^ (rng() >> (rng() % 64));
       return to_ld(x80((int)(rng() & 1), v.x.sign_exp & 0x7FFF, m | 1ull << 63));
     }
-    case 2: return to_ld(x80((int)(rng() & 1), 16383 + ea - (int)(rng() % 3), ~0ull << (rng() % 8)));
-    default: return random_ld(rng, (int)(rng() % 2000) - 1000);
+    case 2:
+      return to_ld(x80((int)(rng() & 1), 16383 + ea - (int)(rng() % 3), ~0ull << (rng() % 8)));
+    default:
+      return random_ld(rng, (int)(rng() % 2000) - 1000);
   }
 }
 
@@ -54,7 +57,8 @@ TEST(Fp80Arith, MatchesX87AndMpfrTernaryOnRandomNormalOperands) {
       fpemu_value fa = from_ld(a), fb = from_ld(b), got;
       op.ours(&fa, &fb, &got);
       ASSERT_TRUE(same_bits(got, from_ld(want))) << op.name << " " << (double)a << " " << (double)b;
-      if (want == 0) continue;
+      if (want == 0)
+        continue;
       mpfr_set_ld(ma, a, MPFR_RNDN);
       mpfr_set_ld(mb, b, MPFR_RNDN);
       int t = op.peer(mr, ma, mb, MPFR_RNDN);
@@ -72,9 +76,12 @@ TEST(Fp80Arith, SumsNearZeroMatchX87) {
   for (int i = 0; i < 200000; i++) {
     int ea = (int)(rng() % 3), eb = (int)(rng() % 80);
     uint64_t ma = rng() >> (rng() % 64), mb = rng();
-    if (ea) ma |= one_bit;
-    if (eb) mb |= one_bit;
-    else mb >>= rng() % 64;
+    if (ea)
+      ma |= one_bit;
+    if (eb)
+      mb |= one_bit;
+    else
+      mb >>= rng() % 64;
     fpemu_value a = x80((int)(rng() & 1), ea, ma), b = x80((int)(rng() & 1), eb, mb), r;
     long double la = to_ld(a), lb = to_ld(b);
     fp80_add(&a, &b, &r);
@@ -144,14 +151,15 @@ TEST(Fp80Arith, EdgeCases) {
       // 0xFFFF...F * 2^-16385 keeps the bits above the cut and drops the last one.
       {"subnormal product truncates", fp80_mul, x80(0, 16383 - 2, ~0ull), x80(0, 1, one_m),
        x80(0, 0, ~0ull >> 2), 0},
-      {"subnormal quotient truncates", fp80_div, x80(0, 1, ~0ull), x80(0, 16383 + 3, one_m), x80(0, 0, ~0ull >> 3),
-       0},
+      {"subnormal quotient truncates", fp80_div, x80(0, 1, ~0ull), x80(0, 16383 + 3, one_m),
+       x80(0, 0, ~0ull >> 3), 0},
       {"product overflows to infinity", fp80_mul, x80(0, 32000, one_m), x80(0, 20000, one_m), inf, 0},
   };
   for (const arith_row &r : rows) {
     fpemu_value got;
     r.op(&r.a, &r.b, &got);
-    EXPECT_TRUE(same_bits(got, r.want)) << r.name << ": " << std::hex << mant_of(got) << " " << got.x.sign_exp;
+    EXPECT_TRUE(same_bits(got, r.want))
+        << r.name << ": " << std::hex << mant_of(got) << " " << got.x.sign_exp;
     EXPECT_EQ(got.x.round_state, r.state) << r.name;
   }
 }
@@ -204,16 +212,27 @@ TEST(Fp80Arith, FloorCeilAndApply) {
     long double in, want;
     int what;  // 0 floor, 1 ceil, 10 and 11 the operation codes
   } rows[] = {
-      {"floor -0.5", -0.5L, -1.0L, 0}, {"floor -0", -0.0L, -0.0L, 0}, {"floor 2.75", 2.75L, 2.0L, 0},
-      {"floor 2^70", 0x1p70L, 0x1p70L, 0}, {"ceil 0.2", 0.2L, 1.0L, 1}, {"ceil -0.7", -0.7L, -0.0L, 1},
-      {"ceil 3", 3.0L, 3.0L, 1}, {"ceil 2.25", 2.25L, 3.0L, 1}, {"code 10 on -2.7", -2.7L, -2.0L, 10},
-      {"code 11 on 2.5", 2.5L, 3.0L, 11}, {"code 11 on -2.5", -2.5L, -2.0L, 11}, {"code 11 on -2.6", -2.6L, -3.0L, 11},
+      {"floor -0.5", -0.5L, -1.0L, 0},
+      {"floor -0", -0.0L, -0.0L, 0},
+      {"floor 2.75", 2.75L, 2.0L, 0},
+      {"floor 2^70", 0x1p70L, 0x1p70L, 0},
+      {"ceil 0.2", 0.2L, 1.0L, 1},
+      {"ceil -0.7", -0.7L, -0.0L, 1},
+      {"ceil 3", 3.0L, 3.0L, 1},
+      {"ceil 2.25", 2.25L, 3.0L, 1},
+      {"code 10 on -2.7", -2.7L, -2.0L, 10},
+      {"code 11 on 2.5", 2.5L, 3.0L, 11},
+      {"code 11 on -2.5", -2.5L, -2.0L, 11},
+      {"code 11 on -2.6", -2.6L, -3.0L, 11},
   };
   for (const row &r : rows) {
     fpemu_value v = from_ld(r.in), got;
-    if (r.what == 0) fp80_floor(&v, &got);
-    else if (r.what == 1) fp80_ceil(&v, &got);
-    else fp80_apply(&v, &v, &got, r.what);
+    if (r.what == 0)
+      fp80_floor(&v, &got);
+    else if (r.what == 1)
+      fp80_ceil(&v, &got);
+    else
+      fp80_apply(&v, &v, &got, r.what);
     EXPECT_TRUE(same_bits(got, from_ld(r.want))) << r.name << " " << (double)to_ld(got);
   }
   fpemu_value a = from_ld(6.0L), b = from_ld(1.5L), got;

@@ -43,7 +43,8 @@ TEST(Fp80Convert, StoresMatchHostCastsInEveryMode) {
   for (int i = 0; i < 100000; i++) {
     // Single: normal and subnormal results, ties from significands cut just below bit 40.
     uint64_t m = rng() | one_m;
-    if (i % 3 == 0) m = (m & ~0xFFFFFFFFFFull) | (1ull << 39) * (i % 2);
+    if (i % 3 == 0)
+      m = (m & ~0xFFFFFFFFFFull) | (1ull << 39) * (i % 2);
     long double xs = to_ld(x80((int)(rng() & 1), 16383 + (int)(rng() % 288) - 160, m));
     long double xd = to_ld(x80((int)(rng() & 1), 16383 + (int)(rng() % 2124) - 1100, m));
     fpemu_value vs = from_ld(xs), vd = from_ld(xd);
@@ -61,12 +62,11 @@ TEST(Fp80Convert, StoresMatchHostCastsInEveryMode) {
 TEST(Fp80Convert, NearestAwayAndHalfStoresMatchMpfr) {
   std::mt19937_64 rng(0x4a1f);
   mp x(64);
-  const struct {
-    int code, mode;
-  } half_codes[] = {{0, 6}, {1, 1}, {2, 7}, {3, 3}, {4, 4}, {5, 5}};
+  const struct { int code, mode; } half_codes[] = {{0, 6}, {1, 1}, {2, 7}, {3, 3}, {4, 4}, {5, 5}};
   for (int i = 0; i < 100000; i++) {
     uint64_t m = rng() | one_m;
-    if (i % 2) m &= ~0xFFFFFFFFFFull;  // many exact ties and near ties
+    if (i % 2)
+      m &= ~0xFFFFFFFFFFull;  // many exact ties and near ties
     int sign = (int)(rng() & 1);
     fpemu_value vs = x80(sign, 16383 + (int)(rng() % 290) - 160, m);
     fpemu_value vd = x80(sign, 16383 + (int)(rng() % 2150) - 1100, m);
@@ -110,7 +110,8 @@ TEST(Fp80Convert, StateCarriesOneRoundingIntoTheDoubleStore) {
     int k = i % 4;
     int ea = k >= 2 ? (int)(rng() % 1000) - 540 : (int)(rng() % 1500) - 1000;
     int eb = k >= 2 ? (int)(rng() % 1000) - 540 : ea - (int)(rng() % 70);
-    if (k == 3) eb = -eb;
+    if (k == 3)
+      eb = -eb;
     // Operands of 53 + a few bits make ties of the double common after the 80-bit rounding.
     uint64_t mask = i % 3 ? ~0ull : ~0ull << (rng() % 12);
     fpemu_value fa = x80((int)(rng() & 1), 16383 + ea, (rng() | one_m) & mask);
@@ -120,7 +121,8 @@ TEST(Fp80Convert, StateCarriesOneRoundingIntoTheDoubleStore) {
     mpfr_set_ld(a, to_ld(fa), MPFR_RNDN);
     mpfr_set_ld(b, to_ld(fb), MPFR_RNDN);
     int t = peer[k](exact, a, b, MPFR_RNDN);
-    if (mpfr_zero_p(exact)) continue;
+    if (mpfr_zero_p(exact))
+      continue;
     inexact += r.x.round_state != 0;
     for (int mode = 3; mode <= 7; mode++) {
       uint64_t d;
@@ -263,27 +265,46 @@ TEST(Fp80Convert, IntegersTable) {
   };
   const long double inf = __builtin_infl();
   check("to_i32", fp80_to_i32,
-        {{"-2.9", -2.9L, -2}, {"2^31", 0x1p31L, INT32_MAX}, {"-2^31", -0x1p31L, INT32_MIN},
-         {"-inf", -inf, INT32_MIN}, {"0.9", 0.9L, 0}});
+        {{"-2.9", -2.9L, -2},
+         {"2^31", 0x1p31L, INT32_MAX},
+         {"-2^31", -0x1p31L, INT32_MIN},
+         {"-inf", -inf, INT32_MIN},
+         {"0.9", 0.9L, 0}});
   check("to_i32_nearest", fp80_to_i32_nearest,
-        {{"2.5", 2.5L, 2}, {"3.5", 3.5L, 4}, {"-0.5", -0.5L, 0}, {"0.75", 0.75L, 1}, {"-0.75", -0.75L, -1},
-         {"1073741824.75", 1073741824.75L, 1073741825}, {"2147483647.5", 2147483647.5L, INT32_MAX},
+        {{"2.5", 2.5L, 2},
+         {"3.5", 3.5L, 4},
+         {"-0.5", -0.5L, 0},
+         {"0.75", 0.75L, 1},
+         {"-0.75", -0.75L, -1},
+         {"1073741824.75", 1073741824.75L, 1073741825},
+         {"2147483647.5", 2147483647.5L, INT32_MAX},
          {"-2147483648.6", -2147483648.6L, INT32_MIN}});
   check("to_u32", fp80_to_u32, {{"-1", -1.0L, 0xFFFFFFFF}, {"2^32", 0x1p32L, 0xFFFFFFFF}, {"7.9", 7.9L, 7}});
   check("to_u32_clamped", fp80_to_u32_clamped, {{"-1", -1.0L, 0}, {"2^40", 0x1p40L, 0xFFFFFFFF}});
   check("to_u32_nearest", fp80_to_u32_nearest,
-        {{"4294967295.4", 4294967295.4L, 0xFFFFFFFF}, {"4294967295.6", 4294967295.6L, 0xFFFFFFFF},
-         {"2147483648.5", 2147483648.5L, 2147483648}, {"3221225472.5", 3221225472.5L, 3221225472},
-         {"1610612736.5", 1610612736.5L, 1610612736}, {"-1.5", -1.5L, 0xFFFFFFFE}});
+        {{"4294967295.4", 4294967295.4L, 0xFFFFFFFF},
+         {"4294967295.6", 4294967295.6L, 0xFFFFFFFF},
+         {"2147483648.5", 2147483648.5L, 2147483648},
+         {"3221225472.5", 3221225472.5L, 3221225472},
+         {"1610612736.5", 1610612736.5L, 1610612736},
+         {"-1.5", -1.5L, 0xFFFFFFFE}});
   check("to_u32_high_part", fp80_to_u32_high_part,
-        {{"2147483648.5", 2147483648.5L, 2147483649}, {"5", 5.0L, 0}, {"4294967295.5", 4294967295.5L, 0xFFFFFFFF},
+        {{"2147483648.5", 2147483648.5L, 2147483649},
+         {"5", 5.0L, 0},
+         {"4294967295.5", 4294967295.5L, 0xFFFFFFFF},
          {"-3e9", -3e9L, 0}});
-  check("to_i64", fp80_to_i64, {{"-2^63", -0x1p63L, INT64_MIN}, {"2^63", 0x1p63L, INT64_MAX}, {"-7.5", -7.5L, -7}});
-  check("to_i64_nearest", fp80_to_i64_nearest, {{"0.5", 0.5L, 0}, {"-0.5", -0.5L, 0}, {"2^62+0.5", 0x1p62L + 0.5L, 1ll << 62}});
+  check("to_i64", fp80_to_i64,
+        {{"-2^63", -0x1p63L, INT64_MIN}, {"2^63", 0x1p63L, INT64_MAX}, {"-7.5", -7.5L, -7}});
+  check("to_i64_nearest", fp80_to_i64_nearest,
+        {{"0.5", 0.5L, 0}, {"-0.5", -0.5L, 0}, {"2^62+0.5", 0x1p62L + 0.5L, 1ll << 62}});
   check("to_u64", fp80_to_u64,
-        {{"-1", -1.0L, -1}, {"2^64", 0x1p64L, -1}, {"2^63", 0x1p63L, INT64_MIN}, {"-2^63", -0x1p63L, INT64_MIN}});
+        {{"-1", -1.0L, -1},
+         {"2^64", 0x1p64L, -1},
+         {"2^63", 0x1p63L, INT64_MIN},
+         {"-2^63", -0x1p63L, INT64_MIN}});
   check("to_i64_sat", fp80_to_i64_sat, {{"2^63", 0x1p63L, INT64_MAX}, {"-3", -3.0L, -3}});
-  check("to_u64_trunc", fp80_to_u64_trunc, {{"-1", -1.0L, -1}, {"2^64", 0x1p64L, -1}, {"2^63", 0x1p63L, INT64_MIN}});
+  check("to_u64_trunc", fp80_to_u64_trunc,
+        {{"-1", -1.0L, -1}, {"2^64", 0x1p64L, -1}, {"2^63", 0x1p63L, INT64_MIN}});
 
   const int64_t loads[] = {0, 1, -1, INT64_MIN, INT64_MAX, 1234567890123ll};
   for (int64_t n : loads) {
@@ -306,8 +327,9 @@ TEST(Fp80Convert, FixedPointAndVaxD) {
   struct row {
     long double v;
     uint32_t q31;
-  } rows[] = {{0.5L, 0x40000000}, {-0.5L, 0xC0000000}, {1.0L, 0x7FFFFFFF}, {-1.0L, 0x80000000},
-              {-0x1p-40L, 0xFFFFFFFF}, {0x1p-40L, 0}, {-0.0L, 0}, {0x1p-31L * 3, 3}, {-0x1p-31L * 1.5L, 0xFFFFFFFE}};
+  } rows[] = {{0.5L, 0x40000000},  {-0.5L, 0xC0000000},     {1.0L, 0x7FFFFFFF},
+              {-1.0L, 0x80000000}, {-0x1p-40L, 0xFFFFFFFF}, {0x1p-40L, 0},
+              {-0.0L, 0},          {0x1p-31L * 3, 3},       {-0x1p-31L * 1.5L, 0xFFFFFFFE}};
   for (const row &r : rows) {
     fpemu_value v = from_ld(r.v);
     uint32_t q;
@@ -336,14 +358,15 @@ TEST(Fp80Convert, FixedPointAndVaxD) {
              {__builtin_infl(), {0x7F7F, 0xFFFF, 0xFFFF, 0xFFFF}},
              {-__builtin_infl(), {0xFF7F, 0xFFFF, 0xFFFF, 0xFFFF}},
              {-1.5L, {0xC0C0, 0, 0, 0}},
-             {1 + 0x1p-55L + 0x1p-60L, {0x4080, 0, 0, 1}},   // rounds up past the half
-             {1 + 0x1p-56L, {0x4080, 0, 0, 0}},              // a tie stays even
-             {2 - 0x1p-60L, {0x4100, 0, 0, 0}}};             // the carry raises the exponent
+             {1 + 0x1p-55L + 0x1p-60L, {0x4080, 0, 0, 1}},  // rounds up past the half
+             {1 + 0x1p-56L, {0x4080, 0, 0, 0}},             // a tie stays even
+             {2 - 0x1p-60L, {0x4100, 0, 0, 0}}};            // the carry raises the exponent
   for (const vax_row &r : vax) {
     fpemu_value x = from_ld(r.v);
     uint16_t w[4];
     fp80_to_vax_d(&x, w);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(w[i], r.w[i]) << (double)r.v << " word " << i;
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ(w[i], r.w[i]) << (double)r.v << " word " << i;
   }
 }
 
@@ -416,8 +439,18 @@ TEST(Fp80Convert, SwitchCodes) {
   struct row {
     int code;
     uint32_t want;
-  } reads[] = {{2, (uint32_t)-2}, {16, (uint32_t)-3}, {17, (uint32_t)-2}, {4, 0xC0300000}, {5, 0xC0060000},
-               {6, 0}, {7, 0xC0060000}, {8, 0}, {9, 0xC1300000u}, {10, 0}, {11, 0xC000B000}, {12, 0},
+  } reads[] = {{2, (uint32_t)-2},
+               {16, (uint32_t)-3},
+               {17, (uint32_t)-2},
+               {4, 0xC0300000},
+               {5, 0xC0060000},
+               {6, 0},
+               {7, 0xC0060000},
+               {8, 0},
+               {9, 0xC1300000u},
+               {10, 0},
+               {11, 0xC000B000},
+               {12, 0},
                {13, 0}};
   for (const row &r : reads) {
     w = 0x12345678;

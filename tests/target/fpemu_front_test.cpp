@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_test_support.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -217,11 +217,11 @@ TEST(FpemuFront, RoundDecisionTable) {
   struct row {
     int mode, prior, guard, sticky, lowest, negative, want;
   } rows[] = {
-      {6, 0, 1, 0, 0, 0, 0},  {6, 0, 1, 0, 1, 0, 1},  {6, 2, 1, 0, 0, 0, 1},  {6, 1, 1, 0, 1, 0, 0},
-      {6, 1, 1, 1, 0, 0, 1},  {3, 1, 0, 0, 0, 0, -1}, {3, 1, 1, 0, 0, 0, 0},  {3, 2, 0, 0, 0, 0, 0},
-      {4, 2, 0, 0, 0, 0, 1},  {4, 1, 0, 0, 0, 0, 0},  {4, 0, 0, 1, 0, 0, 1},  {4, 1, 0, 0, 0, 1, -1},
-      {4, 0, 1, 1, 0, 1, 0},  {5, 1, 0, 0, 0, 0, -1}, {5, 0, 0, 1, 0, 1, 1},  {5, 2, 0, 0, 0, 1, 1},
-      {7, 0, 1, 0, 0, 0, 1},  {7, 1, 1, 0, 0, 0, 0},  {7, 2, 0, 1, 0, 0, 0},  {2, 0, 1, 1, 1, 0, 0},
+      {6, 0, 1, 0, 0, 0, 0}, {6, 0, 1, 0, 1, 0, 1},  {6, 2, 1, 0, 0, 0, 1}, {6, 1, 1, 0, 1, 0, 0},
+      {6, 1, 1, 1, 0, 0, 1}, {3, 1, 0, 0, 0, 0, -1}, {3, 1, 1, 0, 0, 0, 0}, {3, 2, 0, 0, 0, 0, 0},
+      {4, 2, 0, 0, 0, 0, 1}, {4, 1, 0, 0, 0, 0, 0},  {4, 0, 0, 1, 0, 0, 1}, {4, 1, 0, 0, 0, 1, -1},
+      {4, 0, 1, 1, 0, 1, 0}, {5, 1, 0, 0, 0, 0, -1}, {5, 0, 0, 1, 0, 1, 1}, {5, 2, 0, 0, 0, 1, 1},
+      {7, 0, 1, 0, 0, 0, 1}, {7, 1, 1, 0, 0, 0, 0},  {7, 2, 0, 1, 0, 0, 0}, {2, 0, 1, 1, 1, 0, 0},
       {8, 0, 1, 1, 1, 0, 0},
   };
   for (const row &r : rows)
@@ -240,7 +240,8 @@ TEST(FpemuFront, RoundDecisionTable) {
 }
 
 TEST(FpemuFront, ClassificationAndArithmetic) {
-  const fpemu_value nan = x80(1, 32767, 3ull << 62), inf = x80(1, 32767, one_m), pseudo_inf = x80(0, 32767, 0);
+  const fpemu_value nan = x80(1, 32767, 3ull << 62), inf = x80(1, 32767, one_m),
+                    pseudo_inf = x80(0, 32767, 0);
   const fpemu_value pz = x80(0, 0, 0), nz = x80(1, 0, 0), sub = x80(0, 0, 1);
   EXPECT_EQ(fpemu_is_nan(&nan), 1);
   EXPECT_EQ(fpemu_is_inf(&inf), 1);
@@ -327,8 +328,10 @@ TEST(FpemuFront, BitExtraction) {
 TEST(FpemuFront, IntBoundsAndDecimalEntries) {
   fpemu_value b[6];
   EXPECT_EQ(fpemu_int_bounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]), 0);
-  const long double want[6] = {0.5L - 0x1p-54L, 2147483647.5L, -2147483648.5L, 2147483647.5L, -0.5L, 4294967295.5L};
-  for (int i = 0; i < 6; i++) EXPECT_EQ(to_ld(b[i]), want[i]) << i;
+  const long double want[6] = {0.5L - 0x1p-54L, 2147483647.5L, -2147483648.5L,
+                               2147483647.5L,   -0.5L,         4294967295.5L};
+  for (int i = 0; i < 6; i++)
+    EXPECT_EQ(to_ld(b[i]), want[i]) << i;
   fpemu_value v;
   int state = 9;
   memset(&v, 0x55, sizeof v);

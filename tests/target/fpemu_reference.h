@@ -18,7 +18,8 @@ const narrow_format double_format = {53, -1073, 1024};
 // subnormal) in one MPFR rounding direction; magnitudes of 2^emax and above are infinite,
 // except that toward zero keeps the largest finite value.
 inline double grid_round(mpfr_srcptr x, const narrow_format &f, mpfr_rnd_t rnd) {
-  if (mpfr_zero_p(x)) return mpfr_get_d(x, MPFR_RNDN);
+  if (mpfr_zero_p(x))
+    return mpfr_get_d(x, MPFR_RNDN);
   mpfr_exp_t e = mpfr_get_exp(x);
   mpfr_exp_t q = e - f.prec > f.emin - 1 ? e - f.prec : f.emin - 1;
   mp t(8192);
@@ -26,12 +27,14 @@ inline double grid_round(mpfr_srcptr x, const narrow_format &f, mpfr_rnd_t rnd) 
   mpfr_rint(t, t, rnd);
   mpfr_mul_2si(t, t, q, MPFR_RNDN);
   if (mpfr_get_exp(t) > f.emax) {
-    if (rnd != MPFR_RNDZ) return mpfr_sgn(x) > 0 ? __builtin_inf() : -__builtin_inf();
+    if (rnd != MPFR_RNDZ)
+      return mpfr_sgn(x) > 0 ? __builtin_inf() : -__builtin_inf();
     mpfr_set_ui_2exp(t, 1, f.emax, MPFR_RNDN);
     mp ulp(8192);
     mpfr_set_ui_2exp(ulp, 1, f.emax - f.prec, MPFR_RNDN);
     mpfr_sub(t, t, ulp, MPFR_RNDN);
-    if (mpfr_sgn(x) < 0) mpfr_neg(t, t, MPFR_RNDN);
+    if (mpfr_sgn(x) < 0)
+      mpfr_neg(t, t, MPFR_RNDN);
   }
   return mpfr_get_d(t, MPFR_RNDN);
 }
@@ -43,16 +46,22 @@ inline double reference_round(mpfr_srcptr x, int ternary, const narrow_format &f
   double dz = grid_round(x, f, MPFR_RNDZ), da = grid_round(x, f, MPFR_RNDA);
   bool positive = mpfr_sgn(x) > 0;
   switch (mode) {
-    case 3: return dz;
-    case 4: return positive ? da : dz;
-    case 5: return positive ? dz : da;
-    default: break;
+    case 3:
+      return dz;
+    case 4:
+      return positive ? da : dz;
+    case 5:
+      return positive ? dz : da;
+    default:
+      break;
   }
-  if (dz == da) return dz;
+  if (dz == da)
+    return dz;
   mp mid(8192), hi(8192);
   if (isinf(da)) {  // the candidate past the largest finite value, as an exact number
     mpfr_set_ui_2exp(hi, 1, f.emax, MPFR_RNDN);
-    if (!positive) mpfr_neg(hi, hi, MPFR_RNDN);
+    if (!positive)
+      mpfr_neg(hi, hi, MPFR_RNDN);
   } else {
     mpfr_set_d(hi, da, MPFR_RNDN);
   }
@@ -60,10 +69,14 @@ inline double reference_round(mpfr_srcptr x, int ternary, const narrow_format &f
   mpfr_div_2ui(mid, mid, 1, MPFR_RNDN);
   int c = mpfr_cmpabs(x, mid);
   // x equal to the midpoint but inexact: the exact value lies on the side the ternary shows.
-  if (c == 0 && ternary) c = (ternary > 0) == positive ? -1 : 1;
-  if (c > 0) return da;
-  if (c < 0) return dz;
-  if (mode == 6) return grid_round(x, f, MPFR_RNDN);
+  if (c == 0 && ternary)
+    c = (ternary > 0) == positive ? -1 : 1;
+  if (c > 0)
+    return da;
+  if (c < 0)
+    return dz;
+  if (mode == 6)
+    return grid_round(x, f, MPFR_RNDN);
   return mode == 7 ? da : dz;
 }
 
@@ -83,10 +96,13 @@ inline uint64_t double_bits(double d) {
 inline uint16_t half_bits(double d) {
   uint16_t sign = signbit(d) ? 0x8000 : 0;
   d = fabs(d);
-  if (isinf(d)) return sign | 0x7C00;
-  if (d == 0) return sign;
+  if (isinf(d))
+    return sign | 0x7C00;
+  if (d == 0)
+    return sign;
   int e;
   double m = frexp(d, &e);  // d = m * 2^e, 0.5 <= m < 1
-  if (e >= -13) return (uint16_t)(sign | (e + 14) << 10 | (uint16_t)((m * 2 - 1) * 1024));
+  if (e >= -13)
+    return (uint16_t)(sign | (e + 14) << 10 | (uint16_t)((m * 2 - 1) * 1024));
   return (uint16_t)(sign | (uint16_t)ldexp(d, 24));
 }

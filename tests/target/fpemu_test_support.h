@@ -57,7 +57,8 @@ struct mp {
 
 // The magnitude-based state of a result from MPFR's ternary value.
 inline int state_of_ternary(int t, mpfr_srcptr r) {
-  if (t == 0) return 0;
+  if (t == 0)
+    return 0;
   bool up = (t > 0) == (mpfr_sgn(r) > 0);
   return up ? 1 : 2;
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_bigint.h"
 #include "target/fpemu_test_support.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ TEST(Fp80Text, PrintingTable) {
       {"NaN code 0", x80(1, 32767, 1), 5, "NaN''"},
       {"NaN 2 negative", x80(1, 32767, 2ull << 48), 5, "NaN'2'"},
   };
-  for (const row &r : rows) EXPECT_EQ(print(r.v, r.precision), r.want) << r.name;
+  for (const row &r : rows)
+    EXPECT_EQ(print(r.v, r.precision), r.want) << r.name;
   EXPECT_EQ(print(x80(1, 32767, one_m), 5, 4), "-In");
   EXPECT_EQ(print(from_ld(1234.5L), 5, 5), "1.23");
   EXPECT_EQ(print(from_ld(1234.5L), 5, 1), "");
@@ -156,24 +157,29 @@ fpemu_digits digits_by_definition(const fpemu_value &v, int count) {
   for (int64_t k = X; k >= 1 && n <= c; k--, n++) {
     fpemu_value q, iv, prod;
     fp80_div(&w, &ring[k], &q);
-    if (fp80_compare(&q, &one) < 0) continue;
+    if (fp80_compare(&q, &one) < 0)
+      continue;
     d[n] = (int)fp80_to_u32(&q);
     fp80_from_u32(&iv, (uint32_t)d[n]);
     fp80_mul(&iv, &ring[k], &prod);
     fp80_sub(&w, &prod, &w);
   }
-  for (; n <= c; n++) d[n] = (int)fp80_digit_step(&w);
+  for (; n <= c; n++)
+    d[n] = (int)fp80_digit_step(&w);
   for (int64_t k = c; k >= 1; k--)
-    for (; d[k] > 9; d[k] -= 10) d[k - 1]++;
+    for (; d[k] > 9; d[k] -= 10)
+      d[k - 1]++;
   if (d[0] >= 10) {
     X++;
-    for (int64_t k = c; k >= 1; k--) d[k] = d[k - 1];
+    for (int64_t k = c; k >= 1; k--)
+      d[k] = d[k - 1];
     d[1] -= 10;
     d[0] = 1;
   }
   if (c >= 1 && d[c] >= 5) {
     int64_t k = c - 1;
-    for (; k >= 0 && ++d[k] == 10; k--) d[k] = 0;
+    for (; k >= 0 && ++d[k] == 10; k--)
+      d[k] = 0;
     if (k < 0) {
       d[0] = 1;
       X++;
@@ -185,8 +191,10 @@ fpemu_digits digits_by_definition(const fpemu_value &v, int count) {
   r.count = (int)c;
   r.significant = 1;
   for (int64_t k = 1; k < c; k++)
-    if (d[k]) r.significant = (int)k + 1;
-  for (int k = 0; k <= 20; k++) r.digits[k] = (uint8_t)(d[k] < 0 || d[k] > 9 ? 0 : d[k]);
+    if (d[k])
+      r.significant = (int)k + 1;
+  for (int k = 0; k <= 20; k++)
+    r.digits[k] = (uint8_t)(d[k] < 0 || d[k] > 9 ? 0 : d[k]);
   return r;
 }
 
@@ -196,13 +204,15 @@ fpemu_digits digits_by_definition(const fpemu_value &v, int count) {
 TEST(Fp80Text, DigitsEqualTheirDefinition) {
   std::mt19937_64 rng(0xd1917);
   std::vector<fpemu_value> values;
-  for (int i = 0; i < 20000; i++) values.push_back(x80((int)(rng() & 1), 16383 + (int)(rng() % 102), rng() | one_m));
+  for (int i = 0; i < 20000; i++)
+    values.push_back(x80((int)(rng() & 1), 16383 + (int)(rng() % 102), rng() | one_m));
   for (int k = 1; k <= 30; k++)
     for (long double n : {1.0L, 2.0L, 3.0L, 7.0L, 9.0L, 10.0L}) {
       fpemu_value p = from_ld(n * powl(10.0L, (long double)k)), below = p, above = p;
       below.x.mant_lo--;
       above.x.mant_lo++;
-      if (mant_of(p) == one_m) below = x80(0, p.x.sign_exp - 1, ~0ull);
+      if (mant_of(p) == one_m)
+        below = x80(0, p.x.sign_exp - 1, ~0ull);
       values.insert(values.end(), {p, below, above});
     }
   for (const fpemu_value &v : values)
@@ -306,7 +316,8 @@ TEST(Fp80Text, LongNumerals) {
   EXPECT_TRUE(same_bits(va, x80(0, 32767, one_m)));
   fine = std::string(30000, '3') + "e-20000";
   fp80_parse_plain(fine.c_str(), &va);
-  EXPECT_EQ(to_ld(va), strtold(("3.3333333333333333333333333333333e" + std::to_string(29999 - 20000)).c_str(), nullptr));
+  EXPECT_EQ(to_ld(va),
+            strtold(("3.3333333333333333333333333333333e" + std::to_string(29999 - 20000)).c_str(), nullptr));
   std::string exps = "1e" + std::string(60, '9');
   fp80_parse_plain(exps.c_str(), &va);
   EXPECT_TRUE(same_bits(va, x80(0, 32767, one_m)));
@@ -360,10 +371,12 @@ bool near_boundary(const char *text, long double a, long double b) {
 std::string random_numeral(std::mt19937_64 &rng) {
   int n = 1 + (int)(rng() % 40);
   std::string s;
-  if (rng() % 2) s += '-';
+  if (rng() % 2)
+    s += '-';
   int point = (int)(rng() % (n + 1));
   for (int i = 0; i < n; i++) {
-    if (i == point) s += '.';
+    if (i == point)
+      s += '.';
     s += (char)('0' + rng() % 10);
   }
   s += 'e' + std::to_string((int)(rng() % 9900) - 4950);
@@ -374,7 +387,8 @@ std::string random_numeral(std::mt19937_64 &rng) {
 std::string near_halfway(std::mt19937_64 &rng) {
   mp a(66), next(66);
   long double x = random_ld(rng, (int)(rng() % 32000) - 16000);
-  if (x < 0) x = -x;
+  if (x < 0)
+    x = -x;
   mpfr_set_ld(a, x, MPFR_RNDN);
   mpfr_set_ld(next, nextafterl(x, __builtin_infl()), MPFR_RNDN);
   mpfr_add(a, a, next, MPFR_RNDN);
@@ -385,8 +399,10 @@ std::string near_halfway(std::mt19937_64 &rng) {
   size_t e = s.find('e');
   int nudge = (int)(rng() % 3) - 1;
   char &last = s[e - 1];
-  if (nudge > 0 && last < '9') last++;
-  if (nudge < 0 && last > '0') last--;
+  if (nudge > 0 && last < '9')
+    last++;
+  if (nudge < 0 && last > '0')
+    last--;
   return s;
 }
 
@@ -398,9 +414,11 @@ TEST(Fp80Text, ParserMatchesStrtold) {
     fpemu_value v;
     fp80_parse_plain(s.c_str(), &v);
     long double want = strtold(s.c_str(), nullptr);
-    if ((from_ld(want).x.sign_exp & 0x7FFF) == 0) continue;  // subnormals truncate: a table checks them
+    if ((from_ld(want).x.sign_exp & 0x7FFF) == 0)
+      continue;  // subnormals truncate: a table checks them
     total++;
-    if (same_bits(v, from_ld(want))) continue;
+    if (same_bits(v, from_ld(want)))
+      continue;
     long double got = to_ld(v);
     ASSERT_TRUE(near_boundary(s.c_str(), got, want)) << s << " got " << (double)got;
     boundary++;
@@ -413,9 +431,11 @@ TEST(Fp80Text, ParserMatchesStrtold) {
 void glibc_digits(const char *text, std::string *digits, int *exponent) {
   digits->clear();
   const char *p = text;
-  if (*p == '-') p++;
+  if (*p == '-')
+    p++;
   for (; *p && *p != 'e'; p++)
-    if (*p >= '0' && *p <= '9') *digits += *p;
+    if (*p >= '0' && *p <= '9')
+      *digits += *p;
   *exponent = atoi(p + 1);
 }
 
@@ -440,7 +460,8 @@ TEST(Fp80Text, PrintedTextReadsBackWithinOneUnit) {
       int ge;
       glibc_digits(g, &gd, &ge);
       int oe = d.exponent;
-      for (int k = 0; k < d.count; k++) od += (char)('0' + d.digits[k]);
+      for (int k = 0; k < d.count; k++)
+        od += (char)('0' + d.digits[k]);
       count[p]++;
       equal[p] += gd == od && ge == oe;
     }
@@ -455,7 +476,8 @@ TEST(Fp80Text, RandomTextsStayInsideTheirBuffers) {
   for (int i = 0; i < 50000; i++) {
     size_t n = rng() % 48;
     char *text = (char *)malloc(n + 1);  // exact size: a read past the NUL is a sanitizer error
-    for (size_t k = 0; k < n; k++) text[k] = alphabet[rng() % (sizeof alphabet - 1)];
+    for (size_t k = 0; k < n; k++)
+      text[k] = alphabet[rng() % (sizeof alphabet - 1)];
     text[n] = 0;
     fpemu_value v, w;
     int flag, state;
@@ -465,14 +487,18 @@ TEST(Fp80Text, RandomTextsStayInsideTheirBuffers) {
   }
   for (int i = 0; i < 50000; i++) {
     fpemu_value v = x80((int)(rng() & 1), (int)(rng() % 32768), rng());
-    if (i % 7 == 0) v.x.sign_exp |= 0x7FFF;
+    if (i % 7 == 0)
+      v.x.sign_exp |= 0x7FFF;
     int size = (int)(rng() % 65);
     int precision = (int)(rng() % 30) - 5;
-    if (i % 11 == 0) precision = INT32_MIN;
+    if (i % 11 == 0)
+      precision = INT32_MIN;
     std::vector<char> buf(size + 16, '#');
     fp80_to_text(&v, buf.data() + 8, buf.data() + 8 + size - 1, precision);
-    for (int k = 0; k < 8; k++) ASSERT_EQ(buf[k], '#');
-    for (int k = size + 8; k < size + 16; k++) ASSERT_EQ(buf[k], '#');
+    for (int k = 0; k < 8; k++)
+      ASSERT_EQ(buf[k], '#');
+    for (int k = size + 8; k < size + 16; k++)
+      ASSERT_EQ(buf[k], '#');
     if (size > 0) {
       ASSERT_NE(memchr(buf.data() + 8, 0, size), nullptr);
     }
@@ -481,8 +507,10 @@ TEST(Fp80Text, RandomTextsStayInsideTheirBuffers) {
     w.w.mant[0] = (uint32_t)rng();
     std::vector<char> wbuf(size + 16, '#');
     fpwide_to_text(&w, wbuf.data() + 8, wbuf.data() + 8 + size - 1, precision + 20);
-    for (int k = 0; k < 8; k++) ASSERT_EQ(wbuf[k], '#');
-    for (int k = size + 8; k < size + 16; k++) ASSERT_EQ(wbuf[k], '#');
+    for (int k = 0; k < 8; k++)
+      ASSERT_EQ(wbuf[k], '#');
+    for (int k = size + 8; k < size + 16; k++)
+      ASSERT_EQ(wbuf[k], '#');
   }
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "target/fp80.h"
-#include "target/fpwide.h"
 #include "target/fpemu_reference.h"
+#include "target/fpwide.h"
 
 namespace {
 
@@ -17,14 +17,16 @@ const u128 top = (u128)1 << 127;
 
 fpemu_value wide(int sign, int exp, u128 mant) {
   fpemu_value v{};
-  for (int i = 0; i < 4; i++) v.w.mant[i] = (uint32_t)(mant >> (32 * i));
+  for (int i = 0; i < 4; i++)
+    v.w.mant[i] = (uint32_t)(mant >> (32 * i));
   v.w.sign_exp = (uint16_t)(sign << 15 | exp);
   return v;
 }
 
 u128 mant_of_wide(const fpemu_value &v) {
   u128 m = 0;
-  for (int i = 3; i >= 0; i--) m = m << 32 | v.w.mant[i];
+  for (int i = 3; i >= 0; i--)
+    m = m << 32 | v.w.mant[i];
   return m;
 }
 
@@ -40,13 +42,15 @@ void to_mpfr(mpfr_ptr r, const fpemu_value &v) {
   mpz_init(z);
   mpz_import(z, 2, -1, 8, 0, 0, &m);
   mpfr_set_z_2exp(r, z, (e ? e : 1) - 16383 - 127, MPFR_RNDN);
-  if (v.w.sign_exp >> 15) mpfr_neg(r, r, MPFR_RNDN);
+  if (v.w.sign_exp >> 15)
+    mpfr_neg(r, r, MPFR_RNDN);
   mpz_clear(z);
 }
 
 // A normal MPFR number of at most 128 bits to the wide layout.
 fpemu_value from_mpfr(mpfr_srcptr r) {
-  if (mpfr_zero_p(r)) return wide(mpfr_signbit(r) ? 1 : 0, 0, 0);
+  if (mpfr_zero_p(r))
+    return wide(mpfr_signbit(r) ? 1 : 0, 0, 0);
   mpz_t z;
   mpz_init(z);
   mpfr_exp_t e = mpfr_get_z_2exp(z, r);
@@ -63,7 +67,9 @@ fpemu_value from_mpfr(mpfr_srcptr r) {
 
 u128 random_mant(std::mt19937_64 &rng) { return ((u128)rng() << 64 | rng()) | top; }
 
-fpemu_value random_wide(std::mt19937_64 &rng, int exp) { return wide((int)(rng() & 1), 16383 + exp, random_mant(rng)); }
+fpemu_value random_wide(std::mt19937_64 &rng, int exp) {
+  return wide((int)(rng() & 1), 16383 + exp, random_mant(rng));
+}
 
 TEST(FpwideArith, MatchesMpfrAt128Bits) {
   typedef void (*core)(const fpemu_value *, const fpemu_value *, fpemu_value *, int *);
@@ -72,8 +78,10 @@ TEST(FpwideArith, MatchesMpfrAt128Bits) {
     const char *name;
     core ours;
     peer ref;
-  } ops[] = {{"add", fpwide_add_core, mpfr_add}, {"sub", fpwide_sub_core, mpfr_sub},
-             {"mul", fpwide_mul_core, mpfr_mul}, {"div", fpwide_div_core, mpfr_div}};
+  } ops[] = {{"add", fpwide_add_core, mpfr_add},
+             {"sub", fpwide_sub_core, mpfr_sub},
+             {"mul", fpwide_mul_core, mpfr_mul},
+             {"div", fpwide_div_core, mpfr_div}};
   std::mt19937_64 rng(0x128);
   mp ma(128), mb(128), mr(128);
   for (int i = 0; i < 100000; i++) {
@@ -81,14 +89,20 @@ TEST(FpwideArith, MatchesMpfrAt128Bits) {
     fpemu_value a = random_wide(rng, ea);
     fpemu_value b;
     switch (i % 4) {
-      case 0: b = random_wide(rng, ea - (int)(rng() % 135)); break;
+      case 0:
+        b = random_wide(rng, ea - (int)(rng() % 135));
+        break;
       case 1: {  // deep cancellation
         u128 m = mant_of_wide(a) ^ ((u128)rng() >> (rng() % 64));
         b = wide((int)(rng() & 1), 16383 + ea, m | top);
         break;
       }
-      case 2: b = wide((int)(rng() & 1), 16383 + ea - (int)(rng() % 3), ~(u128)0 << (rng() % 8)); break;
-      default: b = random_wide(rng, (int)(rng() % 2000) - 1000); break;
+      case 2:
+        b = wide((int)(rng() & 1), 16383 + ea - (int)(rng() % 3), ~(u128)0 << (rng() % 8));
+        break;
+      default:
+        b = random_wide(rng, (int)(rng() % 2000) - 1000);
+        break;
     }
     to_mpfr(ma, a);
     to_mpfr(mb, b);
@@ -176,13 +190,13 @@ TEST(FpwideArith, AlignmentRoundsTowardItsParity) {
     u128 want;
     int state;
   } rows[] = {
-      {top | 1, 10, 11, 0, top >> 1, 2},          // a tie rounds to the even neighbour
-      {top | 1, 10, 11, 1, (top >> 1) | 1, 1},    // parity 1: ties go odd
+      {top | 1, 10, 11, 0, top >> 1, 2},        // a tie rounds to the even neighbour
+      {top | 1, 10, 11, 1, (top >> 1) | 1, 1},  // parity 1: ties go odd
       {top | 3, 10, 11, 0, (top >> 1) | 2, 1},
       {top | 2, 10, 12, 0, top >> 2, 2},
-      {top, 10, 300, 0, 0, 2},                    // shifted out entirely
-      {top, 10, 9, 0, top << 1 >> 1, 0},          // a left shift is exact
-      {top >> 3, 4, -2, 0, top << 1, 0},         // stops at exponent 0
+      {top, 10, 300, 0, 0, 2},            // shifted out entirely
+      {top, 10, 9, 0, top << 1 >> 1, 0},  // a left shift is exact
+      {top >> 3, 4, -2, 0, top << 1, 0},  // stops at exponent 0
   };
   for (const row &r : rows) {
     fpemu_value in = wide(0, r.from, r.mant), out;
@@ -229,9 +243,12 @@ TEST(FpwideArith, CompareFloorCeilAndApply) {
   };
   for (const row &r : rows) {
     fpemu_value got;
-    if (r.what == 0) fpwide_floor(&r.v, &got);
-    else if (r.what == 1) fpwide_ceil(&r.v, &got);
-    else fpwide_apply(&r.v, &r.v, &got, r.what);
+    if (r.what == 0)
+      fpwide_floor(&r.v, &got);
+    else if (r.what == 1)
+      fpwide_ceil(&r.v, &got);
+    else
+      fpwide_apply(&r.v, &r.v, &got, r.what);
     EXPECT_TRUE(same_wide(got, r.want)) << r.name;
   }
 }
@@ -246,7 +263,8 @@ TEST(FpwideArith, RoundingFromWideTo80Bits) {
   } rows[] = {
       {"tie to even", wide(0, 16383, top | (u128)1 << 63), 6, 0, 1ull << 63, 16383, 2},
       {"tie after a raise stays", wide(0, 16383, top | (u128)3 << 63), 6, 1, (1ull << 63) | 1, 16383, 2},
-      {"tie after a truncation goes up", wide(0, 16383, top | (u128)1 << 63), 6, 2, (1ull << 63) | 1, 16383, 1},
+      {"tie after a truncation goes up", wide(0, 16383, top | (u128)1 << 63), 6, 2, (1ull << 63) | 1, 16383,
+       1},
       {"exact keeps the prior state", wide(0, 16383, top), 6, 1, 1ull << 63, 16383, 1},
       {"raised, toward zero: one below", wide(0, 16383, top), 3, 1, ~0ull, 16382, 2},
       {"carry into the exponent", wide(0, 16383, ~(u128)0), 6, 0, 1ull << 63, 16384, 1},
@@ -298,7 +316,8 @@ TEST(FpwideConvert, StoresMatchQuadCasts) {
   for (int i = 0; i < 50000; i++) {
     u128 bits = ((u128)rng() << 64 | rng());
     u128 frac = bits & (((u128)1 << 112) - 1);
-    if (i % 3 == 0) frac &= ~(((u128)1 << 60) - 1);  // ties and near ties of the double
+    if (i % 3 == 0)
+      frac &= ~(((u128)1 << 60) - 1);  // ties and near ties of the double
     int sign = (int)(rng() & 1);
     // Values too small for the smallest subnormal become zeros whatever the code (a table has them).
     int ed = 16383 + (int)(rng() % 2097) - 1074, es = 16383 + (int)(rng() % 278) - 150;
@@ -385,7 +404,7 @@ TEST(FpwideConvert, IntegersAndSwitch) {
   fpwide_add(&v, &half, &sum);
   EXPECT_EQ(fpwide_to_u32_nearest(&sum), 2147483649u);  // half-way upward
   fpemu_value x80v = x80(0, 16383 + 31, 0x8000000080000000ull);
-  EXPECT_EQ(fp80_to_u32_nearest(&x80v), 2147483648u);    // the 80-bit twin ties to even
+  EXPECT_EQ(fp80_to_u32_nearest(&x80v), 2147483648u);     // the 80-bit twin ties to even
   fpemu_value big = wide(0, 16383 + 31, ~(u128)0 << 95);  // 4294967295.5
   EXPECT_EQ(fpwide_to_u32_nearest(&big), 0xFFFFFFFFu);
   fpemu_value q = wide(0, 16383 + 30, top | top >> 31 | top >> 32);  // 1073741824.75
@@ -475,15 +494,18 @@ TEST(FpwideText, ParserMatchesMpfrAt128Bits) {
     std::string s;
     int point = (int)(rng() % (n + 1));
     for (int k = 0; k < n; k++) {
-      if (k == point) s += '.';
+      if (k == point)
+        s += '.';
       s += (char)('0' + rng() % 10);
     }
     s += 'e' + std::to_string((int)(rng() % 9800) - 4900);
     fpemu_value v;
     fpwide_parse(s.c_str(), &v);
     mpfr_set_str(want, s.c_str(), 10, MPFR_RNDN);
-    if (mpfr_zero_p(want)) continue;
-    if (same_wide(v, from_mpfr(want))) continue;
+    if (mpfr_zero_p(want))
+      continue;
+    if (same_wide(v, from_mpfr(want)))
+      continue;
     // Within 2^-150 of a rounding boundary the 168-bit accumulator may land on the other side.
     mp exact(20000), got(20000), d(20000);
     mpfr_set_str(exact, s.c_str(), 10, MPFR_RNDN);

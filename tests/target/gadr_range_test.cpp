@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "target/gadr.h"
 #include "gadr_test_support.h"
+#include "target/gadr.h"
 
 namespace {
 
@@ -97,11 +97,36 @@ TEST_F(GadrRange, BoundsFromNumbersAndLengths) {
     int expected;
     bool warns;
   } rows[] = {
-      {"u32", 2, [] { gadr a = {0x1800, 9}; return gadr_range_cmp_u32(&a, 0x1000, 0x2000); }, 0, false},
-      {"u32 wrapped", 2, [] { gadr a = {0x5, 0}; return gadr_range_cmp_u32(&a, 0xFFFFFFF0, 0x10); }, 0, false},
-      {"u32 high word", 3, [] { gadr a = {0x1800, 1}; return gadr_range_cmp_u32(&a, 0x1000, 0x2000); }, 1, false},
-      {"u32 64bit", 3, [] { gadr a = {0x1800, 0}; return gadr_range_cmp_u32(&a, 0x1000, 0x2000); }, 0, false},
-      {"u32 16bit", 0, [] { gadr a = {0x11800, 0}; return gadr_range_cmp_u32(&a, 0x21000, 0x2000); }, 0, false},
+      {"u32", 2,
+       [] {
+         gadr a = {0x1800, 9};
+         return gadr_range_cmp_u32(&a, 0x1000, 0x2000);
+       },
+       0, false},
+      {"u32 wrapped", 2,
+       [] {
+         gadr a = {0x5, 0};
+         return gadr_range_cmp_u32(&a, 0xFFFFFFF0, 0x10);
+       },
+       0, false},
+      {"u32 high word", 3,
+       [] {
+         gadr a = {0x1800, 1};
+         return gadr_range_cmp_u32(&a, 0x1000, 0x2000);
+       },
+       1, false},
+      {"u32 64bit", 3,
+       [] {
+         gadr a = {0x1800, 0};
+         return gadr_range_cmp_u32(&a, 0x1000, 0x2000);
+       },
+       0, false},
+      {"u32 16bit", 0,
+       [] {
+         gadr a = {0x11800, 0};
+         return gadr_range_cmp_u32(&a, 0x21000, 0x2000);
+       },
+       0, false},
       {"len_u32", 2,
        [] {
          gadr a = {0, 0}, s = {0xFFFFF000, 0};
@@ -138,10 +163,24 @@ TEST_F(GadrRange, BoundsFromNumbersAndLengths) {
          return gadr_range_cmp_len_u64(&a, &s, 0x100000010ull);
        },
        0, false},
-      {"u32_len wrapped", 2, [] { gadr a = {0x5, 0}; return gadr_range_cmp_u32_len(&a, 0xFFFFFFF0, 0x20); }, 0, false},
-      {"u32_len 64bit", 3, [] { gadr a = {0x5, 0}; return gadr_range_cmp_u32_len(&a, 0xFFFFFFF0, 0x20); }, -1, true},
+      {"u32_len wrapped", 2,
+       [] {
+         gadr a = {0x5, 0};
+         return gadr_range_cmp_u32_len(&a, 0xFFFFFFF0, 0x20);
+       },
+       0, false},
+      {"u32_len 64bit", 3,
+       [] {
+         gadr a = {0x5, 0};
+         return gadr_range_cmp_u32_len(&a, 0xFFFFFFF0, 0x20);
+       },
+       -1, true},
       {"u32_len 64bit high word", 3,
-       [] { gadr a = {0x5, 1}; return gadr_range_cmp_u32_len(&a, 0xFFFFFFF0, 0x20); }, 0, false},
+       [] {
+         gadr a = {0x5, 1};
+         return gadr_range_cmp_u32_len(&a, 0xFFFFFFF0, 0x20);
+       },
+       0, false},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);

@@ -5,8 +5,8 @@
 #include <string>
 #include <tuple>
 
-#include "target/gadr.h"
 #include "gadr_test_support.h"
+#include "target/gadr.h"
 
 namespace {
 

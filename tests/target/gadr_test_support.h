@@ -37,7 +37,7 @@ inline std::string error_line(const char *text) { return std::string("gadrtest: 
 inline std::string warning_line(const char *text) { return std::string("gadrtest: warning: ") + text + "\n"; }
 
 class GadrFixture : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     gen_set_program_path("/opt/bin/gadrtest");
     gadr_set_mode(GADR_MODE_32BIT);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "general/gen_core.h"
-#include "target/gadr.h"
 #include "gadr_test_support.h"
+#include "general/gen_core.h"
 #include "support/scoped_hook.h"
+#include "target/gadr.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ const ScanRow scan_rows[] = {
     {"0xabcdef01_", 0xabcdef01, 0, 11},
     {"0X12345678_9ABCDEF0zz", 0x9abcdef0, 0x12345678, 19},
     {"123456789abcdef012", 0x9abcdef0, 0x12345678, 16},  // the second group stops after 8 digits
-    {"1234567_89", 0x1234567, 0, 7},                      // '_' only after exactly 8 digits
+    {"1234567_89", 0x1234567, 0, 7},                     // '_' only after exactly 8 digits
     {"12345678_g1", 0x12345678, 0, 9},
     {"12345678_-5", 0x12345678, 0, 9},
     {"12345678 9", 0x12345678, 0, 8},
@@ -226,15 +226,24 @@ TEST(GadrSignExtend, FieldWidths) {
     int nbits;
     uint32_t expected;
   } rows[] = {
-      {0x80, 8, 0xFFFFFF80},        {0x7F, 8, 0x7F},
-      {0x1FF80, 8, 0xFFFFFF80},     {0x1, 1, 0xFFFFFFFF},
-      {0x0, 1, 0},                  {0x400, 11, 0xFFFFFC00},
-      {0x3FF, 11, 0x3FF},           {0x100000, 21, 0xFFF00000},
-      {0xFFFFF, 21, 0xFFFFF},       {0x1000000, 25, 0xFF000000},
-      {0x2000000, 26, 0xFE000000},  {0x80000000, 31, 0},
-      {0x40000000, 31, 0xC0000000}, {0xFFFFFFFF, 32, 0xFFFFFFFF},
-      {0x12345678, 32, 0x12345678}, {0x5, 33, 0x5},
-      {0x5, 0, 0},                  {0x5, -3, 0},
+      {0x80, 8, 0xFFFFFF80},
+      {0x7F, 8, 0x7F},
+      {0x1FF80, 8, 0xFFFFFF80},
+      {0x1, 1, 0xFFFFFFFF},
+      {0x0, 1, 0},
+      {0x400, 11, 0xFFFFFC00},
+      {0x3FF, 11, 0x3FF},
+      {0x100000, 21, 0xFFF00000},
+      {0xFFFFF, 21, 0xFFFFF},
+      {0x1000000, 25, 0xFF000000},
+      {0x2000000, 26, 0xFE000000},
+      {0x80000000, 31, 0},
+      {0x40000000, 31, 0xC0000000},
+      {0xFFFFFFFF, 32, 0xFFFFFFFF},
+      {0x12345678, 32, 0x12345678},
+      {0x5, 33, 0x5},
+      {0x5, 0, 0},
+      {0x5, -3, 0},
   };
   for (const auto &r : rows)
     EXPECT_EQ(sign_extend(r.value, r.nbits), r.expected) << std::hex << r.value << " " << std::dec << r.nbits;

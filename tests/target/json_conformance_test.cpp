@@ -134,7 +134,10 @@ const std::vector<Case> &cases() {
       {"i_string_lone_continuation", "\"\x80\"", true, "\"\\x80\"", nullptr},
       {"i_string_overlong", "\"\xc0\xaf\"", true, "\"\\xC0\\xAF\"", nullptr},
       {"i_string_latin1_byte", "[\"caf\xe9\"]", true, "[\"caf\\xE9\"]", nullptr},
-      {"n_structure_utf8_bom", "\xef\xbb\xbf" "1", false, nullptr, nullptr},
+      {"n_structure_utf8_bom",
+       "\xef\xbb\xbf"
+       "1",
+       false, nullptr, nullptr},
       {"n_structure_high_byte_outside", "\xe9", false, nullptr, nullptr},
       // Blanks.
       {"y_blanks_around", " \t\r\n1\n\r\t ", true, "1", nullptr},
@@ -146,13 +149,17 @@ const std::vector<Case> &cases() {
       {"n_empty", "", false, nullptr, nullptr},
       {"n_blank_form_feed", "\f1", false, nullptr, nullptr},
       {"n_blank_vertical_tab", "[\v1]", false, nullptr, nullptr},
-      {"n_blank_nbsp", "\xa0" "1", false, nullptr, nullptr},
+      {"n_blank_nbsp",
+       "\xa0"
+       "1",
+       false, nullptr, nullptr},
       {"n_blank_form_feed_in_array", "[1\f]", false, nullptr, nullptr},
       // Words.
       {"y_word_true", "true", true, "true", nullptr},
       {"y_word_false", "[false]", true, "[false]", nullptr},
       {"y_word_null", "null", true, "null", nullptr},
-      {"y_words_in_object", "{\"t\":true,\"f\":false,\"n\":null}", true, "{\"t\":true,\"f\":false,\"n\":null}", nullptr},
+      {"y_words_in_object", "{\"t\":true,\"f\":false,\"n\":null}", true,
+       "{\"t\":true,\"f\":false,\"n\":null}", nullptr},
       {"n_word_capital", "True", false, nullptr, nullptr},
       {"n_word_short", "tru", false, nullptr, nullptr},
       {"n_word_null_short", "[nul]", false, nullptr, nullptr},
@@ -198,7 +205,12 @@ const std::vector<Case> &cases() {
       // Nesting.
       {"y_nesting_256_arrays", deep(256), true, nullptr, nullptr},
       {"y_nesting_100_objects",
-       [] { std::string s; for (int i = 0; i < 100; i++) s += "{\"k\":"; return s + "0" + std::string(100, '}'); }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 100; i++)
+           s += "{\"k\":";
+         return s + "0" + std::string(100, '}');
+       }(),
        true, nullptr, nullptr},
       {"i_nesting_257_arrays", deep(257), false, nullptr, kDepth},
       {"i_nesting_500_arrays", deep(500), false, nullptr, kDepth},

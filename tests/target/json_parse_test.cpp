@@ -55,7 +55,8 @@ const ParseCase kCases[] = {
     {"unterminated_backslash", "\"abc\\", false, "Error: unterminated string constant"},
     // Arrays.
     {"array", " [ 1 , [ ] , \"x\" ] ", true, "[1,[],\"x\"]"},
-    {"array_comma_before_close", "[1,]", false, "Error: unexpected ']' after comma in array contents, got ']'"},
+    {"array_comma_before_close", "[1,]", false,
+     "Error: unexpected ']' after comma in array contents, got ']'"},
     {"array_comma_first", "[,1]", false, "Error: unexpected ',' at beginning of array contents, got ',1]'"},
     {"array_double_comma", "[1,,2]", false, "Error: unexpected ',' after comma in array contents, got ',2]'"},
     {"array_no_comma", "[1 2]", false, "Error: unexpected '2' after value in array contents, got '2]'"},
@@ -68,7 +69,8 @@ const ParseCase kCases[] = {
      "Error: unexpected '}' after comma in object contents, got '}'"},
     {"object_name_twice", "{\"a\":1,\"b\":2,\"a\":3}", true, "{\"a\":3,\"b\":2}"},
     {"object_bad_start", "{1}", false, "Error: unexpected '1' at beginning of object contents, got '1}'"},
-    {"object_colon_then_close", "{\"a\":}", false, "Error: unexpected '}' after colon in object contents, got '}'"},
+    {"object_colon_then_close", "{\"a\":}", false,
+     "Error: unexpected '}' after colon in object contents, got '}'"},
     {"object_no_comma", "{\"a\":1 \"b\":2}", false,
      "Error: unexpected '\"' after value in object contents, got '\"b\":2}'"},
     {"object_unclosed", "{\"a\":1", false, "Error: unexpected end of input while parsing object"},
@@ -120,7 +122,8 @@ TEST(JsonParse, GotQuotesABoundedExcerpt) {
   std::string tail(1000, 'z');
   JsonOutcome got = json_outcome("[" + tail);
   EXPECT_FALSE(got.ok);
-  EXPECT_EQ(got.value, "Error: unexpected character 'z', expected a value, got: '" + std::string(64, 'z') + "...'");
+  EXPECT_EQ(got.value,
+            "Error: unexpected character 'z', expected a value, got: '" + std::string(64, 'z') + "...'");
 
   std::string deep;
   for (int i = 0; i < 200; i++)
@@ -168,13 +171,14 @@ TEST(JsonParse, MillionOpenBracketsOnASmallStack) {
   pthread_attr_init(&attr);
   ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attr,
-                           [](void *arg) -> void * {
-                             Run *r = static_cast<Run *>(arg);
-                             r->outcome = json_outcome(r->text);
-                             return nullptr;
-                           },
-                           &run),
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void *arg) -> void * {
+                  Run *r = static_cast<Run *>(arg);
+                  r->outcome = json_outcome(r->text);
+                  return nullptr;
+                },
+                &run),
             0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);

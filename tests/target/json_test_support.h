@@ -40,29 +40,29 @@ inline std::string json_canon(const json_value *node) {
   if (!node)
     return "(no tree)";
   switch (node->type) {
-  case JSON_NULL:
-    return "null";
-  case JSON_BOOLEAN:
-    return node->u.boolean ? "true" : "false";
-  case JSON_INTEGER:
-    return std::to_string(node->u.integer);
-  case JSON_STRING:
-    return json_canon_string(node->u.string);
-  case JSON_ARRAY: {
-    std::string out = "[";
-    for (uint32_t i = 0; i < node->u.array.count; i++)
-      out += (i ? "," : "") + json_canon(node->u.array.items[i]);
-    return out + "]";
-  }
-  case JSON_OBJECT: {
-    std::string out = "{";
-    for (uint32_t i = 0; i < node->u.object.count; i++)
-      out += (i ? "," : "") + json_canon_string(node->u.object.members[i]->name) + ":" +
-             json_canon(node->u.object.members[i]->value);
-    return out + "}";
-  }
-  default:
-    return "(bad type)";
+    case JSON_NULL:
+      return "null";
+    case JSON_BOOLEAN:
+      return node->u.boolean ? "true" : "false";
+    case JSON_INTEGER:
+      return std::to_string(node->u.integer);
+    case JSON_STRING:
+      return json_canon_string(node->u.string);
+    case JSON_ARRAY: {
+      std::string out = "[";
+      for (uint32_t i = 0; i < node->u.array.count; i++)
+        out += (i ? "," : "") + json_canon(node->u.array.items[i]);
+      return out + "]";
+    }
+    case JSON_OBJECT: {
+      std::string out = "{";
+      for (uint32_t i = 0; i < node->u.object.count; i++)
+        out += (i ? "," : "") + json_canon_string(node->u.object.members[i]->name) + ":" +
+               json_canon(node->u.object.members[i]->value);
+      return out + "}";
+    }
+    default:
+      return "(bad type)";
   }
 }
 

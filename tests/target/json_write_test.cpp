@@ -19,7 +19,9 @@ TEST(JsonWrite, QuotedEscapeTable) {
     const char *text, *expected;
   } rows[] = {
       {"plain ~", "\"plain ~\""},
-      {"\xE9" "a\xE9", "\"\\u00e9a\\u00e9\""},
+      {"\xE9"
+       "a\xE9",
+       "\"\\u00e9a\\u00e9\""},
       {"\x01\x1F\x7F\xFF", "\"\\u0001\\u001f\\u007f\\u00ff\""},
       {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
       {"\x0B", "\"\\u000b\""},
@@ -44,7 +46,8 @@ TEST(JsonWrite, CompactLayout) {
   UTString error;
   JsonPtr root(json_parse_text("{\"a\":[1,true,null],\"b\":{},\"c\":[],\"d\":-5,\"e\":false}", error));
   ASSERT_TRUE(root);
-  EXPECT_EQ(json_written(root.get()), "{ \"a\" : [ 1, true, null ], \"b\" : {  }, \"c\" : [  ], \"d\" : -5, \"e\" : false }");
+  EXPECT_EQ(json_written(root.get()),
+            "{ \"a\" : [ 1, true, null ], \"b\" : {  }, \"c\" : [  ], \"d\" : -5, \"e\" : false }");
   EXPECT_EQ(json_written(root.get(), 0), json_written(root.get()));
   json_value odd = {};
   odd.type = 9;
@@ -74,26 +77,30 @@ public:
   json_value *make(int depth) {
     int kind = static_cast<int>(rng_() % (depth >= 8 ? 4 : 6));
     switch (kind) {
-    case 0: return json_new_null();
-    case 1: return json_new_bool(static_cast<unsigned char>(rng_() & 1));
-    case 2: return json_new_int(static_cast<int64_t>(static_cast<uint64_t>(rng_()) << 32 | rng_()));
-    case 3: return json_new_string(bytes().c_str());
-    case 4: {
-      json_value *array = json_new_array();
-      for (int n = static_cast<int>(rng_() % 5); n > 0; n--)
-        json_array_append(array, make(depth + 1));
-      return array;
-    }
-    default: {
-      json_value *object = json_new_object();
-      std::set<std::string> names;
-      for (int n = static_cast<int>(rng_() % 5); n > 0; n--) {
-        std::string name = bytes();
-        if (names.insert(name).second)
-          json_object_add(object, name.c_str(), make(depth + 1));
+      case 0:
+        return json_new_null();
+      case 1:
+        return json_new_bool(static_cast<unsigned char>(rng_() & 1));
+      case 2:
+        return json_new_int(static_cast<int64_t>(static_cast<uint64_t>(rng_()) << 32 | rng_()));
+      case 3:
+        return json_new_string(bytes().c_str());
+      case 4: {
+        json_value *array = json_new_array();
+        for (int n = static_cast<int>(rng_() % 5); n > 0; n--)
+          json_array_append(array, make(depth + 1));
+        return array;
       }
-      return object;
-    }
+      default: {
+        json_value *object = json_new_object();
+        std::set<std::string> names;
+        for (int n = static_cast<int>(rng_() % 5); n > 0; n--) {
+          std::string name = bytes();
+          if (names.insert(name).second)
+            json_object_add(object, name.c_str(), make(depth + 1));
+        }
+        return object;
+      }
     }
   }
 

@@ -167,8 +167,8 @@ TEST(UTByteBuffer, ShortReadTable) {
       {{0x11, 0x22}, 0, U32, 0x2211},
       {{0x11}, 0, U32, 0x11},
       {{}, 0, U32, 0},
-      {{0xAA, 0x11}, 1, U16, 0},                 // aligned to 2: nothing left
-      {{0xAA, 0, 0, 0, 0x44}, 1, U32, 0x44},     // aligned to 4: one byte left
+      {{0xAA, 0x11}, 1, U16, 0},              // aligned to 2: nothing left
+      {{0xAA, 0, 0, 0, 0x44}, 1, U32, 0x44},  // aligned to 4: one byte left
       {{0xAA, 0, 0, 0, 0x44, 0x55}, 1, U32, 0x5544},
       {{0xAA, 0, 0x33}, 1, U16, 0x33},
   };

@@ -7,10 +7,10 @@
 
 #include "general/gen_switch.h"
 #include "general/zeblog.h"
+#include "support/scoped_hook.h"
+#include "ut_trace_capture_fixture.h"
 #include "util/ut_idle.h"
 #include "util/ut_time.h"
-#include "ut_trace_capture_fixture.h"
-#include "support/scoped_hook.h"
 
 using utcap::CapturedEvent;
 using utcap::MessageCapture;
@@ -65,7 +65,7 @@ TEST_F(CallStatsTest, HundredCallsWithinTheWindowSwitchTracingOff) {
   EXPECT_EQ(calls(record, 100), 100);  // opens the first window only
   uint64_t before = LogCallStats::disableSequence();
   EXPECT_EQ(calls(record, 99, 0), 99);
-  advance(25);                          // still within the window
+  advance(25);  // still within the window
   EXPECT_FALSE(record.tick());
   EXPECT_FALSE(record.enabled());
   EXPECT_EQ(record.disableNumber(), before + 1);
@@ -280,7 +280,8 @@ TEST_F(CallStatsTest, TracedCallBalancesTheStackWhileThrottled) {
   EXPECT_EQ(pops, 199);
   bool reported = false;
   for (const CapturedEvent &event : trace.events)
-    reported |= event.text == std::to_string(LogCallStats::disableSequence()) + ": void traced_function(), logging disabled";
+    reported |= event.text == std::to_string(LogCallStats::disableSequence()) +
+                                  ": void traced_function(), logging disabled";
   EXPECT_TRUE(reported);
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "general/gen_capture.h"
 #include "general/gen_core.h"
 #include "general/gen_format.h"
 #include "general/gen_msg.h"
-#include "general/gen_capture.h"
 #include "general/gen_test_support.h"
 
 // Everything until the end of the descriptor, which is closed.
@@ -51,4 +51,3 @@ inline std::string json_list(const std::vector<std::string> &items) {
   }
   return out + "]";
 }
-

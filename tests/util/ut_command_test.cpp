@@ -10,10 +10,10 @@
 #include "general/gen_core.h"
 #include "platform/platform_children.h"
 #include "platform/platform_process.h"
+#include "ut_child_support.h"
 #include "util/ut_channel.h"
 #include "util/ut_command.h"
 #include "util/ut_string.h"
-#include "ut_child_support.h"
 
 namespace {
 
@@ -33,9 +33,12 @@ std::string err_of(UTCommand &command) {
   return copy;
 }
 
-const std::vector<std::string> kAwkward = {
-    "plain", "a b", "say \"hi\"", "back\\slash", "trail\\", "in \\\" side", "two\\\\", "q\\\"",
-    "&", "a&b", "$HOME", "", "-leading", "tab\there", "h\xC3\xA9llo w\xC3\xB6rld", "  "};
+const std::vector<std::string> kAwkward = {"plain",       "a b",       "say \"hi\"",
+                                           "back\\slash", "trail\\",   "in \\\" side",
+                                           "two\\\\",     "q\\\"",     "&",
+                                           "a&b",         "$HOME",     "",
+                                           "-leading",    "tab\there", "h\xC3\xA9llo w\xC3\xB6rld",
+                                           "  "};
 
 // The item as one word of ut_split_command_line (no decoding): single quotes unless it holds one,
 // then double quotes. Items that no quoting of that splitter can carry give false.
@@ -85,14 +88,14 @@ TEST(Command, AwkwardArgumentsFromArgvAndFromALine) {
 }
 
 TEST(Command, BothOutputsInterleavedWhileReadingAMegabyte) {
-  const char *echo_both =
-      "import sys\n"
-      "i, o, e = sys.stdin.buffer, sys.stdout.buffer, sys.stderr.buffer\n"
-      "while True:\n"
-      "    b = i.read1(7000)\n"
-      "    if not b: break\n"
-      "    o.write(b); o.flush(); e.write(b.upper()); e.flush()\n";
-  char *argv[] = {const_cast<char *>("python3"), const_cast<char *>("-c"), const_cast<char *>(echo_both), nullptr};
+  const char *echo_both = "import sys\n"
+                          "i, o, e = sys.stdin.buffer, sys.stdout.buffer, sys.stderr.buffer\n"
+                          "while True:\n"
+                          "    b = i.read1(7000)\n"
+                          "    if not b: break\n"
+                          "    o.write(b); o.flush(); e.write(b.upper()); e.flush()\n";
+  char *argv[] = {const_cast<char *>("python3"), const_cast<char *>("-c"), const_cast<char *>(echo_both),
+                  nullptr};
   UTCommand command(argv, -1);
   command.setProvideStdin(true);
   command.setCollectStdout(true);

@@ -43,7 +43,10 @@ private:
   }
   static int record(int kind, const char *format, va_list args) {
     int base = kind % GEN_MSG_ERRNO;
-    char letter = base == GEN_MSG_ERROR ? 'e' : base == GEN_MSG_WARNING ? 'w' : base == GEN_MSG_INFO ? 'i' : '?';
+    char letter = base == GEN_MSG_ERROR     ? 'e'
+                  : base == GEN_MSG_WARNING ? 'w'
+                  : base == GEN_MSG_INFO    ? 'i'
+                                            : '?';
     return add(letter, format, args);
   }
   static int record_raw(int, const char *format, va_list args) { return add('r', format, args); }

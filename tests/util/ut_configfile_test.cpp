@@ -58,24 +58,24 @@ std::string show(const ConfigNode *node, const char *name) {
     return "(none)";
   std::string type = ConfigNode::typeName(attr->type);
   switch (attr->type) {
-  case CONFIG_ATTR_STR:
-    return type + ":" + (attr->value.str ? attr->value.str : "(null)");
-  case CONFIG_ATTR_INT32:
-    return type + ":" + std::to_string(attr->value.i32);
-  case CONFIG_ATTR_INT64:
-    return type + ":" + std::to_string(attr->value.i64);
-  case CONFIG_ATTR_STR_LIST: {
-    std::string items;
-    for (ConfigStrItem *item = attr->value.strs.first; item; item = item->next)
-      items += std::string(items.empty() ? "" : ",") + item->text;
-    return type + ":" + items;
-  }
-  case CONFIG_ATTR_INT32_LIST: {
-    std::string items;
-    for (ConfigIntItem *item = attr->value.ints.first; item; item = item->next)
-      items += (items.empty() ? "" : ",") + std::to_string(item->value);
-    return type + ":" + items;
-  }
+    case CONFIG_ATTR_STR:
+      return type + ":" + (attr->value.str ? attr->value.str : "(null)");
+    case CONFIG_ATTR_INT32:
+      return type + ":" + std::to_string(attr->value.i32);
+    case CONFIG_ATTR_INT64:
+      return type + ":" + std::to_string(attr->value.i64);
+    case CONFIG_ATTR_STR_LIST: {
+      std::string items;
+      for (ConfigStrItem *item = attr->value.strs.first; item; item = item->next)
+        items += std::string(items.empty() ? "" : ",") + item->text;
+      return type + ":" + items;
+    }
+    case CONFIG_ATTR_INT32_LIST: {
+      std::string items;
+      for (ConfigIntItem *item = attr->value.ints.first; item; item = item->next)
+        items += (items.empty() ? "" : ",") + std::to_string(item->value);
+      return type + ":" + items;
+    }
   }
   return type;
 }
@@ -155,15 +155,14 @@ TEST_F(ConfigFileTest, ErrorsNameFileAndLine) {
 TEST_F(ConfigFileTest, StatementsBuildTheTree) {
   ConfigFile file("test", nullptr, false);
   MessageCapture messages;
-  ASSERT_TRUE(parse(file,
-                    "a.x = 1; y = 2\n"
-                    "z = 3\n"
-                    "b { c { n = 4 }\n m = 5 }\n"
-                    "b { k = 6 }\n"
-                    "x = 1\nx += 2\n"
-                    "s = \"ab\"\ns += \"cd\"\n"
-                    "\"quoted name\" = 7\n"
-                    "p/q = 8\n"));
+  ASSERT_TRUE(parse(file, "a.x = 1; y = 2\n"
+                          "z = 3\n"
+                          "b { c { n = 4 }\n m = 5 }\n"
+                          "b { k = 6 }\n"
+                          "x = 1\nx += 2\n"
+                          "s = \"ab\"\ns += \"cd\"\n"
+                          "\"quoted name\" = 7\n"
+                          "p/q = 8\n"));
   EXPECT_EQ("", messages.joined());
   EXPECT_EQ("int32:1", show(file.findChild("a"), "x"));
   EXPECT_EQ("int32:2", show(file.findChild("a"), "y"));
@@ -205,11 +204,10 @@ TEST_F(ConfigFileTest, PredefinedMacrosAndModes) {
   file.defineInt("NUM", -7);
   file.setImportMacros(true);
   MessageCapture messages;
-  ASSERT_TRUE(parse(file,
-                    "host = \"${__TALVO_HOST__}\"\n"
-                    "target = \"${__TARGET_DIR__}\"\n"
-                    "m = \"${MINE}${ASSIGNED}${BARE}${NUM}\"\n"
-                    "%define FROM_FILE 1\n"));
+  ASSERT_TRUE(parse(file, "host = \"${__TALVO_HOST__}\"\n"
+                          "target = \"${__TARGET_DIR__}\"\n"
+                          "m = \"${MINE}${ASSIGNED}${BARE}${NUM}\"\n"
+                          "%define FROM_FILE 1\n"));
   EXPECT_EQ("str:win32", show(&file, "host"));
   EXPECT_EQ("str:" + tree.path() + "/target", show(&file, "target"));
   EXPECT_EQ("str:minea=b-7", show(&file, "m"));
@@ -309,7 +307,8 @@ TEST_F(ConfigFileTest, HooksFilterIncludesAndCountWrittenNodes) {
 
 // Random trees written nested read back equal.
 void fill_random(ConfigNode *node, std::mt19937 &random, int depth, int &serial) {
-  static const char *const kPieces[] = {"a", "b c", "q\"", "$HOME", "${X}", "\xc3\xa9", "\x01", "\t", "\\", "_9", "#"};
+  static const char *const kPieces[] = {"a",    "b c", "q\"", "$HOME", "${X}", "\xc3\xa9",
+                                        "\x01", "\t",  "\\",  "_9",    "#"};
   auto text = [&]() {
     std::string s;
     for (int n = random() % 4; n >= 0; --n)
@@ -320,17 +319,23 @@ void fill_random(ConfigNode *node, std::mt19937 &random, int depth, int &serial)
   for (int i = 0; i < attrs; ++i) {
     std::string name = text() + std::to_string(serial++);
     switch (random() % 5) {
-    case 0: node->setStr(name.c_str(), text().c_str()); break;
-    case 1: node->setInt32(name.c_str(), static_cast<int32_t>(random())); break;
-    case 2: node->setInt64(name.c_str(), (static_cast<int64_t>(random()) << 32) | 0x80000000u); break;
-    case 3:
-      node->setStrList(name.c_str(), text().c_str());
-      node->appendStrList(name.c_str(), text().c_str());
-      break;
-    default:
-      node->setInt32List(name.c_str(), static_cast<int32_t>(random()));
-      node->appendInt32List(name.c_str(), -static_cast<int32_t>(random() % 1000));
-      break;
+      case 0:
+        node->setStr(name.c_str(), text().c_str());
+        break;
+      case 1:
+        node->setInt32(name.c_str(), static_cast<int32_t>(random()));
+        break;
+      case 2:
+        node->setInt64(name.c_str(), (static_cast<int64_t>(random()) << 32) | 0x80000000u);
+        break;
+      case 3:
+        node->setStrList(name.c_str(), text().c_str());
+        node->appendStrList(name.c_str(), text().c_str());
+        break;
+      default:
+        node->setInt32List(name.c_str(), static_cast<int32_t>(random()));
+        node->appendInt32List(name.c_str(), -static_cast<int32_t>(random() % 1000));
+        break;
     }
   }
   if (depth > 0)

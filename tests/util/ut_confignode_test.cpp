@@ -89,7 +89,7 @@ TEST(ConfigNodeTree, SortAndMoveToFront) {
       {nullptr, nullptr, false, false, "B,a,c,d"},
       {nullptr, nullptr, true, false, "a,B,c,d"},
       {"k", nullptr, false, false, "d,c,B,a"},  // a and B lack k: after the others, by name
-      {"k", "j", false, true, "B,d,c,a"},     // B falls back to its j value "0"
+      {"k", "j", false, true, "B,d,c,a"},       // B falls back to its j value "0"
   };
   for (const Case &c : cases) {
     ConfigNode root;

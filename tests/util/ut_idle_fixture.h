@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "util/ut_idle.h"
 #include "support/scoped_hook.h"
+#include "util/ut_idle.h"
 
 namespace idletest {
 
@@ -138,7 +138,8 @@ struct FakeSocket : SocketListener {
 };
 
 struct FakeObject : ObjectListener {
-  FakeObject(std::vector<std::string> *log, std::string name, int fd) : ObjectListener(fd), log(log), name(std::move(name)) {}
+  FakeObject(std::vector<std::string> *log, std::string name, int fd)
+      : ObjectListener(fd), log(log), name(std::move(name)) {}
   bool isWaiting() override { return waiting; }
   int getHandle() override { return handle; }
   void handleSignaled() override {

@@ -3,15 +3,15 @@
 #include <stdlib.h>
 
 #include "general/zeblog.h"
-#include "util/ut_callstats.h"
 #include "platform/platform_time.h"
 #include "ut_idle_fixture.h"
 #include "ut_trace_capture_fixture.h"
+#include "util/ut_callstats.h"
 
+using idletest::fake_now;
 using idletest::FakeIdler;
 using idletest::FakeTimer;
 using idletest::IdleTest;
-using idletest::fake_now;
 using Log = std::vector<std::string>;
 
 namespace {
@@ -95,15 +95,17 @@ TEST(ExitRegistryTest, ZapDeletesByAscendingKeyEqualKeysInRegistrationOrder) {
   zap_them();
   EXPECT_EQ(deleted, (Log{"1", "1.5", "2a", "2b", "nan"}));
   zap_them();
-  EXPECT_EQ(trace.texts("deleteable"),
-            (Log{"zap_them: called", "zap_them: returning", "zap_them: called", "zap_them: returning early"}));
+  EXPECT_EQ(trace.texts("deleteable"), (Log{"zap_them: called", "zap_them: returning", "zap_them: called",
+                                            "zap_them: returning early"}));
 }
 
 struct StackEvent {
   std::string label;
   int32_t kind;
   int32_t depth;
-  bool operator==(const StackEvent &o) const { return label == o.label && kind == o.kind && depth == o.depth; }
+  bool operator==(const StackEvent &o) const {
+    return label == o.label && kind == o.kind && depth == o.depth;
+  }
 };
 std::ostream &operator<<(std::ostream &out, const StackEvent &e) {
   return out << "{" << e.label << " " << e.kind << " " << e.depth << "}";

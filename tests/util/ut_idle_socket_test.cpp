@@ -14,11 +14,11 @@
 #include "ut_idle_fixture.h"
 #include "ut_trace_capture_fixture.h"
 
+using idletest::fake_now;
 using idletest::FakeObject;
 using idletest::FakeSocket;
 using idletest::FakeTimer;
 using idletest::IdleTest;
-using idletest::fake_now;
 using Log = std::vector<std::string>;
 
 namespace {
@@ -193,8 +193,8 @@ TEST_F(SocketStepTest, DispatchOrderAndAListenerThatRemovesItselfGetsNoMoreHandl
     s->buffered = s->closed = true;
   b.on_read = [&] { n.removeSocketListener(&b); };
   n.notifySocketActivity(0, true, true);
-  EXPECT_EQ(log, (Log{"a:read", "a:except", "a:write", "a:buffered", "a:closed", "b:read", "c:read", "c:except",
-                      "c:write", "c:buffered", "c:closed"}));
+  EXPECT_EQ(log, (Log{"a:read", "a:except", "a:write", "a:buffered", "a:closed", "b:read", "c:read",
+                      "c:except", "c:write", "c:buffered", "c:closed"}));
   EXPECT_EQ(entries(n), (std::vector<SocketListener *>{&a, &c}));  // the last entry moved into the hole
 }
 

@@ -6,13 +6,13 @@
 #include <new>
 
 #include "general/gen_core.h"
-#include "ut_idle_fixture.h"
 #include "support/scoped_hook.h"
+#include "ut_idle_fixture.h"
 
+using idletest::fake_now;
 using idletest::FakeIdler;
 using idletest::FakeTimer;
 using idletest::IdleTest;
-using idletest::fake_now;
 using Log = std::vector<std::string>;
 
 namespace {
@@ -97,9 +97,9 @@ TEST_F(TimerTest, CallbacksMayRemoveOrResetAnyTimerOfThePass) {
   IdleNotifier n;
   FakeTimer a(&log, "a"), b(&log, "b"), c(&log, "c"), d(&log, "d");
   a.on_fire = [&] {
-    EXPECT_TRUE(n.removeTimer(&b));  // due in this pass: does not fire
+    EXPECT_TRUE(n.removeTimer(&b));     // due in this pass: does not fire
     EXPECT_TRUE(n.resetTimer(&c, 50));  // a new entry: waits a whole interval
-    EXPECT_TRUE(n.removeTimer(&a));  // itself
+    EXPECT_TRUE(n.removeTimer(&a));     // itself
   };
   for (FakeTimer *t : {&a, &b, &c, &d})
     n.addTimer(t, 10);
@@ -280,7 +280,7 @@ TEST_F(TimerTest, RegistrationQueries) {
   EXPECT_FALSE(n.resetTimer(&a, 10));
   EXPECT_FALSE(n.removeTimer(&a));
   n.addTimer(&a, 7);
-  n.addTimer(&a, 3);  // one listener may hold several entries
+  n.addTimer(&a, 3);                     // one listener may hold several entries
   EXPECT_EQ(n.getTimerInterval(&a), 3);  // first in queue order
   EXPECT_TRUE(n.resetTimer(&a, 9));
   EXPECT_EQ(n.timers().count(), 1);

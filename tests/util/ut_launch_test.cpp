@@ -12,13 +12,13 @@
 #include "general/gen_dirs.h"
 #include "general/gen_installdir.h"
 #include "platform/platform_children.h"
-#include "util/ut_launch.h"
 #include "ut_child_support.h"
+#include "util/ut_launch.h"
 
 namespace {
 
 class Launch : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     char pattern[] = "/tmp/ut_launch_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -187,7 +187,7 @@ TEST(UTStringList, SplitDropsEmptyPiecesAndAppends) {
   struct Case {
     const char *delimiters, *text;
     S result;
-  } cases[] = {{",", "a,,b", {"a", "b"}}, {",", "whole", {"whole"}}, {",", "", {}},
+  } cases[] = {{",", "a,,b", {"a", "b"}}, {",", "whole", {"whole"}},          {",", "", {}},
                {"", "a,b", {"a,b"}},      {",;", ";a;b,c,", {"a", "b", "c"}}, {",", ",,,", {}}};
   for (const Case &c : cases) {
     UTStringList list;

@@ -41,24 +41,16 @@ TEST(IntegerEvaluator, Values) {
     const char *text;
     int64_t value;
   } cases[] = {
-      {"2 + 3 * 4", 14},
-      {"-1 > 0", 1},  // unsigned comparison
-      {"!0 == 1", 1},
-      {"10 - 3 - 2", 9},  // equal precedence groups from the right
-      {"8 >> 1 >> 1", 8},
-      {"1 << 2 << 3", 65536},
-      {"4K", 4096},
-      {"1G", 1073741824},
-      {"0x10 | 1", 17},
-      {"(1 + 2) * 3", 9},
-      {"1 ? 5 : 6", 5},
-      {"0 ? 5 : 6", 6},
-      {"3 , 4", 4},
-      {"5 >= 5 && 4 < 5 && 5 != 4 && 5 <= 4 == 0", 1},
-      {"1 << 65", 2},  // shifts count modulo 64
-      {"-2 * 3", -6},
-      {"N + 1", 17},   // N is a number
-      {"E * 2", 12},   // E is an expression
+      {"2 + 3 * 4", 14},  {"-1 > 0", 1},      // unsigned comparison
+      {"!0 == 1", 1},     {"10 - 3 - 2", 9},  // equal precedence groups from the right
+      {"8 >> 1 >> 1", 8}, {"1 << 2 << 3", 65536},
+      {"4K", 4096},       {"1G", 1073741824},
+      {"0x10 | 1", 17},   {"(1 + 2) * 3", 9},
+      {"1 ? 5 : 6", 5},   {"0 ? 5 : 6", 6},
+      {"3 , 4", 4},       {"5 >= 5 && 4 < 5 && 5 != 4 && 5 <= 4 == 0", 1},
+      {"1 << 65", 2},                     // shifts count modulo 64
+      {"-2 * 3", -6},     {"N + 1", 17},  // N is a number
+      {"E * 2", 12},                      // E is an expression
       {"EMPTY + 3", 3},
   };
   for (const Case &c : cases) {

@@ -48,7 +48,8 @@ TEST(Preprocessor, Conditionals) {
       {{"%if 1", "%else", "%else", "a", "%endif"}, "ok ok ok skip ok ", "e: unexpected directive: else\n"},
       {{"%ifdef X", "a", "%endif", "%ifdef P", "b", "%endif"}, "ok skip ok ok take ok ", ""},
       {{"%ifdef P junk", "a", "%endif"}, "ok take ok ", "e: Unexpected token(s): junk\n\n"},
-      {{"%elif 1", "%else", "%endif"}, "ok ok ok ",
+      {{"%elif 1", "%else", "%endif"},
+       "ok ok ok ",
        "e: unexpected directive: elif\ne: unexpected directive: else\ne: unexpected directive: endif\n"},
       {{"%bogus", "x"}, "bad take ", "e: illegal directive: \"%bogus\"\n"},
   };
@@ -64,8 +65,8 @@ TEST(Preprocessor, Conditionals) {
 TEST(Preprocessor, DefinitionsAndMessages) {
   Preprocessor p;
   MessageCapture messages;
-  p.run({"%define X 5 # five", "%eval N 10+6", "%define EMPTY", "%undef EMPTY", "%if 0", "%define Y 1", "%info hidden",
-         "%endif", "%info hello", "%warning careful", "%error broken"});
+  p.run({"%define X 5 # five", "%eval N 10+6", "%define EMPTY", "%undef EMPTY", "%if 0", "%define Y 1",
+         "%info hidden", "%endif", "%info hello", "%warning careful", "%error broken"});
   EXPECT_STREQ("5", p.pp->lookup("X", false));
   EXPECT_STREQ("0x10", p.pp->lookup("N", false));
   EXPECT_EQ(nullptr, p.pp->lookup("EMPTY", false));
@@ -128,7 +129,8 @@ TEST(Preprocessor, Functions) {
   };
   for (const Case &c : cases) {
     Preprocessor p;
-    p.run({"%define A x", "%define B x", "%define N 16", "%define ZERO 0", "%define EMPTY", "%define L long"});
+    p.run(
+        {"%define A x", "%define B x", "%define N 16", "%define ZERO 0", "%define EMPTY", "%define L long"});
     MessageCapture messages;
     std::string line = std::string("%eval R ") + c.expression;
     p.pp->process_directive(line.c_str());
@@ -144,7 +146,8 @@ TEST(Preprocessor, HooksSupplyVariablesAndCommands) {
   ut_pp_callbacks *callbacks = new ut_pp_callbacks(
       nullptr, [](void *) { ++destroyed; }, [](void *, const char *name) { return name[0] == 'V'; },
       [](void *, const char *) -> const char * { return "42"; },
-      [](void *, const char *) { return static_cast<char *>(gen_memdup("7", 2)); }, nullptr, nullptr, nullptr);
+      [](void *, const char *) { return static_cast<char *>(gen_memdup("7", 2)); }, nullptr, nullptr,
+      nullptr);
   {
     ut_macro_table predefined;
     std::unique_ptr<simple_preprocessor> pp(simple_preprocessor::create('%', &predefined, callbacks));

@@ -54,7 +54,8 @@ TEST(PpReader, PathWordsAndMacroEscapesInStrings) {
   ut_macro_table macros;
   macros.define("Q", "say \"hi\"\tnow v");
   macros.define("v", "7");
-  EXPECT_EQ("dir/sub_1|=|\"x say \\\"hi\\\"\\tnow 7\"/", tokens_of(tree.file("t.cfg", "dir/sub_1 = \"x $Q\"\n"), &macros, true));
+  EXPECT_EQ("dir/sub_1|=|\"x say \\\"hi\\\"\\tnow 7\"/",
+            tokens_of(tree.file("t.cfg", "dir/sub_1 = \"x $Q\"\n"), &macros, true));
 }
 
 TEST(PpReader, LocationNamesTheFirstOfJoinedLines) {
@@ -127,10 +128,10 @@ TEST(PpReader, DirectivesIncludesAndDir) {
   tree.file("sub/c.txt", "c\n");
   tree.dir("sub/d.cfg");
   tree.file("inc.cfg", "inc\n");
-  std::string top = tree.file("top.cfg",
-                              "%define X 1\n%if X\nyes\n%else\nno\n%endif\n%include \"inc.cfg\"\n"
-                              "%include_many \"sub/*.cfg\"\ndir \"${__DIR__}\"\n");
-  EXPECT_EQ("yes/inc/a/b|\"" + tree.path() + "/sub\"/dir|\"" + tree.path() + "\"/", tokens_of(top, nullptr, true));
+  std::string top = tree.file("top.cfg", "%define X 1\n%if X\nyes\n%else\nno\n%endif\n%include \"inc.cfg\"\n"
+                                         "%include_many \"sub/*.cfg\"\ndir \"${__DIR__}\"\n");
+  EXPECT_EQ("yes/inc/a/b|\"" + tree.path() + "/sub\"/dir|\"" + tree.path() + "\"/",
+            tokens_of(top, nullptr, true));
 }
 
 TEST(PpReader, FailuresEndTheInput) {
@@ -170,7 +171,8 @@ TEST(PpReader, MacroRecursionAndBudget) {
   macros.define("A", "x ${A}");
   std::string chain;
   for (int i = 0; i < 30; ++i)
-    macros.define(("D" + std::to_string(i)).c_str(), ("${D" + std::to_string(i + 1) + "}${D" + std::to_string(i + 1) + "}").c_str());
+    macros.define(("D" + std::to_string(i)).c_str(),
+                  ("${D" + std::to_string(i + 1) + "}${D" + std::to_string(i + 1) + "}").c_str());
   macros.define("D30", "word");
   MessageCapture messages;
   std::string path = tree.file("t.cfg", "${A} end\n${D0} dropped\nnext\n");
@@ -256,11 +258,12 @@ namespace {
 TEST(PpLex, QuotedTextIsAValidCLiteral) {
   if (system("command -v cc >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no C compiler";
-  std::string input = "plain ~!@#$%^&*()_+{}|:<>?`-=[];',./ \"quoted\" back\\slash \a\b\f\n\r\t\v \x01\x02\x03 \xc3\xa9\xe2\x82\xac";
+  std::string input = "plain ~!@#$%^&*()_+{}|:<>?`-=[];',./ \"quoted\" back\\slash \a\b\f\n\r\t\v "
+                      "\x01\x02\x03 \xc3\xa9\xe2\x82\xac";
   char *literal = ut_quote_c_string(input.c_str());
   TempTree tree;
-  std::string source = tree.file("lit.c", std::string("#include <stdio.h>\nint main(void) { fputs(") + literal +
-                                               ", stdout); return 0; }\n");
+  std::string source = tree.file("lit.c", std::string("#include <stdio.h>\nint main(void) { fputs(") +
+                                              literal + ", stdout); return 0; }\n");
   gen_free_fn(literal);
   std::string program = tree.path() + "/lit";
   ASSERT_EQ(0, system(("cc -w -o '" + program + "' '" + source + "'").c_str()));

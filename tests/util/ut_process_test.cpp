@@ -1,6 +1,6 @@
 // Process creation from vectors and texts, command-line splitting, argv editing and waits.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include "general/gen_string.h"
 #include "general/gen_tempname.h"
 #include "platform/platform_children.h"
+#include "ut_child_support.h"
 #include "util/ut_argv.h"
 #include "util/ut_list.h"
 #include "util/ut_process.h"
-#include "ut_child_support.h"
 
 namespace {
 
@@ -29,9 +29,12 @@ std::vector<std::string> strings_of(char **argv, int count) {
 }
 
 // Items that quoting and splitting get wrong most easily.
-const std::vector<std::string> kAwkward = {
-    "plain", "a b", "say \"hi\"", "back\\slash", "trail\\", "in \\\" side", "two\\\\", "q\\\"",
-    "&", "a&b", "$HOME", "", "-leading", "tab\there", "h\xC3\xA9llo w\xC3\xB6rld", "  "};
+const std::vector<std::string> kAwkward = {"plain",       "a b",       "say \"hi\"",
+                                           "back\\slash", "trail\\",   "in \\\" side",
+                                           "two\\\\",     "q\\\"",     "&",
+                                           "a&b",         "$HOME",     "",
+                                           "-leading",    "tab\there", "h\xC3\xA9llo w\xC3\xB6rld",
+                                           "  "};
 
 // Runs a start function with the child's standard output on a pipe; the output, the child reaped.
 std::string run_capture(const std::function<int(int out_fd, int *process)> &start) {
@@ -73,8 +76,9 @@ TEST(SpawnArgv, AwkwardItemsArriveUnchanged) {
   all.insert(all.end(), kAwkward.begin(), kAwkward.end());
   EXPECT_EQ(strings_of(words, count), all);
   ut_free_argv(words);
-  EXPECT_EQ(run_capture([&](int out, int *process) { return gen_run_command_line(line, process, -1, out, -1, 0); }),
-            expected);
+  EXPECT_EQ(
+      run_capture([&](int out, int *process) { return gen_run_command_line(line, process, -1, out, -1, 0); }),
+      expected);
   gen_free_fn(line);
 }
 
@@ -87,8 +91,8 @@ TEST(SpawnArgv, QuotingOfTheTracedText) {
       {"plain", true, "\"p\" plain"},
       {"a b", true, "\"p\" \"a b\""},
       {"say \"hi\"", true, "\"p\" \"say \\\"hi\\\"\""},
-      {"end\\", true, "\"p\" end\\"},           // no blank or quote: unchanged
-      {"a b\\", true, "\"p\" \"a b\\\\\""},     // a final backslash doubled before the closing quote
+      {"end\\", true, "\"p\" end\\"},        // no blank or quote: unchanged
+      {"a b\\", true, "\"p\" \"a b\\\\\""},  // a final backslash doubled before the closing quote
       {"x&y", true, "\"p\" \"x&y\""},
       {"x&y", false, "\"p\" x&y"},
       {"", true, "\"p\" \"\""},
@@ -108,8 +112,8 @@ TEST(SpawnArgv, QuotingOfTheTracedText) {
 TEST(CreateProcess, ProgramDirectoryAndEnvironmentBlock) {
   static const char block[] = "X=seven\0Y=eight\0";  // ends with the second NUL
   EXPECT_EQ(run_capture([&](int out, int *process) {
-              return gen_create_process("/bin/sh", "shell -c \"echo $0 $X $Y $HOME; pwd\"", "/", process, -1, out, -1, 0,
-                                        block);
+              return gen_create_process("/bin/sh", "shell -c \"echo $0 $X $Y $HOME; pwd\"", "/", process, -1,
+                                        out, -1, 0, block);
             }),
             "shell seven eight\n/\n");
   int process = 7;
@@ -122,7 +126,8 @@ TEST(RunCommandLine, ChangeOfDirectoryAndRefusals) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string dir = std::string(pattern) + "/with blank";
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  std::string line = "cd '" + dir + "'; python3 -c 'import os,sys; sys.stdout.write(os.getcwd()+\"|\"+sys.argv[1])' x";
+  std::string line =
+      "cd '" + dir + "'; python3 -c 'import os,sys; sys.stdout.write(os.getcwd()+\"|\"+sys.argv[1])' x";
   EXPECT_EQ(run_capture([&](int out, int *process) {
               return gen_run_command_line(line.c_str(), process, -1, out, -1, 0);
             }),
@@ -278,14 +283,14 @@ TEST(ArgvEditing, InsertRemoveDashAndOptions) {
 
 // Temporary names go into one directory while the scope lasts.
 class TempDirScope {
- public:
+public:
   explicit TempDirScope(const std::string &dir) : saved_(gen_tempdir_fn) {
     directory() = dir;
     gen_tempdir_fn = [](const char *) { return directory().c_str(); };
   }
   ~TempDirScope() { gen_tempdir_fn = saved_; }
 
- private:
+private:
   static std::string &directory() {
     static std::string dir;
     return dir;
@@ -309,14 +314,17 @@ TEST(ShellLines, ScriptsRunWholeEvenInAPathWithBlanks) {
   std::string expected = "FROM SCRIPT " + std::string(path) + "\n";
   for (char &c : expected)
     c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  EXPECT_EQ(run_capture([&](int out, int *process) { return gen_run_command_line(line, process, -1, out, -1, 0); }),
-            expected);
+  EXPECT_EQ(
+      run_capture([&](int out, int *process) { return gen_run_command_line(line, process, -1, out, -1, 0); }),
+      expected);
   unlink(path);
   gen_free_fn(path);
   gen_free_fn(line);
 
   char *command = ut_make_cmd_exe_command("echo 'one two' \"$((1+2))\"");
-  EXPECT_EQ(run_capture([&](int out, int *process) { return gen_run_command_line(command, process, -1, out, -1, 0); }),
+  EXPECT_EQ(run_capture([&](int out, int *process) {
+              return gen_run_command_line(command, process, -1, out, -1, 0);
+            }),
             "one two 3\n");
   gen_free_fn(command);
   rmdir(dir.c_str());

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_hook.h"
+#include "ut_trace_capture_fixture.h"
 #include "util/ut_idle.h"
 #include "util/ut_time.h"
-#include "ut_trace_capture_fixture.h"
-#include "support/scoped_hook.h"
 
 using utcap::MessageCapture;
 using utcap::TraceCapture;
@@ -92,13 +92,13 @@ TEST_F(RetryTest, LimitEncoding) {
       {-1, 15000},
       {1, 15000},
       {2, 30000},
-      {143165, 143165 * 15000},          // the largest product that fits 31 bits
-      {143166, INT32_MAX},               // the product would overflow: clamped
-      {1000000, INT32_MAX},              // 15e9 ms
+      {143165, 143165 * 15000},  // the largest product that fits 31 bits
+      {143166, INT32_MAX},       // the product would overflow: clamped
+      {1000000, INT32_MAX},      // 15e9 ms
       {1000001, 1},
       {1010000, 10000},
       {INT_MAX, INT_MAX - 1000000},
-      {0, 15000},                        // no meaning of their own: the default
+      {0, 15000},  // no meaning of their own: the default
       {-2, 15000},
       {INT_MIN, 15000},
   };
@@ -173,8 +173,9 @@ TEST_F(RetryTest, UnlimitedHandlerRetriesUntilVetoed) {
   asked.clear();
   EXPECT_FALSE(handler.retryOp());
   EXPECT_EQ(asked, (std::vector<int>{3, 2}));  // newest first; the first veto ends the questions
-  EXPECT_EQ(trace.texts("retryOp"),
-            (std::vector<std::string>{"bool RetryHandler::retryOp(): Retry condition blocked further attempts"}));
+  EXPECT_EQ(
+      trace.texts("retryOp"),
+      (std::vector<std::string>{"bool RetryHandler::retryOp(): Retry condition blocked further attempts"}));
 
   EXPECT_TRUE(handler.uninstallCondition(&veto));
   EXPECT_TRUE(handler.retryOp());
@@ -231,8 +232,8 @@ TEST_F(RetryTest, ConditionBookkeeping) {
   EXPECT_FALSE(handler.uninstallCondition(&b));
   EXPECT_TRUE(handler.uninstallCondition(&a));
   EXPECT_FALSE(handler.uninstallCondition(&a));
-  EXPECT_EQ(messages.messages,
-            (std::vector<std::string>{"Attempting to install a RetryCondition that is already installed.\n"}));
+  EXPECT_EQ(messages.messages, (std::vector<std::string>{
+                                   "Attempting to install a RetryCondition that is already installed.\n"}));
 }
 
 TEST_F(RetryTest, OwnedConditionsAreDeletedStrayOnesAreReported) {

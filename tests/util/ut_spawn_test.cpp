@@ -1,6 +1,6 @@
 // Redirected children: pipes, merged stderr, environments, inherited descriptors, waits and UTChdir.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +12,13 @@
 #include "general/gen_core.h"
 #include "general/gen_dirs.h"
 #include "platform/platform_children.h"
+#include "ut_child_support.h"
 #include "util/ut_channel.h"
 #include "util/ut_chdir.h"
 #include "util/ut_list.h"
 #include "util/ut_process.h"
 #include "util/ut_spawn.h"
 #include "util/ut_wait.h"
-#include "ut_child_support.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ TEST(SpawnRedirected, MergedStderrGoesToTheStdoutPipe) {
   int process = 0;
   UTChannel *out = nullptr;
   UTChannel *err = reinterpret_cast<UTChannel *>(1);
-  ASSERT_TRUE(ut_spawn_redirected(argv.data(), nullptr, &process, nullptr, &out, &err, true, false, nullptr, nullptr));
+  ASSERT_TRUE(ut_spawn_redirected(argv.data(), nullptr, &process, nullptr, &out, &err, true, false, nullptr,
+                                  nullptr));
   EXPECT_EQ(err, nullptr);
   EXPECT_EQ(drain(out), "out\nerr\n");
   EXPECT_FALSE(out->isOpen());
@@ -70,14 +71,16 @@ TEST(SpawnRedirected, AddedVariablesReplaceInheritedOnes) {
     std::string expected;
   } cases[] = {
       {argv_of({"sh", "-c", "echo $A $B; env | grep -c '^A='"}), "1 2\n1\n"},
-      {argv_of({"python3", "-c", "import os; print(os.environ['A'], [e for e in open('/proc/self/environ').read().split('\\0') if e.startswith('A=')])"}),
+      {argv_of({"python3", "-c",
+                "import os; print(os.environ['A'], [e for e in "
+                "open('/proc/self/environ').read().split('\\0') if e.startswith('A=')])"}),
        "1 ['A=1']\n"},
   };
   for (Case &c : cases) {
     int process = 0;
     UTChannel *out = nullptr;
-    ASSERT_TRUE(ut_spawn_redirected(c.argv.data(), nullptr, &process, nullptr, &out, nullptr, false, false, &names,
-                                    &values));
+    ASSERT_TRUE(ut_spawn_redirected(c.argv.data(), nullptr, &process, nullptr, &out, nullptr, false, false,
+                                    &names, &values));
     EXPECT_EQ(drain(out), c.expected) << c.argv[0];
     delete out;
     reap(process);
@@ -91,7 +94,8 @@ TEST(SpawnRedirected, ChildSeesOnlyItsStandardDescriptors) {
       argv_of({"python3", "-c", "import os; print(' '.join(sorted(os.listdir('/proc/self/fd'), key=int)))"});
   int process = 0;
   UTChannel *in = nullptr, *out = nullptr, *err = nullptr;
-  ASSERT_TRUE(ut_spawn_redirected(argv.data(), nullptr, &process, &in, &out, &err, false, false, nullptr, nullptr));
+  ASSERT_TRUE(
+      ut_spawn_redirected(argv.data(), nullptr, &process, &in, &out, &err, false, false, nullptr, nullptr));
   std::string fds = drain(out);
   // 0, 1, 2 and the descriptor of the listing itself.
   EXPECT_EQ(fds, "0 1 2 3\n");
@@ -113,8 +117,8 @@ TEST(SpawnRedirected, ChildStartsWithNoBlockedSignalsAndDefaultSigpipe) {
   std::vector<char *> argv = argv_of({"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"});
   int process = 0;
   UTChannel *out = nullptr;
-  bool started = ut_spawn_redirected(argv.data(), nullptr, &process, nullptr, &out, nullptr, false, false, nullptr,
-                                     nullptr);
+  bool started = ut_spawn_redirected(argv.data(), nullptr, &process, nullptr, &out, nullptr, false, false,
+                                     nullptr, nullptr);
   sigaction(SIGPIPE, &old_pipe, nullptr);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   ASSERT_TRUE(started);
@@ -133,10 +137,11 @@ TEST(SpawnRedirected, StdinEndsWhenItsChannelClosesWhileAnotherChildRuns) {
   std::vector<char *> sleeper = argv_of({"sleep", "30"});
   int cat_process = 0, sleep_process = 0;
   UTChannel *in = nullptr, *out = nullptr;
-  ASSERT_TRUE(ut_spawn_redirected(cat.data(), nullptr, &cat_process, &in, &out, nullptr, false, false, nullptr, nullptr));
-  UTChannel *sleeper_in = nullptr;
-  ASSERT_TRUE(ut_spawn_redirected(sleeper.data(), nullptr, &sleep_process, &sleeper_in, nullptr, nullptr, false, false,
+  ASSERT_TRUE(ut_spawn_redirected(cat.data(), nullptr, &cat_process, &in, &out, nullptr, false, false,
                                   nullptr, nullptr));
+  UTChannel *sleeper_in = nullptr;
+  ASSERT_TRUE(ut_spawn_redirected(sleeper.data(), nullptr, &sleep_process, &sleeper_in, nullptr, nullptr,
+                                  false, false, nullptr, nullptr));
   size_t n = 0;
   ASSERT_TRUE(in->write(&n, "line\n", 5));
   delete in;  // the only write end: cat sees the end although the sleeper runs
@@ -154,7 +159,8 @@ TEST(SpawnRedirected, WriteToAGoneChildFailsWithoutSignal) {
   std::vector<char *> argv = argv_of({"true"});
   int process = 0;
   UTChannel *in = nullptr;
-  ASSERT_TRUE(ut_spawn_redirected(argv.data(), nullptr, &process, &in, nullptr, nullptr, false, false, nullptr, nullptr));
+  ASSERT_TRUE(ut_spawn_redirected(argv.data(), nullptr, &process, &in, nullptr, nullptr, false, false,
+                                  nullptr, nullptr));
   reap(process);
   std::string block(65536, 'x');
   size_t n = 0;
@@ -168,7 +174,8 @@ TEST(SpawnRedirected, DashAndCommandLine) {
   std::vector<char *> argv = argv_of({"-sh", "-c", "echo $0"});
   int process = 0;
   UTChannel *out = nullptr;
-  ASSERT_TRUE(ut_spawn_redirected(argv.data(), nullptr, &process, nullptr, &out, nullptr, false, true, nullptr, nullptr));
+  ASSERT_TRUE(ut_spawn_redirected(argv.data(), nullptr, &process, nullptr, &out, nullptr, false, true,
+                                  nullptr, nullptr));
   EXPECT_EQ(drain(out), "-sh\n");
   delete out;
   reap(process);
@@ -180,7 +187,8 @@ TEST(SpawnRedirected, DashAndCommandLine) {
   EXPECT_FALSE(ut_spawn_command_line("   ", &process, nullptr, &out, nullptr, false, nullptr));
   std::vector<char *> missing = argv_of({"/nonexistent/program"});
   UTChannel *in = reinterpret_cast<UTChannel *>(1);
-  EXPECT_FALSE(ut_spawn_redirected(missing.data(), nullptr, &process, &in, &out, nullptr, false, false, nullptr, nullptr));
+  EXPECT_FALSE(ut_spawn_redirected(missing.data(), nullptr, &process, &in, &out, nullptr, false, false,
+                                   nullptr, nullptr));
   EXPECT_EQ(process, 0);
 }
 
@@ -194,8 +202,8 @@ TEST(RunWithOutput, StreamFirstThenChildAndDirectoryAsOneArgument) {
   fputs("before\n", stream);  // still in the stream's buffer
   int process = 0;
   UTChannel *input = nullptr;
-  ASSERT_TRUE(ut_run_with_output_stream("sh -c 'read x; echo $x; pwd'", &process, &input, true, true, stream, false,
-                                        dir.c_str()));
+  ASSERT_TRUE(ut_run_with_output_stream("sh -c 'read x; echo $x; pwd'", &process, &input, true, true, stream,
+                                        false, dir.c_str()));
   size_t n = 0;
   ASSERT_TRUE(input->write(&n, "typed\n", 6));
   delete input;
@@ -204,12 +212,13 @@ TEST(RunWithOutput, StreamFirstThenChildAndDirectoryAsOneArgument) {
   int fd = open(file.c_str(), O_RDONLY);
   EXPECT_EQ(read_all(fd), "before\ntyped\n" + dir + "\n");
 
-  ASSERT_TRUE(ut_run_with_output_file("sh -c 'echo more >&2'", &process, nullptr, false, true, file.c_str(), true,
-                                      nullptr));
+  ASSERT_TRUE(ut_run_with_output_file("sh -c 'echo more >&2'", &process, nullptr, false, true, file.c_str(),
+                                      true, nullptr));
   reap(process);
   fd = open(file.c_str(), O_RDONLY);
   EXPECT_EQ(read_all(fd), "before\ntyped\n" + dir + "\nmore\n");
-  EXPECT_FALSE(ut_run_with_output_file("true", &process, nullptr, true, true, "/nonexistent/dir/f", false, nullptr));
+  EXPECT_FALSE(
+      ut_run_with_output_file("true", &process, nullptr, true, true, "/nonexistent/dir/f", false, nullptr));
   EXPECT_FALSE(ut_run_with_output_stream("", &process, nullptr, true, true, stdout, false, nullptr));
   unlink(file.c_str());
   rmdir(dir.c_str());
@@ -233,7 +242,8 @@ TEST(WaitForChild, TimeOutsWarningsAndTermination) {
     EXPECT_FALSE(ut_wait_for_child(slow, "slow", 100, false, false, nullptr));
     EXPECT_EQ(StderrCapture::text(), "");
     EXPECT_TRUE(ut_wait_for_child(slow, "slow", 100, true, true, on_terminate));
-    EXPECT_EQ(StderrCapture::text(), std::string(ut_program_name()) + ": slow (handle=" + std::to_string(slow) +
+    EXPECT_EQ(StderrCapture::text(), std::string(ut_program_name()) +
+                                         ": slow (handle=" + std::to_string(slow) +
                                          ") took more than 100 msecs to shut down, terminating process\n");
   }
   EXPECT_EQ(terminated, std::vector<std::string>{"slow"});

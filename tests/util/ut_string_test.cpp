@@ -164,8 +164,8 @@ TEST(UTString, SetCharExchangeCharErase) {
   struct Case {
     int pos, n;
     const char *result;
-  } cases[] = {{2, -1, "ab"}, {2, 0, "abcdef"}, {2, 2, "abef"}, {4, 10, "abcd"}, {6, 1, "abcdef"},
-               {-1, 1, "abcdef"}, {0, 6, ""}, {1, -5, "abcdef"}};
+  } cases[] = {{2, -1, "ab"},    {2, 0, "abcdef"},  {2, 2, "abef"}, {4, 10, "abcd"},
+               {6, 1, "abcdef"}, {-1, 1, "abcdef"}, {0, 6, ""},     {1, -5, "abcdef"}};
   for (const Case &c : cases) {
     UTString u("abcdef");
     u.erase(c.pos, c.n);
@@ -178,9 +178,9 @@ TEST(UTString, ReplaceCopiesItsTextFirst) {
   struct Case {
     int pos, n;
     const char *text, *result;
-  } cases[] = {{1, 2, "XYZW", "aXYZWdef"}, {1, 3, "Q", "aQef"}, {6, 0, "gh", "abcdefgh"},
-               {4, 9, "Z", "abcdZ"},       {7, 0, "x", "abcdef"}, {-1, 0, "x", "abcdef"},
-               {0, 6, "", ""},             {2, 2, nullptr, "abef"}};
+  } cases[] = {
+      {1, 2, "XYZW", "aXYZWdef"}, {1, 3, "Q", "aQef"},    {6, 0, "gh", "abcdefgh"}, {4, 9, "Z", "abcdZ"},
+      {7, 0, "x", "abcdef"},      {-1, 0, "x", "abcdef"}, {0, 6, "", ""},           {2, 2, nullptr, "abef"}};
   for (const Case &c : cases) {
     UTString s("abcdef");
     UTString keep(s);
@@ -199,7 +199,9 @@ TEST(UTString, ReplaceCopiesItsTextFirst) {
 }
 
 TEST(UTString, Comparisons) {
-  UTString a("apple"), b("banana"), high("\xC3" "a");
+  UTString a("apple"), b("banana"),
+      high("\xC3"
+           "a");
   EXPECT_TRUE(a < b);
   EXPECT_FALSE(b < a);
   EXPECT_TRUE(a < "b");
@@ -405,7 +407,10 @@ TEST(UTString, DifferentialAgainstStdString) {
         case 7: {
           int pos = pick(len + 1), n = pick(6) - 1;
           UTString sub = s.substr(pos, n);
-          std::string expect = pos < len && n != 0 ? model.substr(static_cast<size_t>(pos), n == -1 ? std::string::npos : static_cast<size_t>(n)) : "";
+          std::string expect = pos < len && n != 0
+                                   ? model.substr(static_cast<size_t>(pos),
+                                                  n == -1 ? std::string::npos : static_cast<size_t>(n))
+                                   : "";
           EXPECT_STREQ(sub.c_str(), expect.c_str());
           break;
         }

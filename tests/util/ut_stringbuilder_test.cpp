@@ -82,7 +82,8 @@ TEST(UTStringBuilder, EraseSubstrFindCopyOut) {
   struct Case {
     int pos, n;
     const char *result;
-  } cases[] = {{2, -1, "ab"}, {2, 0, "abcdef"}, {2, 2, "abef"}, {4, 10, "abcd"}, {1, -2, "abcdef"}, {6, 1, "abcdef"}};
+  } cases[] = {{2, -1, "ab"},   {2, 0, "abcdef"},  {2, 2, "abef"},
+               {4, 10, "abcd"}, {1, -2, "abcdef"}, {6, 1, "abcdef"}};
   for (const Case &c : cases) {
     UTStringBuilder b("abcdef");
     b.erase(c.pos, c.n);

@@ -27,8 +27,8 @@ void write_event(const char *category, const void *payload, int32_t kind, int32_
     event.number = value;
   } else if (kind >= ZEBLOG_KIND_NUMBER64_FIRST && kind <= ZEBLOG_KIND_NUMBER64_LAST) {
     memcpy(&event.number, payload, sizeof event.number);
-  } else if (kind != ZEBLOG_KIND_STATE_ON && kind != ZEBLOG_KIND_STATE_OFF && kind != ZEBLOG_KIND_FUNCTION_ENTER &&
-             kind != ZEBLOG_KIND_FUNCTION_EXIT && payload) {
+  } else if (kind != ZEBLOG_KIND_STATE_ON && kind != ZEBLOG_KIND_STATE_OFF &&
+             kind != ZEBLOG_KIND_FUNCTION_ENTER && kind != ZEBLOG_KIND_FUNCTION_EXIT && payload) {
     event.text = static_cast<const char *>(payload);
   }
   trace_capture->events.push_back(event);

@@ -13,8 +13,8 @@ namespace utcap {
 struct CapturedEvent {
   std::string category;
   int32_t kind = 0;
-  std::string text;    // text and stack kinds
-  uint64_t number = 0; // number kinds
+  std::string text;     // text and stack kinds
+  uint64_t number = 0;  // number kinds
   int32_t depth = 0;
 };
 

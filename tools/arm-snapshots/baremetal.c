@@ -9,8 +9,7 @@ static void fault(void) {
 }
 
 __attribute__((section(".vectors"), used)) void *const vectors[16] = {
-    __stack_top, _start_T, fault, fault, fault, fault, fault, 0, 0, 0,
-    0,           svc_handler,   0,     0,     fault, fault};
+    __stack_top, _start_T, fault, fault, fault, fault, fault, 0, 0, 0, 0, svc_handler, 0, 0, fault, fault};
 
 volatile int sink;
 volatile int svc_kind;

@@ -14,13 +14,20 @@ int sum_array(const int *p, int n) {
 
 int classify(int x) {
   switch (x) {
-    case 0: return ext_call(1, 2);
-    case 1: return 7;
-    case 2: return x * 13;
-    case 3: return ext_call(x, -x);
-    case 5: return x << 3;
-    case 8: return -1;
-    default: return x ^ 0x55aa;
+    case 0:
+      return ext_call(1, 2);
+    case 1:
+      return 7;
+    case 2:
+      return x * 13;
+    case 3:
+      return ext_call(x, -x);
+    case 5:
+      return x << 3;
+    case 8:
+      return -1;
+    default:
+      return x ^ 0x55aa;
   }
 }
 
@@ -40,7 +47,13 @@ int bits(unsigned x) {
 
 unsigned bswap(unsigned x) { return __builtin_bswap32(x) ^ (x & 0xff00ff00u); }
 
-struct node { struct node *next; int key; short tag; signed char s; unsigned char u; };
+struct node {
+  struct node *next;
+  int key;
+  short tag;
+  signed char s;
+  unsigned char u;
+};
 
 int walk(struct node *n, int key) {
   int hops = 0;

@@ -116,7 +116,8 @@ int main(int argc, char **argv) {
   if (parsed && options.command == "disasm" && parseDisasm(options, &disasm))
     return armsvc::runDisasm(disasm, stdout, stderr);
   bool backtrace = parsed && options.command == "backtrace" && parseBacktrace(options, &snapshotPath, &check);
-  if (!parsed || !((options.command == "info" && options.operands.empty()) || isClassify(options) || backtrace)) {
+  if (!parsed ||
+      !((options.command == "info" && options.operands.empty()) || isClassify(options) || backtrace)) {
     fputs(kUsage, stderr);
     return 2;
   }

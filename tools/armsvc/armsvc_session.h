@@ -15,17 +15,17 @@
 namespace armsvc {
 
 class Session {
- public:
-   // False with `error` set: the library cannot be found or loaded, refuses the service name, or
-   // the negotiation fails. The host announces `group` and hands `switches` to the library.
-   bool open(const std::string &libraryPath, const std::string &serviceName,
-             debughost::HostGroup group = debughost::cpuServiceHostGroup(),
-             std::vector<std::string> switches = {});
-   void close();
-   debughost::HostConnection &host() { return *m_host; }
-   std::string error;
+public:
+  // False with `error` set: the library cannot be found or loaded, refuses the service name, or
+  // the negotiation fails. The host announces `group` and hands `switches` to the library.
+  bool open(const std::string &libraryPath, const std::string &serviceName,
+            debughost::HostGroup group = debughost::cpuServiceHostGroup(),
+            std::vector<std::string> switches = {});
+  void close();
+  debughost::HostConnection &host() { return *m_host; }
+  std::string error;
 
- private:
+private:
   debughost::ServiceLibrary m_library;
   std::unique_ptr<debughost::HostConnection> m_host;
 };

@@ -64,7 +64,8 @@ elf64_linefix *genelf_readXlinefixes(FILE *stream, elf64_linefix *buffer, uint64
                                      int elf_class) {
   return read_either<elf64_linefix, elf32_linefix>(
       buffer, elf_class, true, [&] { return elf_readlinefix(stream, nullptr, count, offset); },
-      [&](elf64_linefix *b) { return elf64_readlinefix(stream, b, count, offset); }, elf_linefixes_to_64, count);
+      [&](elf64_linefix *b) { return elf64_readlinefix(stream, b, count, offset); }, elf_linefixes_to_64,
+      count);
 }
 elf64_linefix *elf_linefixes_to_64(elf64_linefix *buffer, const elf32_linefix *in, uint64_t count) {
   return convert(buffer, in, count, [](const elf32_linefix &a, elf64_linefix &b) {

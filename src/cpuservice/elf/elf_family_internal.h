@@ -6,7 +6,8 @@
 namespace elf_family {
 
 // Converts count records into buffer or a new array with one function per record.
-template <typename Out, typename In, typename Fn> Out *convert(Out *buffer, const In *in, uint64_t count, Fn fn) {
+template <typename Out, typename In, typename Fn>
+Out *convert(Out *buffer, const In *in, uint64_t count, Fn fn) {
   if (!in)
     return nullptr;
   bool owned;

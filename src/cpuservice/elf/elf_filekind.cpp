@@ -13,7 +13,7 @@ const uint8_t magic[4] = {0x7F, 'E', 'L', 'F'};
 // the end). Without a sink a file that does not open ends the process as it always did; with one
 // the failure goes to the sink.
 class TestStream {
- public:
+public:
   TestStream(FILE *stream, const char *path, const char *what) : stream_(stream) {
     if (stream_) {
       start_ = ftello(stream_);
@@ -38,7 +38,7 @@ class TestStream {
   FILE *get() const { return stream_; }
   bool read(void *buffer, size_t n) const { return stream_ && fread(buffer, 1, n, stream_) == n; }
 
- private:
+private:
   FILE *stream_;
   off_t start_ = -1;
   bool opened_ = false;
@@ -58,9 +58,9 @@ bool read_ident(const TestStream &s, int64_t offset, uint8_t *ident) {
 // The two member-header forms of an archive.
 struct ArchiveForm {
   size_t header_size;
-  size_t size_field;       // first byte of the decimal size
-  size_t size_length;      // its width
-  size_t trailer;          // position of the 0x60 0x0A pair
+  size_t size_field;   // first byte of the decimal size
+  size_t size_length;  // its width
+  size_t trailer;      // position of the 0x60 0x0A pair
 };
 // The 78-byte form's size field is not fixed by any format description we follow: its bytes 48 to
 // 75 (everything between the fields shared with the standard form and the trailer) are taken.
@@ -80,7 +80,8 @@ bool first_member_is_object(FILE *stream, const ArchiveForm &form) {
       return false;
     if (!is_special_member(header))
       return is_object_here(stream);
-    int64_t size = elf_ar_member_size(reinterpret_cast<const char *>(header + form.size_field), form.size_length);
+    int64_t size =
+        elf_ar_member_size(reinterpret_cast<const char *>(header + form.size_field), form.size_length);
     if (size < 0)
       return false;
     // Member data is padded to an even length.

@@ -54,14 +54,14 @@ struct elf_writer {
 
 // Reads count records of entry bytes at offset (-1: the current position) and decodes each with
 // decode into out; entry 0 means record. Null when entry is below record or the read fails.
-template <typename T, typename Decode>
-T *elf_read_records(FILE *stream, T *buffer, uint64_t count, int64_t offset, uint64_t entry, size_t record,
-                    Decode decode);
+template <typename T, typename Decode> T *elf_read_records(FILE *stream, T *buffer, uint64_t count,
+                                                           int64_t offset, uint64_t entry, size_t record,
+                                                           Decode decode);
 bool elf_read_table_bytes(FILE *stream, int64_t offset, uint64_t count, uint64_t entry, uint8_t **bytes);
 
-template <typename T, typename Decode>
-T *elf_read_records(FILE *stream, T *buffer, uint64_t count, int64_t offset, uint64_t entry, size_t record,
-                    Decode decode) {
+template <typename T, typename Decode> T *elf_read_records(FILE *stream, T *buffer, uint64_t count,
+                                                           int64_t offset, uint64_t entry, size_t record,
+                                                           Decode decode) {
   if (entry == 0)
     entry = record;
   if (entry < record || count == 0 || !elf_order_ready())
@@ -107,4 +107,3 @@ int elf_write_records(FILE *stream, const T *records, uint64_t count, size_t rec
   gen_free_fn(bytes);
   return ok;
 }
-

@@ -210,7 +210,8 @@ uint8_t *elf_read_block_at(FILE *stream, int64_t base, uint64_t offset, uint64_t
 
 char *elf_read_strtab_at(FILE *stream, int64_t base, uint64_t offset, uint64_t size) {
   int64_t position;
-  if (size == 0 || size == UINT64_MAX || !elf_add_offset(base, offset, &position) || !elf_seek(stream, position))
+  if (size == 0 || size == UINT64_MAX || !elf_add_offset(base, offset, &position) ||
+      !elf_seek(stream, position))
     return nullptr;
   int64_t total = elf_stream_size(stream);
   if (total < 0 || position > total || size > static_cast<uint64_t>(total - position)) {

@@ -52,7 +52,8 @@ void enc_phdr64(elf_writer &w, const elf64_phdr &p) {
 
 }  // namespace
 
-elf32_phdr *elf_readprogheader(FILE *stream, elf32_phdr *buffer, uint64_t count, int64_t offset, uint64_t entry) {
+elf32_phdr *elf_readprogheader(FILE *stream, elf32_phdr *buffer, uint64_t count, int64_t offset,
+                               uint64_t entry) {
   if (entry != 0 && entry < phdr32_size) {
     elf_error("elf_readprogheader(): phentsize");
     return nullptr;
@@ -60,7 +61,8 @@ elf32_phdr *elf_readprogheader(FILE *stream, elf32_phdr *buffer, uint64_t count,
   return elf_read_records(stream, buffer, count, offset, entry, phdr32_size, dec_phdr32);
 }
 
-elf64_phdr *elf64_readprogheader(FILE *stream, elf64_phdr *buffer, uint64_t count, int64_t offset, uint64_t entry) {
+elf64_phdr *elf64_readprogheader(FILE *stream, elf64_phdr *buffer, uint64_t count, int64_t offset,
+                                 uint64_t entry) {
   if (entry != 0 && entry < phdr64_size) {
     elf_error("elf64_readprogheader(): phentsize");
     return nullptr;
@@ -72,8 +74,8 @@ elf64_phdr *genelf_readXprogheaders(FILE *stream, elf64_phdr *buffer, uint64_t c
                                     uint64_t entry, int elf_class) {
   return read_either<elf64_phdr, elf32_phdr>(
       buffer, elf_class, true, [&] { return elf_readprogheader(stream, nullptr, count, offset, entry); },
-      [&](elf64_phdr *b) { return elf64_readprogheader(stream, b, count, offset, entry); }, elf_progheaders_to_64,
-      count);
+      [&](elf64_phdr *b) { return elf64_readprogheader(stream, b, count, offset, entry); },
+      elf_progheaders_to_64, count);
 }
 
 elf64_phdr *elf_progheaders_to_64(elf64_phdr *buffer, const elf32_phdr *in, uint64_t count) {

@@ -45,10 +45,12 @@ void elf_header_to_32(const elf64_ehdr *in, elf32_ehdr *out);
 // ---- Section-header tables ----
 // count headers at offset (-1: the current position); entry 0 means the record size (40 or 64); a
 // smaller entry gives null; the bytes of a larger one beyond the record are skipped.
-elf32_shdr *elf_readsections(FILE *stream, elf32_shdr *buffer, uint64_t count, int64_t offset, uint64_t entry);
-elf64_shdr *elf64_readsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset, uint64_t entry);
-elf64_shdr *genelf_readXsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset, uint64_t entry,
-                                 int elf_class);
+elf32_shdr *elf_readsections(FILE *stream, elf32_shdr *buffer, uint64_t count, int64_t offset,
+                             uint64_t entry);
+elf64_shdr *elf64_readsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset,
+                               uint64_t entry);
+elf64_shdr *genelf_readXsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset,
+                                 uint64_t entry, int elf_class);
 elf64_shdr *elf_sections_to_64(elf64_shdr *buffer, const elf32_shdr *in, uint64_t count);
 // Reports "ELF file overflow" for every 64-bit field with a high word and keeps the low word.
 elf32_shdr *elf_sections_to_32(elf32_shdr *buffer, const elf64_shdr *in, uint64_t count);

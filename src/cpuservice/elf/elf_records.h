@@ -17,8 +17,10 @@
 #include "cpuservice/elf/elf_types.h"
 
 // ---- Program headers (an entry size below the record: "elf_readprogheader(): phentsize") ----
-elf32_phdr *elf_readprogheader(FILE *stream, elf32_phdr *buffer, uint64_t count, int64_t offset, uint64_t entry);
-elf64_phdr *elf64_readprogheader(FILE *stream, elf64_phdr *buffer, uint64_t count, int64_t offset, uint64_t entry);
+elf32_phdr *elf_readprogheader(FILE *stream, elf32_phdr *buffer, uint64_t count, int64_t offset,
+                               uint64_t entry);
+elf64_phdr *elf64_readprogheader(FILE *stream, elf64_phdr *buffer, uint64_t count, int64_t offset,
+                                 uint64_t entry);
 elf64_phdr *genelf_readXprogheaders(FILE *stream, elf64_phdr *buffer, uint64_t count, int64_t offset,
                                     uint64_t entry, int elf_class);
 elf64_phdr *elf_progheaders_to_64(elf64_phdr *buffer, const elf32_phdr *in, uint64_t count);
@@ -36,8 +38,8 @@ elf64_sym *elf64_readsymbol(FILE *stream, elf64_sym *buffer, uint64_t count, int
 bool elf_readsymbol_raw(FILE *stream, elf32_sym *record, uint64_t entry);
 bool elf64_readsymbol_raw(FILE *stream, elf64_sym *record, uint64_t entry);
 // Another class gives null silently.
-elf64_sym *genelf_readXsymbols(FILE *stream, elf64_sym *buffer, uint64_t count, int64_t offset, uint64_t entry,
-                               int elf_class);
+elf64_sym *genelf_readXsymbols(FILE *stream, elf64_sym *buffer, uint64_t count, int64_t offset,
+                               uint64_t entry, int elf_class);
 elf64_sym *elf_symbols_to_64(elf64_sym *buffer, const elf32_sym *in, uint64_t count);
 // Drops the high words of st_value and st_size without a report.
 elf32_sym *elf_symbols_to_32(elf32_sym *buffer, const elf64_sym *in, uint64_t count);
@@ -83,7 +85,8 @@ int elf64_writerel(FILE *stream, const elf64_rel *records, uint64_t count);
 int genelf_writeXrels(FILE *stream, const elf64_rel *records, uint64_t count, int elf_class);
 elf32_rela *elf_readrela(FILE *stream, elf32_rela *buffer, uint64_t count, int64_t offset);
 elf64_rela *elf64_readrela(FILE *stream, elf64_rela *buffer, uint64_t count, int64_t offset);
-elf64_rela *genelf_readXrelas(FILE *stream, elf64_rela *buffer, uint64_t count, int64_t offset, int elf_class);
+elf64_rela *genelf_readXrelas(FILE *stream, elf64_rela *buffer, uint64_t count, int64_t offset,
+                              int elf_class);
 elf64_rela *elf_relas_to_64(elf64_rela *buffer, const elf32_rela *in, uint64_t count);
 // An addend that is not the sign extension of its low word is an overflow.
 elf32_rela *elf_relas_to_32(elf32_rela *buffer, const elf64_rela *in, uint64_t count);

@@ -74,7 +74,8 @@ int elf64_writerel(FILE *stream, const elf64_rel *records, uint64_t count) {
 }
 int genelf_writeXrels(FILE *stream, const elf64_rel *records, uint64_t count, int elf_class) {
   return write_either<elf32_rel>(
-      records, count, elf_class, elf_rels_to_32, [&](const elf32_rel *raw) { return elf_writerel(stream, raw, count); },
+      records, count, elf_class, elf_rels_to_32,
+      [&](const elf32_rel *raw) { return elf_writerel(stream, raw, count); },
       [&] { return elf64_writerel(stream, records, count); });
 }
 
@@ -94,7 +95,8 @@ elf64_rela *elf64_readrela(FILE *stream, elf64_rela *buffer, uint64_t count, int
     return true;
   });
 }
-elf64_rela *genelf_readXrelas(FILE *stream, elf64_rela *buffer, uint64_t count, int64_t offset, int elf_class) {
+elf64_rela *genelf_readXrelas(FILE *stream, elf64_rela *buffer, uint64_t count, int64_t offset,
+                              int elf_class) {
   return read_either<elf64_rela, elf32_rela>(
       buffer, elf_class, true, [&] { return elf_readrela(stream, nullptr, count, offset); },
       [&](elf64_rela *b) { return elf64_readrela(stream, b, count, offset); }, elf_relas_to_64, count);

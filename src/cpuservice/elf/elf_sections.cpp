@@ -68,16 +68,18 @@ void narrow_section(const elf64_shdr &in, elf32_shdr &out) {
 
 }  // namespace
 
-elf32_shdr *elf_readsections(FILE *stream, elf32_shdr *buffer, uint64_t count, int64_t offset, uint64_t entry) {
+elf32_shdr *elf_readsections(FILE *stream, elf32_shdr *buffer, uint64_t count, int64_t offset,
+                             uint64_t entry) {
   return elf_read_records(stream, buffer, count, offset, entry, shdr32_size, decode32);
 }
 
-elf64_shdr *elf64_readsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset, uint64_t entry) {
+elf64_shdr *elf64_readsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset,
+                               uint64_t entry) {
   return elf_read_records(stream, buffer, count, offset, entry, shdr64_size, decode64);
 }
 
-elf64_shdr *genelf_readXsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset, uint64_t entry,
-                                 int elf_class) {
+elf64_shdr *genelf_readXsections(FILE *stream, elf64_shdr *buffer, uint64_t count, int64_t offset,
+                                 uint64_t entry, int elf_class) {
   if (elf_class == 64)
     return elf64_readsections(stream, buffer, count, offset, entry);
   if (elf_class != 32) {
@@ -314,5 +316,6 @@ int32_t elf_shndx_from_file(uint32_t value) {
 }
 
 uint32_t elf_shndx_to_file(int32_t value) {
-  return value >= -65536 && value <= -1 ? static_cast<uint32_t>(value + 0x10000) : static_cast<uint32_t>(value);
+  return value >= -65536 && value <= -1 ? static_cast<uint32_t>(value + 0x10000)
+                                        : static_cast<uint32_t>(value);
 }

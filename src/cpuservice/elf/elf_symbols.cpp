@@ -99,11 +99,12 @@ bool elf64_readsymbol_raw(FILE *stream, elf64_sym *record, uint64_t entry) {
   return read_one(stream, record, entry, sym64_size, dec_sym64_fields);
 }
 
-elf64_sym *genelf_readXsymbols(FILE *stream, elf64_sym *buffer, uint64_t count, int64_t offset, uint64_t entry,
-                               int elf_class) {
+elf64_sym *genelf_readXsymbols(FILE *stream, elf64_sym *buffer, uint64_t count, int64_t offset,
+                               uint64_t entry, int elf_class) {
   return read_either<elf64_sym, elf32_sym>(
       buffer, elf_class, false, [&] { return elf_readsymbol(stream, nullptr, count, offset, entry); },
-      [&](elf64_sym *b) { return elf64_readsymbol(stream, b, count, offset, entry); }, elf_symbols_to_64, count);
+      [&](elf64_sym *b) { return elf64_readsymbol(stream, b, count, offset, entry); }, elf_symbols_to_64,
+      count);
 }
 
 elf64_sym *elf_symbols_to_64(elf64_sym *buffer, const elf32_sym *in, uint64_t count) {

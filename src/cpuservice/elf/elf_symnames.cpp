@@ -66,9 +66,9 @@ bool select_symbols(FILE *stream, const elf_object &o, uint32_t index, unsigned 
     return false;
   char *strings = out->strings = elf_read_linked_strtab(stream, o, table.sh_link, &out->strings_size);
   uint64_t word_count = 0;
-  uint32_t *words = strings ? elf_read_symtab_shndx(nullptr, stream, o.base, &o.header, o.sections, index,
-                                                    &word_count)
-                            : nullptr;
+  uint32_t *words =
+      strings ? elf_read_symtab_shndx(nullptr, stream, o.base, &o.header, o.sections, index, &word_count)
+              : nullptr;
   uint64_t n = table.sh_size / entry;
   uint8_t *bytes = nullptr;
   int64_t position;

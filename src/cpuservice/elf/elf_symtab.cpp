@@ -10,7 +10,7 @@ const uint64_t sym32_size = 16, sym64_size = 24;
 
 // Restores a stream position when it leaves scope.
 class PositionKeeper {
- public:
+public:
   explicit PositionKeeper(FILE *stream) : stream_(stream), here_(ftello(stream)) {}
   ~PositionKeeper() {
     if (here_ >= 0)
@@ -19,7 +19,7 @@ class PositionKeeper {
   PositionKeeper(const PositionKeeper &) = delete;
   PositionKeeper &operator=(const PositionKeeper &) = delete;
 
- private:
+private:
   FILE *stream_;
   off_t here_;
 };

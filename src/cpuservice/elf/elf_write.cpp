@@ -35,8 +35,8 @@ template <typename Addr, typename H> int write_header(FILE *stream, const H &h, 
 }
 
 void enc_shdr32(elf_writer &w, const elf32_shdr &s) {
-  for (uint32_t v : {s.sh_name, s.sh_type, s.sh_flags, s.sh_addr, s.sh_offset, s.sh_size, s.sh_link, s.sh_info,
-                     s.sh_addralign, s.sh_entsize})
+  for (uint32_t v : {s.sh_name, s.sh_type, s.sh_flags, s.sh_addr, s.sh_offset, s.sh_size, s.sh_link,
+                     s.sh_info, s.sh_addralign, s.sh_entsize})
     w.u32(v);
 }
 void enc_shdr64(elf_writer &w, const elf64_shdr &s) {
@@ -59,15 +59,14 @@ struct ClassWriters {
   int (*relas)(FILE *, const void *, uint64_t);
   int (*words)(FILE *, const void *, uint64_t);
 };
-template <typename T, int (*Fn)(FILE *, const T *, uint64_t)> int untyped(FILE *s, const void *d, uint64_t n) {
+template <typename T, int (*Fn)(FILE *, const T *, uint64_t)>
+int untyped(FILE *s, const void *d, uint64_t n) {
   return Fn(s, static_cast<const T *>(d), n);
 }
 const ClassWriters writers32 = {untyped<elf32_sym, elf_writesymbols>, untyped<elf32_rel, elf_writerel>,
-                                untyped<elf32_rela, elf_writerela>,
-                                untyped<uint32_t, elf_write_u32_array>};
+                                untyped<elf32_rela, elf_writerela>, untyped<uint32_t, elf_write_u32_array>};
 const ClassWriters writers64 = {untyped<elf64_sym, elf64_writesymbols>, untyped<elf64_rel, elf64_writerel>,
-                                untyped<elf64_rela, elf64_writerela>,
-                                untyped<uint32_t, elf_write_u32_array>};
+                                untyped<elf64_rela, elf64_writerela>, untyped<uint32_t, elf_write_u32_array>};
 
 bool write_zeros(FILE *stream, uint64_t n) {
   static const uint8_t zeros[256] = {};
@@ -91,12 +90,11 @@ int write_contents(FILE *stream, uint32_t type, uint64_t size, uint64_t entsize,
     default:
       break;
   }
-  int (*records)(FILE *, const void *, uint64_t) =
-      type == ELF_SHT_SYMTAB ? by_class.symbols
-      : type == ELF_SHT_REL  ? by_class.rels
-      : type == ELF_SHT_RELA ? by_class.relas
-      : type == ELF_SHT_SYMTAB_SHNDX ? by_class.words
-                                     : nullptr;
+  int (*records)(FILE *, const void *, uint64_t) = type == ELF_SHT_SYMTAB         ? by_class.symbols
+                                                   : type == ELF_SHT_REL          ? by_class.rels
+                                                   : type == ELF_SHT_RELA         ? by_class.relas
+                                                   : type == ELF_SHT_SYMTAB_SHNDX ? by_class.words
+                                                                                  : nullptr;
   // The record count divides by the entry size, which these types must have.
   if (!records || entsize == 0 || !data)
     return 0;
@@ -213,7 +211,8 @@ int elf64_writesection(FILE *stream, elf64_shdr *header, const void *data, uint6
   return write_section(stream, header, data, offset, writers64);
 }
 
-int genelf_writeXsection(FILE *stream, elf64_shdr *header, const void *data, uint64_t *offset, int elf_class) {
+int genelf_writeXsection(FILE *stream, elf64_shdr *header, const void *data, uint64_t *offset,
+                         int elf_class) {
   if (!header || !offset)
     return 0;
   if (elf_class == 64)

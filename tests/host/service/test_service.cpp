@@ -26,22 +26,22 @@ HostTestService::~HostTestService() { delete m_retry; }
 
 void HostTestService::dispatch(STPMessage *message, STPMessage *reply, int id) {
   switch (id) {
-  case ADD:
-    if (reply)
-      reply->putU4(TAG_VALUE, message->getU4(field(TAG_VALUE)) + message->getU4(field(TAG_COUNT)));
-    break;
-  case ECHO: {
-    ++m_echoes;
-    const char *text = message->getStringRef(field(TAG_TEXT));
-    if (reply)
-      reply->putString(TAG_TEXT, text);
-    break;
-  }
-  case ASK_HOST:
-    askHost(message, reply);
-    break;
-  default:  // unknown ids get the empty reply
-    break;
+    case ADD:
+      if (reply)
+        reply->putU4(TAG_VALUE, message->getU4(field(TAG_VALUE)) + message->getU4(field(TAG_COUNT)));
+      break;
+    case ECHO: {
+      ++m_echoes;
+      const char *text = message->getStringRef(field(TAG_TEXT));
+      if (reply)
+        reply->putString(TAG_TEXT, text);
+      break;
+    }
+    case ASK_HOST:
+      askHost(message, reply);
+      break;
+    default:  // unknown ids get the empty reply
+      break;
   }
 }
 
