@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "general/gen_core.h"
+#include "support/count_allocations.h"
 #include "support/scoped_hook.h"
 #include "ut_trace_capture_fixture.h"
 #include "util/ut_idle.h"
@@ -237,21 +237,6 @@ TEST_F(RetryTest, ConditionBookkeeping) {
                                    "Attempting to install a RetryCondition that is already installed.\n"}));
 }
 
-// Counts the general heap's allocations while it lives.
-struct CountAllocations {
-  static long count;
-  static gen_calloc_fn_t saved;
-  static void *hook(size_t n, size_t size) {
-    ++count;
-    return saved(n, size);
-  }
-  CountAllocations() { count = 0; }
-  gen_calloc_fn_t previous = saved = gen_calloc_fn;  // before the hook goes in
-  ScopedHook<gen_calloc_fn_t> scope{gen_calloc_fn, hook};
-};
-long CountAllocations::count;
-gen_calloc_fn_t CountAllocations::saved;
-
 // Waits nest: a condition installed while another is installed comes first and vetoes; once the
 // handler is warm, installing allocates nothing.
 TEST_F(RetryTest, WarmInstallsReuseNodesAndKeepTheOrder) {
@@ -264,7 +249,7 @@ TEST_F(RetryTest, WarmInstallsReuseNodesAndKeepTheOrder) {
       CountAllocations counter;
       ASSERT_TRUE(handler.installCondition(&outer));
       ASSERT_TRUE(handler.installCondition(&inner));
-      installing = CountAllocations::count;
+      installing = counter.count();
     }
     asked.clear();
     EXPECT_FALSE(handler.retryOp());
@@ -272,7 +257,7 @@ TEST_F(RetryTest, WarmInstallsReuseNodesAndKeepTheOrder) {
     {
       CountAllocations counter;
       EXPECT_TRUE(handler.uninstallCondition(&inner));
-      installing += CountAllocations::count;
+      installing += counter.count();
     }
     asked.clear();
     EXPECT_TRUE(handler.retryOp());
