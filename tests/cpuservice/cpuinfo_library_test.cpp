@@ -8,6 +8,7 @@
 #include "cpuinfo/cpuinfo_fixture.h"
 #include "general/gen_capture.h"
 #include "general/gen_env.h"
+#include "support/count_allocations.h"
 
 namespace {
 
@@ -157,6 +158,25 @@ TEST_F(CpuInfoLoader, MissingLibraryIsReportedOnceAndLoadedWhenItAppears) {
   EXPECT_NE(messages()[0].find("cannot open shared object file"), std::string::npos);
   EXPECT_EQ(messages()[0].back(), '\n');
   lib.put("v7");
+  EXPECT_NE(load_cpuinfo_library("arm"), nullptr);
+  EXPECT_EQ(messages().size(), 1u);
+}
+
+// Asked on every request: a retry of the failed load builds no path, but a move of the program
+// directory is still seen.
+TEST_F(CpuInfoLoader, RetryOfAMissingLibraryAllocatesNothingAndFollowsTheDirectory) {
+  LibraryDir missing, present;
+  present.put("v7");
+  MessageCapture capture;
+  {
+    ProgDirScope dir(missing.dir);
+    EXPECT_EQ(load_cpuinfo_library("arm"), nullptr);
+    CountAllocations counter;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(load_cpuinfo_library("arm"), nullptr);
+    EXPECT_EQ(counter.count(), 0);
+  }
+  ProgDirScope dir(present.dir);
   EXPECT_NE(load_cpuinfo_library("arm"), nullptr);
   EXPECT_EQ(messages().size(), 1u);
 }
