@@ -167,17 +167,19 @@ TEST_F(CpuInfoLoader, MissingLibraryIsReportedOnceAndLoadedWhenItAppears) {
 TEST_F(CpuInfoLoader, RetryOfAMissingLibraryAllocatesNothingAndFollowsTheDirectory) {
   LibraryDir missing, present;
   present.put("v7");
+  ProgDirScope dir(missing.dir);
   MessageCapture capture;
+  EXPECT_EQ(load_cpuinfo_library("arm"), nullptr);
   {
-    ProgDirScope dir(missing.dir);
-    EXPECT_EQ(load_cpuinfo_library("arm"), nullptr);
     CountAllocations counter;
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(load_cpuinfo_library("arm"), nullptr);
     EXPECT_EQ(counter.count(), 0);
   }
-  ProgDirScope dir(present.dir);
-  EXPECT_NE(load_cpuinfo_library("arm"), nullptr);
+  {
+    ProgDirScope moved(present.dir);
+    EXPECT_NE(load_cpuinfo_library("arm"), nullptr);
+  }
   EXPECT_EQ(messages().size(), 1u);
 }
 
