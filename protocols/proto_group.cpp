@@ -74,9 +74,9 @@ void proto_log_unknown(STPSpecClass *group, const char *className, int id) {
 
 ProtoCall::ProtoCall(STPSpecClass *group, STPMessageDesc *row, RetryHandler *retry, STPError *error,
                      uint32_t headerFlags)
-    : m_group(group), m_row(row), m_retry(retry), m_error(error), m_headerFlags(headerFlags) {
+    : m_group(group), m_row(row), m_retry(retry), m_error(error), m_headerFlags(headerFlags),
+      m_condition(group) {
   m_group->addRef();
-  m_condition = new STP_RetryCondition(m_group);
 }
 
 ProtoCall::~ProtoCall() {
@@ -84,12 +84,11 @@ ProtoCall::~ProtoCall() {
     proto_trace_pop();
   delete m_reply;
   delete m_request;
-  delete m_condition;
   m_group->release();
 }
 
 bool ProtoCall::begin() {
-  if (!m_group->send(m_row, true, &m_retry, m_condition, m_error))
+  if (!m_group->send(m_row, true, &m_retry, &m_condition, m_error))
     return false;
   proto_trace_push(m_group->sendTraceNames[m_row - m_group->sendTable]);
   m_traced = true;
@@ -115,10 +114,10 @@ STPMessage *ProtoCall::transmit() {
   uint32_t sequence = transport->sendMessage(&request(), m_retry, m_error);
   delete m_request;
   m_request = nullptr;
-  if (!m_group->sendDone(m_row, true, m_retry, m_condition, sequence))
+  if (!m_group->sendDone(m_row, true, m_retry, &m_condition, sequence))
     return nullptr;
   ++m_group->busy;
-  m_reply = transport->awaitResponse(sequence, m_retry, m_condition, m_error);
+  m_reply = transport->awaitResponse(sequence, m_retry, &m_condition, m_error);
   --m_group->busy;
   if (m_reply)
     m_group->noteTraffic(false);
@@ -131,7 +130,7 @@ bool ProtoCall::post(bool sendNow) {
       sendNow ? transport->sendMessage(&request(), m_retry, m_error) : transport->enqueueMessage(&request());
   delete m_request;
   m_request = nullptr;
-  return m_group->sendDone(m_row, true, m_retry, m_condition, sequence);
+  return m_group->sendDone(m_row, true, m_retry, &m_condition, sequence);
 }
 
 STPLog *ProtoCall::received() {

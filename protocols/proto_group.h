@@ -123,7 +123,7 @@ private:
   RetryHandler *m_retry;
   STPError *m_error;
   uint32_t m_headerFlags;
-  STP_RetryCondition *m_condition;
+  STP_RetryCondition m_condition;  // on the call, so that a call back allocates none
   STPMessage *m_request = nullptr;
   STPMessage *m_reply = nullptr;
   bool m_traced = false;

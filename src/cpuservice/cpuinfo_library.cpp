@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "general/gen_core.h"
+#include "general/gen_dirs.h"
 #include "general/gen_env.h"
-#include "general/gen_installdir.h"
 #include "general/gen_msg.h"
 #include "general/gen_path.h"
 #include "general/gen_shlib.h"
@@ -46,8 +46,11 @@ cpuinfo_entry cpuinfolst;
 bool constructed;
 // The query of a library below version 6, called through query_adapter.
 cpuinfo_query1_fn keptQuery;
-// The last failed load: its path (owned) and the file's state then.
+// The last failed load: its path, the name and program directory it was built from (all owned)
+// and the file's state then. A repeated load from them does not build the path again.
 char *failedPath;
+char *failedName;
+char *failedDir;
 FileState failedState;
 // The program's directory was unknown at a load (reported once).
 bool noDirectoryReported;
@@ -169,9 +172,23 @@ bool load_into_entry(const char *name) {
   return bind_interface() && adapt_version(name) && cpuinfolst.query;
 }
 
-void remember_failure(const char *path, const FileState &state) {
+void remember_failure(const char *path, const char *name, const char *dir, const FileState &state) {
   failedPath = gen_strdup_free(failedPath, path);
+  failedName = gen_strdup_free(failedName, name);
+  failedDir = gen_strdup_free(failedDir, dir);
   failedState = state;
+}
+
+void forget_failure() {
+  gen_free_fn(failedPath);
+  gen_free_fn(failedName);
+  gen_free_fn(failedDir);
+  failedPath = failedName = failedDir = nullptr;
+  failedState = FileState();
+}
+
+bool is_failed_source(const char *name, const char *dir) {
+  return failedPath && strcmp(failedName, name) == 0 && strcmp(failedDir, dir) == 0;
 }
 
 // The refusal of an asserted query, reported once per code.
@@ -213,30 +230,40 @@ cpuinfo_entry *load_cpuinfo_library(const char *name) {
               file_name_of(cpuinfolst));
     return nullptr;
   }
-  char *file = gen_strcat3("cpu_", name, ".so");
-  char *path = gen_progdir_file(file);
-  gen_free_fn(file);
-  if (!path) {
+  const char *dir = gen_getprogdir();
+  if (!dir) {
     if (!noDirectoryReported)
       gen_error("Error loading CpuInfo library \"cpu_%s.so\": the program's directory is unknown\n", name);
     noDirectoryReported = true;
     return nullptr;
   }
   // The state before the open, so that a file that appears meanwhile is not taken for the failed one.
-  FileState state = file_state(path);
-  if (failedPath && strcmp(failedPath, path) == 0 && state == failedState) {
-    gen_free_fn(path);
-    return nullptr;
+  // A retry of the failed load allocates nothing until the file has changed.
+  char *path = nullptr;
+  FileState state;
+  if (is_failed_source(name, dir)) {
+    state = file_state(failedPath);
+    if (state == failedState)
+      return nullptr;
+    path = gen_strdup(failedPath);
+  } else {
+    char *file = gen_strcat3("cpu_", name, ".so");
+    path = gen_path_join(dir, file);
+    gen_free_fn(file);
+    state = file_state(path);
+    if (failedPath && strcmp(failedPath, path) == 0 && state == failedState) {
+      gen_free_fn(path);
+      return nullptr;
+    }
   }
   clear_entry();
   cpuinfolst.path = path;
   if (!load_into_entry(name)) {
-    remember_failure(path, state);
+    remember_failure(path, name, dir, state);
     clear_entry();  // a refused library goes
     return nullptr;
   }
-  gen_free_fn(failedPath);
-  failedPath = nullptr;
+  forget_failure();
   cpuinfolst.name = gen_strdup(name);
   return &cpuinfolst;
 }
@@ -286,9 +313,7 @@ int default_set_simulator_code(intptr_t /*code*/) {
 
 void cpuinfo_reset_for_tests(void) {
   clear_entry();
-  gen_free_fn(failedPath);
-  failedPath = nullptr;
-  failedState = FileState();
+  forget_failure();
   reportedRefusals = 0;
   noDirectoryReported = false;
   constructed = false;

@@ -75,7 +75,13 @@ bool RetryHandler::installCondition(RetryCondition *condition) {
     gen_warning("Attempting to install a RetryCondition that is already installed.\n");
     return false;
   }
-  m_installed.pushFrontValue(condition);
+  if (UTListNode *node = m_spare.first) {
+    m_spare.unlink(node);
+    node->value = as_value(condition);
+    m_installed.pushFront(node);
+  } else {
+    m_installed.pushFrontValue(condition);
+  }
   return true;
 }
 
@@ -84,7 +90,8 @@ bool RetryHandler::uninstallCondition(RetryCondition *condition) {
   while (UTListNode *node = m_installed.findValue(as_value(condition))) {
     if (removed)
       gen_warning("The same RetryCondition is installed multiple times in a RetryHandler.\n");
-    m_installed.erase(node);
+    m_installed.unlink(node);
+    m_spare.pushFront(node);
     removed = true;
   }
   return removed;

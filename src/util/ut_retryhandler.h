@@ -87,6 +87,8 @@ protected:
 
 private:
   static bool timeToDieExpired(uint32_t now);
+
+  UTList m_spare;  // nodes of uninstalled conditions, kept so that a warm install allocates none
 };
 
 // Waits by running event-loop steps: one step of each of its notifiers per wait (idlers, the

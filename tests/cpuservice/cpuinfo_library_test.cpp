@@ -8,6 +8,7 @@
 #include "cpuinfo/cpuinfo_fixture.h"
 #include "general/gen_capture.h"
 #include "general/gen_env.h"
+#include "support/count_allocations.h"
 
 namespace {
 
@@ -158,6 +159,27 @@ TEST_F(CpuInfoLoader, MissingLibraryIsReportedOnceAndLoadedWhenItAppears) {
   EXPECT_EQ(messages()[0].back(), '\n');
   lib.put("v7");
   EXPECT_NE(load_cpuinfo_library("arm"), nullptr);
+  EXPECT_EQ(messages().size(), 1u);
+}
+
+// Asked on every request: a retry of the failed load builds no path, but a move of the program
+// directory is still seen.
+TEST_F(CpuInfoLoader, RetryOfAMissingLibraryAllocatesNothingAndFollowsTheDirectory) {
+  LibraryDir missing, present;
+  present.put("v7");
+  ProgDirScope dir(missing.dir);
+  MessageCapture capture;
+  EXPECT_EQ(load_cpuinfo_library("arm"), nullptr);
+  {
+    CountAllocations counter;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(load_cpuinfo_library("arm"), nullptr);
+    EXPECT_EQ(counter.count(), 0);
+  }
+  {
+    ProgDirScope moved(present.dir);
+    EXPECT_NE(load_cpuinfo_library("arm"), nullptr);
+  }
   EXPECT_EQ(messages().size(), 1u);
 }
 

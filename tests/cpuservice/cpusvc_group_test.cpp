@@ -66,6 +66,17 @@ TEST(CpuServiceGroup, NegotiationMapsTagsAndCallIds) {
   EXPECT_EQ(p.server->receiveTable[CPUService_REQ_FAtCall].id, 24);
 }
 
+// The stand-in's answered requests leave no causality context behind: later requests would
+// otherwise join the first one's chain.
+TEST(CpuServiceGroup, AnsweredRequestsLeaveTheContextStackEmpty) {
+  ServicePair<RecordingServer> p;
+  ASSERT_TRUE(p.negotiate());
+  for (int i = 0; i < 2; ++i) {
+    delete p.debugger->request("FAtCall", [&](STPMessage &m) { p.debugger->putAddress(m, "adr", 0x8000); });
+    EXPECT_TRUE(STPTransport::contextStackEmpty()) << "request " << i;
+  }
+}
+
 TEST(CpuServiceGroup, RequestDecodedThroughTheTagMapAndLogged) {
   ServicePair<RecordingServer> p;
   ASSERT_TRUE(p.negotiate());

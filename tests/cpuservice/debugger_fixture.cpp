@@ -71,6 +71,10 @@ STPMessage *DebuggerSide::requestId(int32_t id, const std::function<void(STPMess
   delete m;
   if (sequence == 0 || !(flags & STP_FLAG_REPLY_WANTED))
     return nullptr;
+  // The in-process peer has answered already; end the wait that sendMessage began, as
+  // awaitResponse would, so that the process's context stack does not grow by one per request.
+  STPTransport::decMessageDepth();
+  STPTransport::popContext();
   return transport->takeResponse(sequence);
 }
 

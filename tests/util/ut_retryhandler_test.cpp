@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/count_allocations.h"
 #include "support/scoped_hook.h"
 #include "ut_trace_capture_fixture.h"
 #include "util/ut_idle.h"
@@ -234,6 +235,39 @@ TEST_F(RetryTest, ConditionBookkeeping) {
   EXPECT_FALSE(handler.uninstallCondition(&a));
   EXPECT_EQ(messages.messages, (std::vector<std::string>{
                                    "Attempting to install a RetryCondition that is already installed.\n"}));
+}
+
+// Waits nest: a condition installed while another is installed comes first and vetoes; once the
+// handler is warm, installing allocates nothing.
+TEST_F(RetryTest, WarmInstallsReuseNodesAndKeepTheOrder) {
+  SteppingHandler handler;
+  std::vector<int> asked;
+  FixedCondition outer(true, &asked, 1), inner(false, &asked, 2);
+  for (int round = 0; round < 3; ++round) {
+    long installing = 0;
+    {
+      CountAllocations counter;
+      ASSERT_TRUE(handler.installCondition(&outer));
+      ASSERT_TRUE(handler.installCondition(&inner));
+      installing = counter.count();
+    }
+    asked.clear();
+    EXPECT_FALSE(handler.retryOp());
+    EXPECT_EQ(asked, (std::vector<int>{2}));
+    {
+      CountAllocations counter;
+      EXPECT_TRUE(handler.uninstallCondition(&inner));
+      installing += counter.count();
+    }
+    asked.clear();
+    EXPECT_TRUE(handler.retryOp());
+    EXPECT_EQ(asked, (std::vector<int>{1}));
+    EXPECT_TRUE(handler.uninstallCondition(&outer));
+    EXPECT_EQ(handler.installedConditionCount(), 0);
+    if (round > 0) {
+      EXPECT_EQ(installing, 0) << "round " << round;
+    }
+  }
 }
 
 TEST_F(RetryTest, OwnedConditionsAreDeletedStrayOnesAreReported) {
