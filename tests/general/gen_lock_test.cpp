@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -43,12 +44,15 @@ std::string own_disk_text() {
   return text;
 }
 
-void make_old(const std::string &path, int seconds) {
-  struct timeval times[2];
-  gettimeofday(&times[0], nullptr);
-  times[0].tv_sec -= seconds;
+// Dated from time(), the clock the lock's age is read with (the finer gettimeofday can be a
+// second ahead of it just after a second begins); the time it was dated from.
+time_t make_old(const std::string &path, int seconds) {
+  time_t now = time(nullptr);
+  struct timeval times[2] = {};
+  times[0].tv_sec = now - seconds;
   times[1] = times[0];
   utimes(path.c_str(), times);
+  return now;
 }
 
 // A process that has ended and been reaped: its pid is free.
@@ -198,13 +202,18 @@ TEST_F(LockFiles, StaleFilesLeftOnDisk) {
   for (Case &c : cases) {
     SCOPED_TRACE(c.name);
     tree_.write("port.lock", c.content);
-    make_old(port_lock(), c.age);
+    time_t dated = make_old(port_lock(), c.age);
     MessageCapture capture;
     gen_lock *lock = nullptr;
     uint8_t hard = 1;
     EXPECT_EQ(gen_lockfile(port_txt().c_str(), &lock, 0, c.stale, &hard), c.broken);
     EXPECT_EQ(hard, 0);
     EXPECT_FALSE(FileTree::exists(tree_.path("port.lock.lock")));
+    // A second that began during the call adds one to the age the warning gives.
+    std::string age = std::to_string(c.age) + " seconds old";
+    size_t at = c.warning.find(age);
+    if (at != std::string::npos && time(nullptr) != dated)
+      c.warning.replace(at, age.size(), std::to_string(c.age + (time(nullptr) - dated)) + " seconds old");
     if (c.warning.empty())
       EXPECT_TRUE(MessageCapture::lines().empty());
     else
