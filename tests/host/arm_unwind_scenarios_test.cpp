@@ -30,23 +30,49 @@ bool is_read(const std::string &call) {
          call == "AsmGetUint32" || call == "AsmGetUint16";
 }
 
+// A recorded stop, served from the debugger's model of it and walked once through the library.
+struct WalkedStop {
+  ArmSnapshot snap;
+  ArmTargetModel model;
+  std::vector<HostFrame> frames;
+  HostConnection host{&library(), cpuServiceHostGroup()};
+
+  // Loads tests/arm/snapshots/<name>.snap, opens the service and walks the stop; false (with the
+  // failure reported) when a step fails.
+  bool open(const std::string &name) {
+    std::string error;
+    if (!arm_snapshot_load((std::string(ARM_SNAPSHOT_DIR "/") + name + ".snap").c_str(), &snap, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    if (host.create("ARMService_so") != 1) {
+      ADD_FAILURE() << "no service";
+      return false;
+    }
+    host.announce();
+    if (!host.negotiate()) {
+      ADD_FAILURE() << "negotiation failed";
+      return false;
+    }
+    arm_snapshot_to_model(snap, &model);
+    if (!arm_host_walk(host, snap, model, &frames)) {
+      ADD_FAILURE() << name << ": walk failed";
+      return false;
+    }
+    return true;
+  }
+};
+
 TEST(ArmUnwindHost, WalksAgreeAndReadQuietly) {
   ASSERT_TRUE(library().initializeService) << library().error;
   for (const char *name :
        {"recurse-thumb-O0-fp-leaf-entry", "signals-arm-O0-handler-rt", "baremetal-m4-svc-msp"}) {
-    ArmSnapshot snap;
-    std::string error;
-    ASSERT_TRUE(
-        arm_snapshot_load((std::string(ARM_SNAPSHOT_DIR "/") + name + ".snap").c_str(), &snap, &error))
-        << error;
-    HostConnection host(&library(), cpuServiceHostGroup());
-    ASSERT_EQ(host.create("ARMService_so"), 1);
-    host.announce();
-    ASSERT_TRUE(host.negotiate());
-    ArmTargetModel model;
-    arm_snapshot_to_model(snap, &model);
-    std::vector<HostFrame> frames;
-    ASSERT_TRUE(arm_host_walk(host, snap, model, &frames)) << name;
+    WalkedStop stop;
+    ASSERT_TRUE(stop.open(name));
+    ArmSnapshot &snap = stop.snap;
+    ArmTargetModel &model = stop.model;
+    std::vector<HostFrame> &frames = stop.frames;
+    HostConnection &host = stop.host;
     std::vector<ArmWalkedFrame> walk;
     for (const HostFrame &f : frames)
       walk.push_back({f.pc, f.sp, f.fp, f.genericSavedStateLevel, f.csp, f.fVirtualFp != 0});
@@ -80,18 +106,12 @@ TEST(ArmUnwindHost, WalksAgreeAndReadQuietly) {
 // still agrees with gdb's.
 TEST(ArmUnwindHost, DoRegAnsweredByAskingNextFrameAgainDoesNotRecurse) {
   ASSERT_TRUE(library().initializeService) << library().error;
-  ArmSnapshot snap;
-  std::string error;
-  ASSERT_TRUE(arm_snapshot_load(ARM_SNAPSHOT_DIR "/recurse-thumb-O0-fp-leaf-body.snap", &snap, &error))
-      << error;
-  HostConnection host(&library(), cpuServiceHostGroup());
-  ASSERT_EQ(host.create("ARMService_so"), 1);
-  host.announce();
-  ASSERT_TRUE(host.negotiate());
-  ArmTargetModel model;
-  arm_snapshot_to_model(snap, &model);
-  std::vector<HostFrame> frames;
-  ASSERT_TRUE(arm_host_walk(host, snap, model, &frames));
+  WalkedStop stop;
+  ASSERT_TRUE(stop.open("recurse-thumb-O0-fp-leaf-body"));
+  ArmSnapshot &snap = stop.snap;
+  ArmTargetModel &model = stop.model;
+  std::vector<HostFrame> &frames = stop.frames;
+  HostConnection &host = stop.host;
   ASSERT_GE(frames.size(), 3u);
   // The second frame's base needs DoReg for the first: ask for that caller again, re-entering.
   int depth = 0, deepest = 0, asked = 0;
@@ -136,18 +156,11 @@ TEST(ArmUnwindHost, DoRegAnsweredByAskingNextFrameAgainDoesNotRecurse) {
 // and procedure at the frame's pc.
 TEST(ArmUnwindHost, EachNextFrameAsksAfresh) {
   ASSERT_TRUE(library().initializeService) << library().error;
-  ArmSnapshot snap;
-  std::string error;
-  ASSERT_TRUE(arm_snapshot_load(ARM_SNAPSHOT_DIR "/recurse-arm-O0-fp-leaf-body.snap", &snap, &error))
-      << error;
-  HostConnection host(&library(), cpuServiceHostGroup());
-  ASSERT_EQ(host.create("ARMService_so"), 1);
-  host.announce();
-  ASSERT_TRUE(host.negotiate());
-  ArmTargetModel model;
-  arm_snapshot_to_model(snap, &model);
-  std::vector<HostFrame> frames;
-  ASSERT_TRUE(arm_host_walk(host, snap, model, &frames));
+  WalkedStop stop;
+  ASSERT_TRUE(stop.open("recurse-arm-O0-fp-leaf-body"));
+  ArmTargetModel &model = stop.model;
+  std::vector<HostFrame> &frames = stop.frames;
+  HostConnection &host = stop.host;
   ASSERT_GT(frames.size(), 3u);
   arm_target_serve(host, cpuServiceHostGroup(), model);
   for (int pass = 0; pass < 2; pass++)  // the same frames again ask as often as the first time

@@ -26,6 +26,14 @@ inline std::string read_all(int fd) {
   return text;
 }
 
+// Items that quoting and splitting get wrong most easily.
+inline const std::vector<std::string> kAwkward = {"plain",       "a b",       "say \"hi\"",
+                                                  "back\\slash", "trail\\",   "in \\\" side",
+                                                  "two\\\\",     "q\\\"",     "&",
+                                                  "a&b",         "$HOME",     "",
+                                                  "-leading",    "tab\there", "h\xC3\xA9llo w\xC3\xB6rld",
+                                                  "  "};
+
 // The python3 program that prints its arguments as a JSON list (UTF-8 kept).
 inline const char *argv_printer() {
   return "import sys, json; sys.stdout.write(json.dumps(sys.argv[1:], ensure_ascii=False))";

@@ -33,13 +33,6 @@ std::string err_of(UTCommand &command) {
   return copy;
 }
 
-const std::vector<std::string> kAwkward = {"plain",       "a b",       "say \"hi\"",
-                                           "back\\slash", "trail\\",   "in \\\" side",
-                                           "two\\\\",     "q\\\"",     "&",
-                                           "a&b",         "$HOME",     "",
-                                           "-leading",    "tab\there", "h\xC3\xA9llo w\xC3\xB6rld",
-                                           "  "};
-
 // The item as one word of ut_split_command_line (no decoding): single quotes unless it holds one,
 // then double quotes. Items that no quoting of that splitter can carry give false.
 bool line_word(const std::string &item, std::string *word) {

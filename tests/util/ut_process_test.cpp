@@ -28,14 +28,6 @@ std::vector<std::string> strings_of(char **argv, int count) {
   return out;
 }
 
-// Items that quoting and splitting get wrong most easily.
-const std::vector<std::string> kAwkward = {"plain",       "a b",       "say \"hi\"",
-                                           "back\\slash", "trail\\",   "in \\\" side",
-                                           "two\\\\",     "q\\\"",     "&",
-                                           "a&b",         "$HOME",     "",
-                                           "-leading",    "tab\there", "h\xC3\xA9llo w\xC3\xB6rld",
-                                           "  "};
-
 // Runs a start function with the child's standard output on a pipe; the output, the child reaped.
 std::string run_capture(const std::function<int(int out_fd, int *process)> &start) {
   int ends[2];
