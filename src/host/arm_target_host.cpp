@@ -76,7 +76,7 @@ void arm_target_serve(HostConnection &host, const HostGroup &group, ArmTargetMod
     PacketOut out(host);
     if (name != names.end())
       model.answer(name->second, in, &out);
-    return HostAnswer{HostAnswer::NOW, out.body.bytes()};
+    return HostAnswer{HostAnswer::NOW, out.body.release()};
   };
 }
 

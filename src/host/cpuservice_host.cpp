@@ -17,13 +17,14 @@ HostGroup cpuServiceHostGroup() {
 
 void CpuBodyWriter::putU1(int field, uint8_t value) {
   word(static_cast<uint32_t>(field) << 8 | 0x21);
-  m_bytes.push_back(value);
+  *grow(1) = value;
 }
 
 void CpuBodyWriter::putU2(int field, uint16_t value) {
   word(static_cast<uint32_t>(field) << 8 | 0x22);
-  m_bytes.push_back(static_cast<uint8_t>(value));
-  m_bytes.push_back(static_cast<uint8_t>(value >> 8));
+  uint8_t *p = grow(2);
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
 }
 
 void CpuBodyWriter::putAddress(int field, uint32_t low, uint32_t high) {

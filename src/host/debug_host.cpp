@@ -101,7 +101,7 @@ void HostConnection::announce() {
   h.id = CONTROL_NEGOTIATE;
   h.flags = FLAG_ONE_WAY;
   h.causality = hostCausality(0);
-  appendPacket(encodePacket(h, encodeNegotiate(n)));
+  appendPacket(h, encodeNegotiate(n));
   letServiceRead();
 }
 
@@ -138,7 +138,7 @@ uint32_t HostConnection::requestId(int32_t id, const BodyWriter &body, uint32_t 
   h.id = id;
   h.flags = flags;
   h.causality = hostCausality(chain);
-  appendPacket(encodePacket(h, body.bytes()));
+  appendPacket(h, body.bytes());
   letServiceRead();
   return h.sequence;
 }
@@ -151,13 +151,14 @@ uint32_t HostConnection::requestWithin(const Packet &call, const std::string &na
   h.flags = flags;
   h.causality = call.header.causality;
   h.depth = call.header.depth + 1;
-  appendPacket(encodePacket(h, body.bytes()));
+  appendPacket(h, body.bytes());
   letServiceRead();
   return h.sequence;
 }
 
 void HostConnection::writeRaw(const std::vector<uint8_t> &bytes) {
-  appendPacket(bytes);
+  if (!bytes.empty())
+    memcpy(outputSpace(bytes.size()), bytes.data(), bytes.size());
   letServiceRead();
 }
 
@@ -176,8 +177,8 @@ std::vector<Packet> HostConnection::requestsFromService() const {
   return out;
 }
 
-void HostConnection::appendPacket(const std::vector<uint8_t> &bytes) {
-  size_t needed = static_cast<size_t>(m_start) + m_used + bytes.size();
+uint8_t *HostConnection::outputSpace(size_t bytes) {
+  size_t needed = static_cast<size_t>(m_start) + m_used + bytes;
   if (needed > m_storage.size()) {
     // New storage: the unconsumed bytes move to its front.
     std::vector<uint8_t> grown(std::max(needed * 2, m_storage.size() * 2));
@@ -187,8 +188,13 @@ void HostConnection::appendPacket(const std::vector<uint8_t> &bytes) {
     m_data = m_storage.data();
     m_capacity = static_cast<uint32_t>(m_storage.size());
   }
-  memcpy(m_storage.data() + m_start + m_used, bytes.data(), bytes.size());
-  m_used += static_cast<uint32_t>(bytes.size());
+  uint8_t *at = m_storage.data() + m_start + m_used;
+  m_used += static_cast<uint32_t>(bytes);
+  return at;
+}
+
+void HostConnection::appendPacket(const Header &h, const std::vector<uint8_t> &body) {
+  writePacket(h, body.data(), body.size(), outputSpace(packetSize(body.size())));
 }
 
 void HostConnection::letServiceRead() {
@@ -243,7 +249,7 @@ void HostConnection::handlePacket(const Packet &packet) {
   if (a.when == HostAnswer::NOW)
     answer(packet, a.body, true);
   else if (a.when == HostAnswer::LATER)
-    m_later.emplace_back(packet, a.body);
+    m_later.emplace_back(packet, std::move(a.body));
 }
 
 void HostConnection::answer(const Packet &request, const std::vector<uint8_t> &body, bool read) {
@@ -253,7 +259,7 @@ void HostConnection::answer(const Packet &request, const std::vector<uint8_t> &b
   h.id = -1;
   h.causality = request.header.causality;
   h.depth = request.header.depth;
-  appendPacket(encodePacket(h, body));
+  appendPacket(h, body);
   if (read)
     letServiceRead();
 }

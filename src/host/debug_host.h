@@ -128,7 +128,9 @@ private:
   Header nextHeader();
   // The causality of a host-started chain: `chain`, or a new one for 0.
   uint32_t hostCausality(uint16_t chain);
-  void appendPacket(const std::vector<uint8_t> &bytes);
+  // Room for `bytes` more at the end of the write buffer, counted as written.
+  uint8_t *outputSpace(size_t bytes);
+  void appendPacket(const Header &header, const std::vector<uint8_t> &body);
   void letServiceRead();
 
   ServiceLibrary *m_library;

@@ -3,14 +3,18 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 namespace debughost {
 
 namespace {
 const size_t kHeaderBytes = 44;
 
-void put_word(std::vector<uint8_t> *out, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+void store_word(uint8_t *p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  p[2] = static_cast<uint8_t>(value >> 16);
+  p[3] = static_cast<uint8_t>(value >> 24);
 }
 }  // namespace
 
@@ -19,15 +23,12 @@ uint32_t readWord(const uint8_t *p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-std::vector<uint8_t> encodePacket(Header h, const std::vector<uint8_t> &body) {
-  std::vector<uint8_t> payload = body;
-  while ((kHeaderBytes + payload.size()) % 4)
-    payload.push_back(0);
-  put_word(&payload, 0);
+size_t packetSize(size_t bodyBytes) { return (kHeaderBytes + bodyBytes + 3) / 4 * 4 + 4; }
+
+void writePacket(Header h, const uint8_t *body, size_t bodyBytes, uint8_t *out) {
+  size_t total = packetSize(bodyBytes);
   h.headerLength = kHeaderBytes;
-  h.bodyLength = static_cast<uint32_t>(payload.size());
-  std::vector<uint8_t> out;
-  out.reserve(kHeaderBytes + payload.size());
+  h.bodyLength = static_cast<uint32_t>(total - kHeaderBytes);
   const uint32_t words[11] = {h.headerLength,
                               h.bodyLength,
                               h.sourceRN,
@@ -39,9 +40,17 @@ std::vector<uint8_t> encodePacket(Header h, const std::vector<uint8_t> &body) {
                               h.flags,
                               h.causality,
                               h.depth};
-  for (uint32_t w : words)
-    put_word(&out, w);
-  out.insert(out.end(), payload.begin(), payload.end());
+  for (size_t i = 0; i < 11; ++i)
+    store_word(out + 4 * i, words[i]);
+  if (bodyBytes)
+    memcpy(out + kHeaderBytes, body, bodyBytes);
+  // Zero filler to a 4-byte boundary, then the trailing zero word.
+  memset(out + kHeaderBytes + bodyBytes, 0, total - kHeaderBytes - bodyBytes);
+}
+
+std::vector<uint8_t> encodePacket(Header h, const std::vector<uint8_t> &body) {
+  std::vector<uint8_t> out(packetSize(body.size()));
+  writePacket(h, body.data(), body.size(), out.data());
   return out;
 }
 
@@ -80,24 +89,30 @@ bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad) {
 
 // ---- binary bodies ----
 
-void BodyWriter::align4() {
-  while ((kHeaderBytes + m_bytes.size()) % 4)
-    m_bytes.push_back(0);
+uint8_t *BodyWriter::grow(size_t bytes) {
+  size_t at = m_bytes.size();
+  if (m_bytes.capacity() < at + bytes)
+    m_bytes.reserve(std::max<size_t>(2 * m_bytes.capacity(), std::max<size_t>(at + bytes, 128)));
+  m_bytes.resize(at + bytes);
+  return m_bytes.data() + at;
 }
+
+size_t BodyWriter::padding() const { return (4 - (kHeaderBytes + m_bytes.size()) % 4) % 4; }
+
+void BodyWriter::align4() { grow(padding()); }
 
 void BodyWriter::word(uint32_t value) {
-  align4();
-  put_word(&m_bytes, value);
+  size_t pad = padding();
+  store_word(grow(pad + 4) + pad, value);
 }
 
-void BodyWriter::patchWord(size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    m_bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+void BodyWriter::patchWord(size_t at, uint32_t value) { store_word(&m_bytes[at], value); }
 
 void BodyWriter::putU4(int field, uint32_t value) {
-  word(static_cast<uint32_t>(field) << 8 | 0x24);
-  word(value);
+  size_t pad = padding();
+  uint8_t *p = grow(pad + 8) + pad;
+  store_word(p, static_cast<uint32_t>(field) << 8 | 0x24);
+  store_word(p + 4, value);
 }
 
 void BodyWriter::putString(int field, const char *text) {
@@ -108,7 +123,7 @@ void BodyWriter::putString(int field, const char *text) {
   }
   size_t length = strlen(text) + 1;
   word(static_cast<uint32_t>(length));
-  m_bytes.insert(m_bytes.end(), text, text + length);
+  memcpy(grow(length), text, length);
 }
 
 uint32_t BodyReader::wordAt(size_t offset) const {

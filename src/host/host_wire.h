@@ -36,6 +36,9 @@ struct Packet {
 // A packet's bytes: the header (bodyLength filled in), the body, zero filler to a 4-byte
 // boundary and the trailing zero word.
 std::vector<uint8_t> encodePacket(Header header, const std::vector<uint8_t> &body);
+// The same bytes written at out, which has room for packetSize(bodyBytes) of them.
+size_t packetSize(size_t bodyBytes);
+void writePacket(Header header, const uint8_t *body, size_t bodyBytes, uint8_t *out);
 
 // Cuts the first whole packet from the front of `stream`; false when none is complete yet.
 // Sets *bad (and cuts nothing) when the header cannot be valid.
@@ -62,8 +65,14 @@ public:
   void putU4(int field, uint32_t value);
   void putString(int field, const char *text);
   const std::vector<uint8_t> &bytes() const { return m_bytes; }
+  // The bytes, moved out; the writer is empty afterwards.
+  std::vector<uint8_t> release() { return std::move(m_bytes); }
 
 protected:
+  // bytes more at the end (zeroed), their start; the buffer grows by doubling from 128 bytes.
+  uint8_t *grow(size_t bytes);
+  // Zero bytes that the next word needs first.
+  size_t padding() const;
   void align4();
   void word(uint32_t value);
   // Overwrites the word written at body offset `at`.
