@@ -10,7 +10,7 @@ namespace {
 // The fields of a call, in the service's field numbers.
 class PacketIn : public ModelIn {
 public:
-  PacketIn(const HostConnection &host, CpuBodyReader body) : host_(host), body_(std::move(body)) {}
+  PacketIn(const HostConnection &host, CpuFieldView body) : host_(host), body_(body) {}
   uint32_t u1(const char *name) override { return u4(name); }
   uint32_t u2(const char *name) override { return u4(name); }
   uint32_t u4(const char *name) override { return body_.getU(host_.serviceField(name)); }
@@ -29,8 +29,8 @@ public:
   }
   std::vector<std::unique_ptr<ModelIn>> elements() override {
     std::vector<std::unique_ptr<ModelIn>> out;
-    for (CpuBodyReader &e : body_.elements())
-      out.push_back(std::make_unique<PacketIn>(host_, std::move(e)));
+    for (const CpuFieldView &e : body_.elements())
+      out.push_back(std::make_unique<PacketIn>(host_, e));
     return out;
   }
   std::vector<uint8_t> bytes(const char *name) override {
@@ -39,7 +39,7 @@ public:
 
 private:
   const HostConnection &host_;
-  CpuBodyReader body_;
+  CpuFieldView body_;  // in the call's packet
 };
 
 // The reply, in the host's own field numbers.
@@ -72,7 +72,7 @@ void arm_target_serve(HostConnection &host, const HostGroup &group, ArmTargetMod
     names[static_cast<int32_t>(m.id)] = m.name;
   host.onRequest = [&host, &model, names](const Packet &call) {
     auto name = names.find(call.header.id);
-    PacketIn in(host, CpuBodyReader(call.body));
+    PacketIn in(host, CpuFieldView({call.body.data(), call.body.size(), 0}));
     PacketOut out(host);
     if (name != names.end())
       model.answer(name->second, in, &out);

@@ -46,87 +46,80 @@ void CpuBodyWriter::endStruct() {
   patchWord(at, static_cast<uint32_t>(m_bytes.size() - at - 4));
 }
 
-uint32_t CpuBodyReader::wordAt(size_t at) const {
-  return at + 4 <= m_bytes.size() ? readWord(m_bytes.data() + at) : 0;
-}
-
-bool CpuBodyReader::find(int field, Item *out) const {
-  for (const Item &item : items())
-    if (item.field == field) {
-      *out = item;
-      return true;
-    }
-  return false;
-}
-
-bool CpuBodyReader::has(int field) const {
-  Item item;
+bool CpuFieldView::has(int field) const {
+  BodyField item;
   return find(field, &item);
 }
 
-bool CpuBodyReader::empty() const { return items().empty(); }
+bool CpuFieldView::empty() const {
+  size_t at = m_list.start();
+  BodyField item;
+  return !m_list.next(&at, &item);
+}
 
-uint32_t CpuBodyReader::getU(int field) const {
-  Item item;
+uint32_t CpuFieldView::getU(int field) const {
+  BodyField item;
   if (!find(field, &item))
     return 0;
-  const uint8_t *p = m_bytes.data() + item.payload;
+  const uint8_t *p = m_list.bytes + item.payload;
   switch (item.type) {
     case 0x21:
       return p[0];
     case 0x22:
       return static_cast<uint32_t>(p[0] | p[1] << 8);
     case 0x24:
-      return wordAt(item.payload);
+      return m_list.wordAt(item.payload);
     case 0x28:
-      return wordAt(item.payload + 4);  // a u8's low word: the service writes the high word first
+      return m_list.wordAt(item.payload + 4);  // a u8's low word: the service writes the high word first
     default:
       return 0;
   }
 }
 
-std::string CpuBodyReader::getString(int field, bool *isNull) const {
-  Item item;
+std::string CpuFieldView::getString(int field, bool *isNull) const {
+  BodyField item;
   bool found = find(field, &item) && item.type == 0x10 && item.size > 0;
   if (isNull)
     *isNull = !found;
   if (!found)
     return "";
-  return std::string(reinterpret_cast<const char *>(m_bytes.data() + item.payload), item.size - 1);
+  return std::string(reinterpret_cast<const char *>(m_list.bytes + item.payload), item.size - 1);
 }
 
-CpuBodyReader CpuBodyReader::getStruct(int field) const {
-  Item item;
+CpuFieldView CpuFieldView::getStruct(int field) const {
+  BodyField item;
   if (!find(field, &item) || item.type != 0x40)
-    return CpuBodyReader({}, 0);
-  return CpuBodyReader(
-      std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
-                           m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
-      (m_base + item.payload) % 4);
+    return CpuFieldView();
+  return CpuFieldView(m_list.payload(item));
 }
 
-void CpuBodyReader::getAddress(int field, uint32_t *low, uint32_t *high) const {
-  CpuBodyReader s = getStruct(field);
+void CpuFieldView::getAddress(int field, uint32_t *low, uint32_t *high) const {
+  FieldList s = getStruct(field).list();
   *low = s.wordAt(0);
   *high = s.wordAt(4);
 }
 
-std::vector<uint8_t> CpuBodyReader::getArrayBytes(int field) const {
-  Item item;
+std::vector<uint8_t> CpuFieldView::getArrayBytes(int field) const {
+  BodyField item;
   if (!find(field, &item) || item.type != 0x50)
     return {};
-  return std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
-                              m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size));
+  return std::vector<uint8_t>(m_list.bytes + item.payload, m_list.bytes + item.payload + item.size);
+}
+
+std::vector<CpuFieldView> CpuFieldView::elements() const {
+  std::vector<CpuFieldView> out;
+  size_t at = m_list.start();
+  BodyField item;
+  while (m_list.next(&at, &item))
+    if (item.field == 23 && item.type == 0x40)
+      out.push_back(CpuFieldView(m_list.payload(item)));
+  return out;
 }
 
 std::vector<CpuBodyReader> CpuBodyReader::elements() const {
   std::vector<CpuBodyReader> out;
-  for (const Item &item : items())
-    if (item.field == 23 && item.type == 0x40)
-      out.push_back(CpuBodyReader(
-          std::vector<uint8_t>(m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload),
-                               m_bytes.begin() + static_cast<std::ptrdiff_t>(item.payload + item.size)),
-          (m_base + item.payload) % 4));
+  for (const CpuFieldView &e : view().elements())
+    out.push_back(CpuBodyReader(e));
   return out;
 }
 

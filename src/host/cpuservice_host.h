@@ -35,32 +35,53 @@ private:
   std::vector<size_t> m_open;  // offsets of the length words of open structures
 };
 
-// Reads fields of one field list (a body, or the payload of a structure).
-class CpuBodyReader {
+// Reads fields of one field list (a body, or the payload of a structure) in bytes that someone
+// else owns, which must outlive the view and every view taken from it: the model reads a call in
+// the received packet, without copies.
+class CpuFieldView {
 public:
-  explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0)
-      : m_bytes(std::move(bytes)), m_base(base), m_items(bodyFields(m_bytes, m_base)) {}
+  explicit CpuFieldView(FieldList list = FieldList()) : m_list(list) {}
   bool has(int field) const;
   uint32_t getU(int field) const;  // u1, u2, u4 or the low word of a u8; 0 when absent
   std::string getString(int field, bool *isNull = nullptr) const;
   // An address's two words (0 when absent).
   void getAddress(int field, uint32_t *low, uint32_t *high) const;
   // The payload of a structure (empty when absent); offsets stay aligned to the packet.
-  CpuBodyReader getStruct(int field) const;
+  CpuFieldView getStruct(int field) const;
   // The element bytes of an array field.
   std::vector<uint8_t> getArrayBytes(int field) const;
   // The payloads of the list elements (field 23), in order.
-  std::vector<CpuBodyReader> elements() const;
+  std::vector<CpuFieldView> elements() const;
   bool empty() const;
+  const FieldList &list() const { return m_list; }
 
 private:
-  using Item = BodyField;
-  const std::vector<Item> &items() const { return m_items; }
-  bool find(int field, Item *out) const;
-  uint32_t wordAt(size_t at) const;
+  bool find(int field, BodyField *out) const { return m_list.find(field, out); }
+  FieldList m_list;
+};
+
+// The same reads of a field list that the reader owns a copy of.
+class CpuBodyReader {
+public:
+  explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0)
+      : m_bytes(std::move(bytes)), m_base(base) {}
+  explicit CpuBodyReader(const CpuFieldView &view)
+      : CpuBodyReader(std::vector<uint8_t>(view.list().bytes, view.list().bytes + view.list().size),
+                      view.list().base) {}
+  bool has(int field) const { return view().has(field); }
+  uint32_t getU(int field) const { return view().getU(field); }
+  std::string getString(int field, bool *isNull = nullptr) const { return view().getString(field, isNull); }
+  void getAddress(int field, uint32_t *low, uint32_t *high) const { view().getAddress(field, low, high); }
+  CpuBodyReader getStruct(int field) const { return CpuBodyReader(view().getStruct(field)); }
+  std::vector<uint8_t> getArrayBytes(int field) const { return view().getArrayBytes(field); }
+  std::vector<CpuBodyReader> elements() const;
+  bool empty() const { return view().empty(); }
+  // Valid while the reader lives and is not moved.
+  CpuFieldView view() const { return CpuFieldView({m_bytes.data(), m_bytes.size(), m_base}); }
+
+private:
   std::vector<uint8_t> m_bytes;
-  size_t m_base;              // packet offset of m_bytes[0] minus 44, modulo 4
-  std::vector<Item> m_items;  // the fields, read once: a reply is asked for each of them
+  size_t m_base;  // packet offset of m_bytes[0] minus 44, modulo 4
 };
 
 // Sends a request with the body and waits for nothing more: the reply's body, or an empty reader

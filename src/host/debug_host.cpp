@@ -53,26 +53,8 @@ void ServiceLibrary::registerSwitches(const char *programName, std::vector<std::
 
 // ---- the connection ----
 
-namespace {
-
-// Field numbers by tag, the first of equal tags winning: every request and answer looks up each
-// of its fields.
-std::unordered_map<std::string, int> tag_index(const std::vector<std::string> &tags) {
-  std::unordered_map<std::string, int> index;
-  for (size_t i = 0; i < tags.size(); ++i)
-    index.emplace(tags[i], static_cast<int>(i));
-  return index;
-}
-
-int find_in(const std::unordered_map<std::string, int> &index, const std::string &name) {
-  auto known = index.find(name);
-  return known == index.end() ? -1 : known->second;
-}
-
-}  // namespace
-
 HostConnection::HostConnection(ServiceLibrary *library, HostGroup group)
-    : m_library(library), m_group(std::move(group)), m_hostTags(tag_index(m_group.tags)) {
+    : m_library(library), m_group(std::move(group)), m_hostTags(m_group.tags) {
   m_storage.resize(4096);
   m_data = m_storage.data();
   m_capacity = static_cast<uint32_t>(m_storage.size());
@@ -115,10 +97,6 @@ void HostConnection::shutdown() {
   handle = -1;
   m_service = LoopbackPairWords();
 }
-
-int HostConnection::hostField(const std::string &name) const { return find_in(m_hostTags, name); }
-
-int HostConnection::serviceField(const std::string &name) const { return find_in(m_serviceTags, name); }
 
 int32_t HostConnection::serviceMessageId(const std::string &name) const {
   for (const PeerMessage &m : peer.msgs)
@@ -240,7 +218,7 @@ void HostConnection::handlePacket(const Packet &packet) {
   received.push_back(packet);
   if (packet.header.kind == KIND_CONTROL && packet.header.id == CONTROL_NEGOTIATE) {
     peerAnnounced = parseNegotiate(packet.body, &peer);
-    m_serviceTags = tag_index(peer.tags);
+    m_serviceTags = TagIndex(peer.tags);
     return;
   }
   if (packet.header.kind != KIND_BINARY || !(packet.header.flags & FLAG_REPLY_WANTED))

@@ -29,7 +29,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/host_wire.h"
@@ -89,8 +88,10 @@ public:
   void shutdown();
 
   // Field number of a host tag / of a service tag, -1 when the side lacks it.
-  int hostField(const std::string &name) const;
-  int serviceField(const std::string &name) const;
+  int hostField(const char *name) const { return m_hostTags.find(name); }
+  int serviceField(const char *name) const { return m_serviceTags.find(name); }
+  int hostField(const std::string &name) const { return hostField(name.c_str()); }
+  int serviceField(const std::string &name) const { return serviceField(name.c_str()); }
   // The service's id of a message it receives, -1 when it does not list it.
   int32_t serviceMessageId(const std::string &name) const;
 
@@ -135,8 +136,8 @@ private:
 
   ServiceLibrary *m_library;
   HostGroup m_group;
-  std::unordered_map<std::string, int> m_hostTags;     // of m_group.tags
-  std::unordered_map<std::string, int> m_serviceTags;  // of peer.tags, as the service announced them
+  TagIndex m_hostTags;     // of m_group.tags
+  TagIndex m_serviceTags;  // of peer.tags, as the service announced them
   // The host's write buffer, as the library sees it through the six words.
   uint32_t m_start = 0;
   uint32_t m_used = 0;

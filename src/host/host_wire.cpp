@@ -126,46 +126,57 @@ void BodyWriter::putString(int field, const char *text) {
   memcpy(grow(length), text, length);
 }
 
-uint32_t BodyReader::wordAt(size_t offset) const {
-  return offset + 4 <= m_body.size() ? readWord(m_body.data() + offset) : 0;
+bool FieldList::next(size_t *at, BodyField *out) const {
+  if (*at + 4 > size)
+    return false;
+  uint32_t tag = wordAt(*at);
+  if (tag == 0)
+    return false;
+  size_t p = *at + 4;
+  uint32_t type = tag & 0xFF, length = type & 0xF;
+  if (length == 0) {
+    length = wordAt(p);
+    p += 4;
+  }
+  if (p + length > size)
+    return false;
+  *out = {static_cast<int32_t>(tag) >> 8, type, p, length};
+  p += length;
+  while ((base + p) % 4)
+    ++p;
+  *at = p;
+  return true;
+}
+
+bool FieldList::find(int field, BodyField *out) const {
+  size_t at = start();
+  while (next(&at, out))
+    if (out->field == field)
+      return true;
+  return false;
 }
 
 std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base) {
-  auto word_at = [&](size_t at) { return at + 4 <= bytes.size() ? readWord(bytes.data() + at) : 0; };
+  FieldList list{bytes.data(), bytes.size(), base};
   std::vector<BodyField> out;
-  size_t at = (4 - base % 4) % 4;  // the first word boundary of the packet
-  while (at + 4 <= bytes.size()) {
-    uint32_t tag = word_at(at);
-    if (tag == 0)
-      break;
-    at += 4;
-    uint32_t type = tag & 0xFF, size = type & 0xF;
-    if (size == 0) {
-      size = word_at(at);
-      at += 4;
-    }
-    if (at + size > bytes.size())
-      break;
-    out.push_back({static_cast<int32_t>(tag) >> 8, type, at, size});
-    at += size;
-    while ((base + at) % 4)
-      ++at;
-  }
+  size_t at = list.start();
+  BodyField f;
+  while (list.next(&at, &f))
+    out.push_back(f);
   return out;
 }
 
 bool BodyReader::locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const {
-  for (const BodyField &f : bodyFields(m_body))
-    if (f.field == field) {
-      if (type)
-        *type = f.type;
-      if (payload)
-        *payload = f.payload;
-      if (size)
-        *size = f.size;
-      return true;
-    }
-  return false;
+  BodyField f;
+  if (!list().find(field, &f))
+    return false;
+  if (type)
+    *type = f.type;
+  if (payload)
+    *payload = f.payload;
+  if (size)
+    *size = f.size;
+  return true;
 }
 
 uint32_t BodyReader::getU4(int field) const {
@@ -173,7 +184,7 @@ uint32_t BodyReader::getU4(int field) const {
   size_t payload = 0;
   if (!locate(field, &type, &payload, &size) || type != 0x24)
     return 0;
-  return wordAt(payload);
+  return list().wordAt(payload);
 }
 
 std::string BodyReader::getString(int field) const {
@@ -184,7 +195,43 @@ std::string BodyReader::getString(int field) const {
   return std::string(reinterpret_cast<const char *>(m_body.data() + payload), size - 1);
 }
 
-bool BodyReader::empty() const { return wordAt(0) == 0; }
+bool BodyReader::empty() const { return list().wordAt(0) == 0; }
+
+// ---- field numbers by tag ----
+
+uint32_t TagIndex::hash(const char *name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (; *name; ++name)
+    h = (h ^ static_cast<uint8_t>(*name)) * 16777619u;
+  return h;
+}
+
+TagIndex::TagIndex(std::vector<std::string> tags) : m_tags(std::move(tags)) {
+  size_t slots = 16;
+  while (slots < 2 * m_tags.size())
+    slots *= 2;
+  m_slots.resize(slots);
+  for (size_t i = 0; i < m_tags.size(); ++i) {
+    uint32_t h = hash(m_tags[i].c_str());
+    size_t at = h & (slots - 1);
+    for (; m_slots[at].number >= 0; at = (at + 1) & (slots - 1))
+      if (m_slots[at].hash == h && m_tags[static_cast<size_t>(m_slots[at].number)] == m_tags[i])
+        break;
+    if (m_slots[at].number < 0)
+      m_slots[at] = {static_cast<int32_t>(i), h};
+  }
+}
+
+int TagIndex::find(const char *name) const {
+  if (!name || m_slots.empty())
+    return -1;
+  uint32_t h = hash(name);
+  size_t mask = m_slots.size() - 1;
+  for (size_t at = h & mask; m_slots[at].number >= 0; at = (at + 1) & mask)
+    if (m_slots[at].hash == h && strcmp(m_tags[static_cast<size_t>(m_slots[at].number)].c_str(), name) == 0)
+      return m_slots[at].number;
+  return -1;
+}
 
 // ---- negotiation text ----
 

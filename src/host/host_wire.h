@@ -55,8 +55,28 @@ struct BodyField {
   uint32_t size;
 };
 
-// The fields of a field list in order, up to the zero end word or the first field that does not
-// fit. `base` is the packet offset of bytes[0] minus 44, modulo 4 (0 for a whole body).
+// A field list in bytes that someone else owns (a body, or the payload of a structure), which must
+// outlive it. `base` is the packet offset of bytes[0] minus 44, modulo 4 (0 for a whole body).
+// The list ends at the zero end word or at the first field that does not fit; every bound is
+// checked here, in next().
+struct FieldList {
+  const uint8_t *bytes = nullptr;
+  size_t size = 0;
+  size_t base = 0;
+
+  // The offset of the first field.
+  size_t start() const { return (4 - base % 4) % 4; }
+  // The field at *at, and *at moved past it; false at the end of the list.
+  bool next(size_t *at, BodyField *out) const;
+  // The first field of that number; false when there is none.
+  bool find(int field, BodyField *out) const;
+  // The word at offset, 0 when it does not fit.
+  uint32_t wordAt(size_t offset) const { return offset + 4 <= size ? readWord(bytes + offset) : 0; }
+  // The payload of a field, aligned as it lies in the packet.
+  FieldList payload(const BodyField &f) const { return {bytes + f.payload, f.size, (base + f.payload) % 4}; }
+};
+
+// The fields of a field list in order (see FieldList).
 std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base = 0);
 
 // A binary body under construction; the offsets it aligns to count from the first packet byte.
@@ -90,9 +110,28 @@ public:
   bool empty() const;                      // no field at all
 
 private:
+  FieldList list() const { return {m_body.data(), m_body.size(), 0}; }
   bool locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const;
-  uint32_t wordAt(size_t offset) const;
   const std::vector<uint8_t> &m_body;
+};
+
+// Field numbers by tag: a tag's number is its position in the list, the first of equal tags
+// winning; -1 for a tag the list lacks (or null). Every call and answer looks up each of its
+// fields, so a lookup hashes the name once and compares it with one tag, allocating nothing.
+class TagIndex {
+public:
+  TagIndex() = default;
+  explicit TagIndex(std::vector<std::string> tags);
+  int find(const char *name) const;
+
+private:
+  struct Slot {
+    int32_t number = -1;  // -1: empty
+    uint32_t hash = 0;
+  };
+  static uint32_t hash(const char *name);
+  std::vector<std::string> m_tags;
+  std::vector<Slot> m_slots;  // open addressing, a power of two at most half full
 };
 
 // One row of a negotiated receive table.
