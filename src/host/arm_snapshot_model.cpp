@@ -38,9 +38,7 @@ bool slot_offset(const ArmSnapshotProc &p, uint32_t reg, int32_t *offset) {
 }  // namespace
 
 void arm_snapshot_to_model(const ArmSnapshot &snap, ArmTargetModel *model) {
-  for (const auto &run : snap.memory)
-    for (size_t i = 0; i < run.second.size(); i++)
-      model->memory[run.first + static_cast<uint32_t>(i)] = run.second[i];
+  model->memoryRuns = snap.memory;
   for (const auto &r : snap.regs)
     model->reg(static_cast<uint16_t>(r.first), r.second);
   for (const ArmSnapshotProc &p : snap.procs) {

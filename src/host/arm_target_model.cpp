@@ -1,5 +1,10 @@
 #include "host/arm_target_model.h"
 
+#include <string.h>
+
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr uint32_t kInvalid = 0xffffffffu;
@@ -18,8 +23,7 @@ void answerRead(ArmTargetModel &s, ModelIn &in, ModelOut &out, uint32_t bytes) {
   out.u4("ret", ok ? 1 : 0);
 }
 
-const std::map<std::string, Handler> &handlers() {
-  static const std::map<std::string, Handler> table = {
+const std::pair<const char *, Handler> kHandlers[] = {
       {"AsmGetUint8", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 1); }},
       {"AsmGetUint16", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 2); }},
       {"AsmGetUint32", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 4); }},
@@ -178,20 +182,45 @@ const std::map<std::string, Handler> &handlers() {
          out.u4("val", v);
          out.u4("ret", ok ? 1 : 0);
        }},
-  };
-  return table;
+};
+
+// The calls that carry an address field, and those that name a register, for the log.
+const char *const kLoggedAddress[] = {
+    "AsmGetUint8", "AsmGetUint16",     "AsmGetUint32",           "GetUint8",
+    "GetUint16",   "GetUint32",        "HasReadAccess",          "SubCpuFAdr_Ind",
+    "GetProcInfo", "TranslateAddress", "BeginOfEpilogueFromAdr", "GetSlopToPrevInst"};
+const char *const kLoggedRegister[] = {"GetReg_Ind", "PutReg_Ind"};
+
+struct CallRow {
+  const char *name;
+  Handler handler;
+  bool logsAddress, logsRegister;
+};
+
+bool listed(const char *name, const char *const *names, size_t count) {
+  return std::any_of(names, names + count, [name](const char *n) { return strcmp(n, name) == 0; });
 }
 
-// The address field a call carries, for the log.
-uint32_t loggedAddress(const std::string &name, ModelIn &in) {
-  static const char *const withAdr[] = {
-      "AsmGetUint8", "AsmGetUint16",     "AsmGetUint32",           "GetUint8",
-      "GetUint16",   "GetUint32",        "HasReadAccess",          "SubCpuFAdr_Ind",
-      "GetProcInfo", "TranslateAddress", "BeginOfEpilogueFromAdr", "GetSlopToPrevInst"};
-  for (const char *n : withAdr)
-    if (name == n)
-      return in.address("adr");
-  return 0;
+// The calls the model knows, in byte order of their names: every call is looked up.
+const std::vector<CallRow> &call_rows() {
+  static const std::vector<CallRow> rows = [] {
+    std::vector<CallRow> out;
+    for (const auto &h : kHandlers)
+      out.push_back({h.first, h.second, listed(h.first, kLoggedAddress, std::size(kLoggedAddress)),
+                     listed(h.first, kLoggedRegister, std::size(kLoggedRegister))});
+    std::sort(out.begin(), out.end(),
+              [](const CallRow &a, const CallRow &b) { return strcmp(a.name, b.name) < 0; });
+    return out;
+  }();
+  return rows;
+}
+
+// The row of that call, null when the model does not know it.
+const CallRow *call_row(const std::string &name) {
+  const std::vector<CallRow> &rows = call_rows();
+  auto at = std::lower_bound(rows.begin(), rows.end(), name.c_str(),
+                             [](const CallRow &r, const char *n) { return strcmp(r.name, n) < 0; });
+  return at != rows.end() && name == at->name ? &*at : nullptr;
 }
 
 }  // namespace
@@ -229,19 +258,59 @@ uint32_t ArmTargetModel::proc(uint32_t adr, uint32_t end, std::optional<std::str
   return p.handle;
 }
 
+namespace {
+// The bytes from adr on to the end of the run holding adr; 0 when no run does.
+uint32_t run_bytes_from(const std::map<uint32_t, std::vector<uint8_t>> &runs, uint32_t adr,
+                        const uint8_t **at) {
+  auto run = runs.upper_bound(adr);
+  if (run == runs.begin())
+    return 0;
+  --run;
+  size_t offset = adr - run->first;
+  if (offset >= run->second.size())
+    return 0;
+  *at = run->second.data() + offset;
+  return static_cast<uint32_t>(run->second.size() - offset);
+}
+}  // namespace
+
+bool ArmTargetModel::byteAt(uint32_t adr, uint8_t *value) const {
+  auto b = memory.find(adr);
+  if (b != memory.end()) {
+    *value = b->second;
+    return true;
+  }
+  const uint8_t *at = nullptr;
+  if (!run_bytes_from(memoryRuns, adr, &at))
+    return false;
+  *value = *at;
+  return true;
+}
+
 bool ArmTargetModel::readable(uint32_t adr, uint32_t bytes) const {
-  for (uint32_t i = 0; i < bytes; ++i)
-    if (!memory.count(adr + i))
+  const uint8_t *at = nullptr;
+  for (uint32_t i = 0; i < bytes;) {
+    uint32_t a = adr + i;  // wraps, as the addresses of the bytes do
+    if (memory.count(a)) {
+      ++i;
+      continue;
+    }
+    uint32_t inRun = run_bytes_from(memoryRuns, a, &at);
+    if (!inRun)
       return false;
+    i += std::min(inRun, bytes - i);
+  }
   return true;
 }
 
 bool ArmTargetModel::read(uint32_t adr, uint32_t bytes, uint32_t *value) const {
-  if (!readable(adr, bytes))
-    return false;
   uint32_t v = 0;
-  for (uint32_t i = 0; i < bytes; ++i)
-    v |= static_cast<uint32_t>(memory.at(adr + (bigEndian ? bytes - 1 - i : i))) << (8 * i);
+  for (uint32_t i = 0; i < bytes; ++i) {
+    uint8_t b = 0;
+    if (!byteAt(adr + (bigEndian ? bytes - 1 - i : i), &b))
+      return false;
+    v |= static_cast<uint32_t>(b) << (8 * i);
+  }
   *value = v;
   return true;
 }
@@ -314,20 +383,20 @@ void ArmTargetModel::putProcInfo(ModelOut &out, const char *field, const ModelPr
 }
 
 bool ArmTargetModel::answer(const std::string &name, ModelIn &in, ModelOut *out) {
+  const CallRow *row = call_row(name);
   ModelCall call;
   call.name = name;
-  call.adr = loggedAddress(name, in);
-  if (name == "GetReg_Ind" || name == "PutReg_Ind")
+  call.adr = row && row->logsAddress ? in.address("adr") : 0;
+  if (row && row->logsRegister)
     call.reg = in.u2("reg");
   call.quiet = quiet;
   log.push_back(call);
   if (onCall)
     onCall(call);
-  auto h = handlers().find(name);
-  if (h == handlers().end())
+  if (!row)
     return false;
   if (out)
-    h->second(*this, in, *out);
+    row->handler(*this, in, *out);
   else if (name == "SetQuietAccess")
     quiet = in.u1("quiet") != 0;
   return true;

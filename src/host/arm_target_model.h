@@ -89,7 +89,10 @@ struct ModelCall {
 class ArmTargetModel {
 public:
   // ---- the target ----
+  // Memory: bytes put one by one, then recorded runs {start, bytes} (a loaded stop's: sorted,
+  // apart, none past the end of the address space) where `memory` lacks a byte.
   std::map<uint32_t, uint8_t> memory;
+  std::map<uint32_t, std::vector<uint8_t>> memoryRuns;
   bool bigEndian = false;                                      // byte order of the multi-byte reads
   std::map<uint32_t, std::map<uint16_t, uint32_t>> registers;  // level -> number -> value
   std::vector<ModelProc> procs;
@@ -136,6 +139,8 @@ public:
   void reg(uint16_t number, uint32_t value, uint32_t level = 0) { registers[level][number] = value; }
 
   bool readable(uint32_t adr, uint32_t bytes) const;
+  // The byte at adr; false when the model has none.
+  bool byteAt(uint32_t adr, uint8_t *value) const;
   bool read(uint32_t adr, uint32_t bytes, uint32_t *value) const;
   const ModelProc *procAt(uint32_t adr) const;
   // The SubCpuFAdr_Ind answer for adr; false when nothing is known of it.
