@@ -93,7 +93,8 @@ bool arm_host_walk(HostConnection &host, const ArmSnapshot &snap, ArmTargetModel
     };
     return arm_walked_frame_reg(snap, walk, callee, reg, regAt, value);
   };
-  arm_target_serve(host, cpuServiceHostGroup(), model);
+  static const HostGroup group = cpuServiceHostGroup();  // the same for every walk
+  arm_target_serve(host, group, model);
   bool reachedEnd = false;
   if (!announce || arm_host_announce(host)) {
     HostFrame c;

@@ -16,27 +16,20 @@ HostGroup cpuServiceHostGroup() {
 }
 
 void CpuBodyWriter::putU1(int field, uint8_t value) {
-  word(static_cast<uint32_t>(field) << 8 | 0x21);
-  *grow(1) = value;
+  words({static_cast<uint32_t>(field) << 8 | 0x21}, &value, 1);
 }
 
 void CpuBodyWriter::putU2(int field, uint16_t value) {
-  word(static_cast<uint32_t>(field) << 8 | 0x22);
-  uint8_t *p = grow(2);
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  words({static_cast<uint32_t>(field) << 8 | 0x22}, bytes, 2);
 }
 
 void CpuBodyWriter::putAddress(int field, uint32_t low, uint32_t high) {
-  beginStruct(field);
-  word(low);
-  word(high);
-  endStruct();
+  words({static_cast<uint32_t>(field) << 8 | 0x40, 8, low, high});
 }
 
 void CpuBodyWriter::beginStruct(int field) {
-  word(static_cast<uint32_t>(field) << 8 | 0x40);
-  word(0);
+  words({static_cast<uint32_t>(field) << 8 | 0x40, 0});
   m_open.push_back(m_bytes.size() - 4);
 }
 

@@ -89,41 +89,36 @@ bool cutPacket(std::vector<uint8_t> *stream, Packet *out, bool *bad) {
 
 // ---- binary bodies ----
 
-uint8_t *BodyWriter::grow(size_t bytes) {
-  size_t at = m_bytes.size();
-  if (m_bytes.capacity() < at + bytes)
-    m_bytes.reserve(std::max<size_t>(2 * m_bytes.capacity(), std::max<size_t>(at + bytes, 128)));
-  m_bytes.resize(at + bytes);
-  return m_bytes.data() + at;
+void BodyWriter::append(const uint8_t *bytes, size_t count) {
+  if (m_bytes.capacity() == 0)
+    m_bytes.reserve(128);
+  m_bytes.insert(m_bytes.end(), bytes, bytes + count);
 }
 
 size_t BodyWriter::padding() const { return (4 - (kHeaderBytes + m_bytes.size()) % 4) % 4; }
 
-void BodyWriter::align4() { grow(padding()); }
-
-void BodyWriter::word(uint32_t value) {
-  size_t pad = padding();
-  store_word(grow(pad + 4) + pad, value);
+void BodyWriter::words(std::initializer_list<uint32_t> values, const uint8_t *tail, size_t tailBytes) {
+  uint8_t staged[3 + 4 * kMaxWords + kMaxTail] = {};
+  size_t n = padding();
+  for (uint32_t v : values) {
+    store_word(staged + n, v);
+    n += 4;
+  }
+  if (tailBytes)
+    memcpy(staged + n, tail, tailBytes);
+  append(staged, n + tailBytes);
 }
 
 void BodyWriter::patchWord(size_t at, uint32_t value) { store_word(&m_bytes[at], value); }
 
 void BodyWriter::putU4(int field, uint32_t value) {
-  size_t pad = padding();
-  uint8_t *p = grow(pad + 8) + pad;
-  store_word(p, static_cast<uint32_t>(field) << 8 | 0x24);
-  store_word(p + 4, value);
+  words({static_cast<uint32_t>(field) << 8 | 0x24, value});
 }
 
 void BodyWriter::putString(int field, const char *text) {
-  word(static_cast<uint32_t>(field) << 8 | 0x10);
-  if (!text) {
-    word(0);
-    return;
-  }
-  size_t length = strlen(text) + 1;
-  word(static_cast<uint32_t>(length));
-  memcpy(grow(length), text, length);
+  size_t length = text ? strlen(text) + 1 : 0;
+  words({static_cast<uint32_t>(field) << 8 | 0x10, static_cast<uint32_t>(length)});
+  append(reinterpret_cast<const uint8_t *>(text), length);
 }
 
 bool FieldList::next(size_t *at, BodyField *out) const {

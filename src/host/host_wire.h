@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -89,12 +90,13 @@ public:
   std::vector<uint8_t> release() { return std::move(m_bytes); }
 
 protected:
-  // bytes more at the end (zeroed), their start; the buffer grows by doubling from 128 bytes.
-  uint8_t *grow(size_t bytes);
+  static constexpr size_t kMaxWords = 4, kMaxTail = 2;
+  // Bytes at the end, in one block; the buffer starts at 128 bytes.
+  void append(const uint8_t *bytes, size_t count);
   // Zero bytes that the next word needs first.
   size_t padding() const;
-  void align4();
-  void word(uint32_t value);
+  // Up to kMaxWords words at the next word boundary, then up to kMaxTail bytes, in one block.
+  void words(std::initializer_list<uint32_t> values, const uint8_t *tail = nullptr, size_t tailBytes = 0);
   // Overwrites the word written at body offset `at`.
   void patchWord(size_t at, uint32_t value);
   std::vector<uint8_t> m_bytes;
