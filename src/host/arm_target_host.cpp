@@ -45,7 +45,8 @@ private:
 // The reply, in the host's own field numbers.
 class PacketOut : public ModelOut {
 public:
-  explicit PacketOut(const HostConnection &host) : host_(host) {}
+  PacketOut(const HostConnection &host, std::vector<uint8_t> storage)
+      : body(std::move(storage)), host_(host) {}
   void u1(const char *name, uint8_t v) override { body.putU1(host_.hostField(name), v); }
   void u2(const char *name, uint16_t v) override { body.putU2(host_.hostField(name), v); }
   void u4(const char *name, uint32_t v) override { body.putU4(host_.hostField(name), v); }
@@ -73,7 +74,7 @@ void arm_target_serve(HostConnection &host, const HostGroup &group, ArmTargetMod
   host.onRequest = [&host, &model, names](const Packet &call) {
     auto name = names.find(call.header.id);
     PacketIn in(host, CpuFieldView({call.body.data(), call.body.size(), 0}));
-    PacketOut out(host);
+    PacketOut out(host, host.answerBuffer());
     if (name != names.end())
       model.answer(name->second, in, &out);
     return HostAnswer{HostAnswer::NOW, out.body.release()};

@@ -25,6 +25,7 @@ HostGroup cpuServiceHostGroup();
 // A body with nested structures; field numbers are the caller's.
 class CpuBodyWriter : public BodyWriter {
 public:
+  using BodyWriter::BodyWriter;
   void putU1(int field, uint8_t value);
   void putU2(int field, uint16_t value);
   void putAddress(int field, uint32_t low, uint32_t high = 0);

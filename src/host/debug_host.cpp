@@ -193,11 +193,27 @@ void HostConnection::readFromService(intptr_t self) {
   HostConnection *host = reinterpret_cast<HostConnection *>(self);
   host->takeServiceBytes();
   Packet packet;
+  packet.body = host->answerBuffer();
   bool bad = false;
   while (cutPacket(&host->m_input, &packet, &bad))
     host->handlePacket(packet);
+  host->recycle(std::move(packet.body));
   if (bad)
     host->badInput = true;
+}
+
+std::vector<uint8_t> HostConnection::answerBuffer() {
+  if (m_spare.empty())
+    return {};
+  std::vector<uint8_t> buffer = std::move(m_spare.back());
+  m_spare.pop_back();
+  buffer.clear();
+  return buffer;
+}
+
+void HostConnection::recycle(std::vector<uint8_t> &&buffer) {
+  if (m_spare.size() < 16)  // deeper nesting than this is rare; its buffers go
+    m_spare.push_back(std::move(buffer));
 }
 
 void HostConnection::driveFromService(intptr_t self) {
@@ -207,10 +223,11 @@ void HostConnection::driveFromService(intptr_t self) {
   if (host->onDrive)
     host->onDrive();
   while (!host->m_later.empty()) {
-    auto item = host->m_later.front();
+    auto item = std::move(host->m_later.front());
     host->m_later.pop_front();
     // The library reads it after this callback returns.
     host->answer(item.first, item.second, false);
+    host->recycle(std::move(item.second));
   }
 }
 
@@ -224,9 +241,10 @@ void HostConnection::handlePacket(const Packet &packet) {
   if (packet.header.kind != KIND_BINARY || !(packet.header.flags & FLAG_REPLY_WANTED))
     return;
   HostAnswer a = onRequest ? onRequest(packet) : HostAnswer();
-  if (a.when == HostAnswer::NOW)
+  if (a.when == HostAnswer::NOW) {
     answer(packet, a.body, true);
-  else if (a.when == HostAnswer::LATER)
+    recycle(std::move(a.body));
+  } else if (a.when == HostAnswer::LATER)
     m_later.emplace_back(packet, std::move(a.body));
 }
 

@@ -105,6 +105,10 @@ public:
   // Writes bytes as they are and lets the library read them.
   void writeRaw(const std::vector<uint8_t> &bytes);
 
+  // An empty buffer that keeps the room of bodies answered before, for onRequest to write its
+  // answer into: the connection takes an answer's body back once it is sent.
+  std::vector<uint8_t> answerBuffer();
+
   // The reply to a sequence number, null when none arrived.
   const Packet *replyTo(uint32_t sequence) const;
   // Packets from the service that are requests, in arrival order.
@@ -132,6 +136,8 @@ private:
   // Room for `bytes` more at the end of the write buffer, counted as written.
   uint8_t *outputSpace(size_t bytes);
   void appendPacket(const Header &header, const std::vector<uint8_t> &body);
+  // Keeps a buffer whose room a later packet or answer uses again.
+  void recycle(std::vector<uint8_t> &&buffer);
   void letServiceRead();
 
   ServiceLibrary *m_library;
@@ -150,6 +156,9 @@ private:
   uint32_t m_sequence = 1;
   uint16_t m_chain = 0;
   std::deque<std::pair<Packet, std::vector<uint8_t>>> m_later;
+  // Buffers of packets handled and answers sent, for the next ones: calls nest, so each level of
+  // nesting takes one of its own.
+  std::vector<std::vector<uint8_t>> m_spare;
 };
 
 }  // namespace debughost

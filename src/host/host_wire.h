@@ -83,6 +83,9 @@ std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base
 // A binary body under construction; the offsets it aligns to count from the first packet byte.
 class BodyWriter {
 public:
+  BodyWriter() = default;
+  // Writes into `storage`, emptied first, so that its room is used again.
+  explicit BodyWriter(std::vector<uint8_t> storage) : m_bytes(std::move(storage)) { m_bytes.clear(); }
   void putU4(int field, uint32_t value);
   void putString(int field, const char *text);
   const std::vector<uint8_t> &bytes() const { return m_bytes; }
