@@ -5,7 +5,9 @@
 // catalogue.
 //
 // Ownership: writers and readers own copies of their bytes; a reader of a structure or list
-// element is a copy too. Null: a missing field reads as 0, "" or an empty reader. Offsets and
+// element is a copy too. A field view owns nothing: it reads bytes that must outlive it, and so
+// do the views of its structures and elements. Null: a missing field reads as 0, "" or an empty
+// reader. Offsets and
 // sizes are in bytes; a field list's alignment counts from the first byte of its packet.
 #pragma once
 #include <stdint.h>
