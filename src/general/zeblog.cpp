@@ -186,6 +186,10 @@ void ZEBLog_WriteEvent(const char *category, const void *payload, int32_t kind, 
   errno = saved_errno;
 }
 
+bool ZEBLog_Recording(void) {
+  return host_event_writer || host_get_thread_buffer || (slot_info_fetched && slot_index_address);
+}
+
 void ZEBLog_Event(const char *category, const void *payload, int32_t kind, int32_t depth) {
   if (host_event_writer) {
     int saved_errno = errno;
@@ -197,6 +201,8 @@ void ZEBLog_Event(const char *category, const void *payload, int32_t kind, int32
 }
 
 void ZEBLog_WriteV(const char *category, int32_t kind, int32_t depth, const char *format, va_list args) {
+  if (!ZEBLog_Recording())
+    return;
   if (!format) {
     ZEBLog_Event(category, "(null)", kind, depth);
     return;
