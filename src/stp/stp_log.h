@@ -1,7 +1,8 @@
 // Protocol-traffic logs: STPLog builds one line at a time (logStart, appends, logEnd); each
 // finished line goes to the trace log as a text event under its originator's log name and then
 // to the log's write operation, which the variants direct to a file or to standard error,
-// optionally after a local-time prefix ("HH:MM:SS.uuuuuu: ").
+// optionally after a local-time prefix ("HH:MM:SS.uuuuuu: "). Message groups build a line only
+// on a log that someone reads (stp_log_if_read).
 #pragma once
 #include <stdarg.h>
 #include <stdint.h>
