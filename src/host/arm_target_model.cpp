@@ -1,5 +1,7 @@
 #include "host/arm_target_model.h"
 
+#include "host/cpuservice_host.h"
+
 #include <string.h>
 
 #include <algorithm>
@@ -13,14 +15,14 @@ using Handler = void (*)(ArmTargetModel &, ModelIn &, ModelOut &);
 
 void answerRead(ArmTargetModel &s, ModelIn &in, ModelOut &out, uint32_t bytes) {
   uint32_t value = 0;
-  bool ok = s.read(in.address("adr"), bytes, &value);
+  bool ok = s.read(in.address(CPU_FIELD(adr)), bytes, &value);
   if (bytes == 1)
-    out.u1("word", static_cast<uint8_t>(value));
+    out.u1(CPU_FIELD(word), static_cast<uint8_t>(value));
   else if (bytes == 2)
-    out.u2("word", static_cast<uint16_t>(value));
+    out.u2(CPU_FIELD(word), static_cast<uint16_t>(value));
   else
-    out.u4("word", value);
-  out.u4("ret", ok ? 1 : 0);
+    out.u4(CPU_FIELD(word), value);
+  out.u4(CPU_FIELD(ret), ok ? 1 : 0);
 }
 
 const std::pair<const char *, Handler> kHandlers[] = {
@@ -32,155 +34,155 @@ const std::pair<const char *, Handler> kHandlers[] = {
       {"GetUint32", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 4); }},
       {"HasReadAccess",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         uint32_t bytes = in.u4("count") * in.u4("cbSize");
-         out.u4("ret", s.readable(in.address("adr"), bytes ? bytes : 1) ? 1 : 0);
+         uint32_t bytes = in.u4(CPU_FIELD(count)) * in.u4(CPU_FIELD(cbSize));
+         out.u4(CPU_FIELD(ret), s.readable(in.address(CPU_FIELD(adr)), bytes ? bytes : 1) ? 1 : 0);
        }},
       {"SetQuietAccess",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         out.u1("ret", s.quiet ? 1 : 0);
-         s.quiet = in.u1("quiet") != 0;
+         out.u1(CPU_FIELD(ret), s.quiet ? 1 : 0);
+         s.quiet = in.u1(CPU_FIELD(quiet)) != 0;
        }},
       {"GetReg_Ind",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         auto level = s.registers.find(in.u4("savedStateLevel"));
+         auto level = s.registers.find(in.u4(CPU_FIELD(savedStateLevel)));
          uint32_t ok = 0, value = 0;
          if (level != s.registers.end()) {
-           auto r = level->second.find(static_cast<uint16_t>(in.u2("reg")));
+           auto r = level->second.find(static_cast<uint16_t>(in.u2(CPU_FIELD(reg))));
            if (r != level->second.end()) {
              ok = 1;
              value = r->second;
            }
          }
-         out.u4("val", value);
-         out.u4("ret", ok);
+         out.u4(CPU_FIELD(val), value);
+         out.u4(CPU_FIELD(ret), ok);
        }},
       {"PutReg_Ind",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         s.registers[0][static_cast<uint16_t>(in.u2("reg"))] = in.u4("val");
-         out.u4("ret", 1);
+         s.registers[0][static_cast<uint16_t>(in.u2(CPU_FIELD(reg)))] = in.u4(CPU_FIELD(val));
+         out.u4(CPU_FIELD(ret), 1);
        }},
       {"GetDebugFlag",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         auto f = s.flags.find(in.u4("flag"));
-         out.u1("ret", f != s.flags.end() && f->second ? 1 : 0);
+         auto f = s.flags.find(in.u4(CPU_FIELD(flag)));
+         out.u1(CPU_FIELD(ret), f != s.flags.end() && f->second ? 1 : 0);
        }},
       {"SubCpuFAdr_Ind",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
          uint32_t subCpu = 0;
-         if (s.subCpuAt(in.address("adr"), &subCpu)) {
-           out.u4("pSubCpu", subCpu);
-           out.u4("ret", 1);
+         if (s.subCpuAt(in.address(CPU_FIELD(adr)), &subCpu)) {
+           out.u4(CPU_FIELD(pSubCpu), subCpu);
+           out.u4(CPU_FIELD(ret), 1);
          }
        }},
       {"GetProcInfo", [](ArmTargetModel &s, ModelIn &in,
-                         ModelOut &out) { s.putProcInfo(out, "ret", s.procAt(in.address("adr"))); }},
+                         ModelOut &out) { s.putProcInfo(out, CPU_FIELD(ret), s.procAt(in.address(CPU_FIELD(adr)))); }},
       {"GetProcInfoFromMangledName",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         auto name = in.text("name");
-         s.putProcInfo(out, "record", name ? s.procNamed(*name) : nullptr);
+         auto name = in.text(CPU_FIELD(name));
+         s.putProcInfo(out, CPU_FIELD(record), name ? s.procNamed(*name) : nullptr);
        }},
       {"GetSectionInfo",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         auto name = in.text("sectionName");
+         auto name = in.text(CPU_FIELD(sectionName));
          auto sec = name ? s.sections.find(*name) : s.sections.end();
          if (sec == s.sections.end()) {
-           out.u4("ret", 0);
+           out.u4(CPU_FIELD(ret), 0);
            return;
          }
-         out.beginStruct("record");
-         out.address("begin", sec->second.first);
-         out.address("end", sec->second.second);
-         out.text("sectionName", sec->first.c_str());
+         out.beginStruct(CPU_FIELD(record));
+         out.address(CPU_FIELD(begin), sec->second.first);
+         out.address(CPU_FIELD(end), sec->second.second);
+         out.text(CPU_FIELD(sectionName), sec->first.c_str());
          out.endStruct();
-         out.u4("ret", 1);
+         out.u4(CPU_FIELD(ret), 1);
        }},
       {"TranslateAddress",
-       [](ArmTargetModel &, ModelIn &in, ModelOut &out) { out.address("ret", in.address("adr")); }},
+       [](ArmTargetModel &, ModelIn &in, ModelOut &out) { out.address(CPU_FIELD(ret), in.address(CPU_FIELD(adr))); }},
       {"AdrFGlobal",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         auto name = in.text("name");
+         auto name = in.text(CPU_FIELD(name));
          auto g = name ? s.globals.find(*name) : s.globals.end();
-         out.address("ret", g == s.globals.end() ? 0 : g->second);
+         out.address(CPU_FIELD(ret), g == s.globals.end() ? 0 : g->second);
        }},
       {"BeginOfEpilogueFromAdr",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         auto e = s.epilogues.find(in.address("adr"));
-         out.address("begin", e == s.epilogues.end() ? kInvalid : e->second,
+         auto e = s.epilogues.find(in.address(CPU_FIELD(adr)));
+         out.address(CPU_FIELD(begin), e == s.epilogues.end() ? kInvalid : e->second,
                      e == s.epilogues.end() ? kInvalid : 0);
-         out.u4("ret", e == s.epilogues.end() ? 0 : 1);
+         out.u4(CPU_FIELD(ret), e == s.epilogues.end() ? 0 : 1);
        }},
       {"GetSlopToPrevInst",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         auto e = s.slopToPrev.find(in.address("adr"));
-         out.u4("ret", e == s.slopToPrev.end() ? 4 : e->second);
+         auto e = s.slopToPrev.find(in.address(CPU_FIELD(adr)));
+         out.u4(CPU_FIELD(ret), e == s.slopToPrev.end() ? 4 : e->second);
        }},
       {"GetVCntx",
        [](ArmTargetModel &s, ModelIn &, ModelOut &out) {
-         out.beginStruct("acntx");
-         for (const char *field : {"pc", "sp", "fp", "ap", "npc", "csp", "csa"}) {
-           std::optional<uint32_t> v = std::string(field) == "pc"   ? s.pc
-                                       : std::string(field) == "sp" ? s.sp
-                                                                    : std::nullopt;
-           out.address(field, v ? *v : kInvalid, v ? 0 : kInvalid);
-         }
+         out.beginStruct(CPU_FIELD(acntx));
+         const std::pair<const char *, std::optional<uint32_t>> fields[] = {
+             {CPU_FIELD(pc), s.pc},        {CPU_FIELD(sp), s.sp},         {CPU_FIELD(fp), std::nullopt},
+             {CPU_FIELD(ap), std::nullopt}, {CPU_FIELD(npc), std::nullopt}, {CPU_FIELD(csp), std::nullopt},
+             {CPU_FIELD(csa), std::nullopt}};
+         for (const auto &f : fields)
+           out.address(f.first, f.second ? *f.second : kInvalid, f.second ? 0 : kInvalid);
          out.endStruct();
        }},
       {"GetSpecialAdrs",
        [](ArmTargetModel &s, ModelIn &, ModelOut &out) {
-         static const char *const names[6] = {"adrStartLow", "adrStartHigh", "adrBreak",
-                                              "adrBreak2",   "adrCall",      "adrCall2"};
-         out.beginStruct("specials");
+         const char *const names[6] = {CPU_FIELD(adrStartLow), CPU_FIELD(adrStartHigh), CPU_FIELD(adrBreak),
+                                       CPU_FIELD(adrBreak2),   CPU_FIELD(adrCall),      CPU_FIELD(adrCall2)};
+         out.beginStruct(CPU_FIELD(specials));
          for (int i = 0; i < 6; ++i)
            out.address(names[i], s.specials[i]);
          out.endStruct();
        }},
       {"GetCpuInfo",
        [](ArmTargetModel &s, ModelIn &, ModelOut &out) {
-         out.beginStruct("output");
-         out.u4("cpuMinorSeries", s.cpuMinorSeries);
-         out.u4("cpuCoProcType", s.cpuCoProcType);
-         out.u1("cpuEndian", s.cpuEndian);
-         out.u4("rmtOsMinorType", s.rmtOsMinorType);
+         out.beginStruct(CPU_FIELD(output));
+         out.u4(CPU_FIELD(cpuMinorSeries), s.cpuMinorSeries);
+         out.u4(CPU_FIELD(cpuCoProcType), s.cpuCoProcType);
+         out.u1(CPU_FIELD(cpuEndian), s.cpuEndian);
+         out.u4(CPU_FIELD(rmtOsMinorType), s.rmtOsMinorType);
          out.endStruct();
        }},
-      {"MultiSetCntx", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u4("ret", 1); }},
-      {"IsFramePointerValid", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u1("ret", 1); }},
+      {"MultiSetCntx", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u4(CPU_FIELD(ret), 1); }},
+      {"IsFramePointerValid", [](ArmTargetModel &, ModelIn &, ModelOut &out) { out.u1(CPU_FIELD(ret), 1); }},
       {"GetSectionInfoFAdr",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
-         uint32_t adr = in.address("adr");
+         uint32_t adr = in.address(CPU_FIELD(adr));
          for (const auto &sec : s.sections)
            if (sec.second.first <= adr && adr < sec.second.second) {
-             out.beginStruct("record");
-             out.address("begin", sec.second.first);
-             out.address("end", sec.second.second);
-             out.text("sectionName", sec.first.c_str());
+             out.beginStruct(CPU_FIELD(record));
+             out.address(CPU_FIELD(begin), sec.second.first);
+             out.address(CPU_FIELD(end), sec.second.second);
+             out.text(CPU_FIELD(sectionName), sec.first.c_str());
              out.endStruct();
-             out.u4("ret", 1);
+             out.u4(CPU_FIELD(ret), 1);
              return;
            }
-         out.u4("ret", 0);
+         out.u4(CPU_FIELD(ret), 0);
        }},
       {"GetNumGenericSavedStates",
-       [](ArmTargetModel &s, ModelIn &, ModelOut &out) { out.u4("ret", s.genericSavedStates); }},
+       [](ArmTargetModel &s, ModelIn &, ModelOut &out) { out.u4(CPU_FIELD(ret), s.genericSavedStates); }},
       {"PushGenericSavedState",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
          uint32_t level = ++s.genericSavedStates;
-         for (const auto &e : in.child("regs")->elements()) {
+         for (const auto &e : in.child(CPU_FIELD(regs))->elements()) {
            // A counted array: its count word, then the bytes of the value.
-           std::vector<uint8_t> b = e->child("regValue")->bytes("block");
+           std::vector<uint8_t> b = e->child(CPU_FIELD(regValue))->bytes(CPU_FIELD(block));
            uint32_t v = 0;
            for (size_t i = 4; i < b.size() && i < 8; ++i)
              v |= uint32_t(b[i]) << (8 * (i - 4));
-           s.registers[level][static_cast<uint16_t>(e->u4("regNum"))] = v;
+           s.registers[level][static_cast<uint16_t>(e->u4(CPU_FIELD(regNum)))] = v;
          }
-         out.u4("ret", 1);
+         out.u4(CPU_FIELD(ret), 1);
        }},
       {"DoReg",
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
          uint32_t v = 0;
-         bool ok = s.doReg && s.doReg(in.u4("regnum"), *in.child("cntx"), &v);
-         out.u4("val", v);
-         out.u4("ret", ok ? 1 : 0);
+         bool ok = s.doReg && s.doReg(in.u4(CPU_FIELD(regnum)), *in.child(CPU_FIELD(cntx)), &v);
+         out.u4(CPU_FIELD(val), v);
+         out.u4(CPU_FIELD(ret), ok ? 1 : 0);
        }},
 };
 
@@ -356,26 +358,26 @@ size_t ArmTargetModel::count(const std::string &name) const {
 void ArmTargetModel::putProcInfo(ModelOut &out, const char *field, const ModelProc *p) {
   out.beginStruct(field);
   if (p) {
-    out.u4("procHandle", p->handle);
-    out.address("procAdr", p->adr);
-    out.address("procEndAdr", p->end);
+    out.u4(CPU_FIELD(procHandle), p->handle);
+    out.address(CPU_FIELD(procAdr), p->adr);
+    out.address(CPU_FIELD(procEndAdr), p->end);
     if (p->name)
-      out.text("procMangledName", p->name->c_str());
+      out.text(CPU_FIELD(procMangledName), p->name->c_str());
     if (p->useName)
-      out.text("procUseName", p->useName->c_str());
-    out.u4("procSubCpu", p->subCpu);
-    out.u1("hasDebugInfo", p->hasDebugInfo);
-    out.u1("hasFrameSize", p->hasDebugInfo);
-    out.u4("RSM", p->rsm);
-    out.u4("FSM", p->fsm);
-    out.u4("RSO", static_cast<uint32_t>(p->rso));
-    out.u4("frameSize", static_cast<uint32_t>(p->frameSize));
-    out.u4("numStackOffsets", static_cast<uint32_t>(p->stackOffsets.size()));
+      out.text(CPU_FIELD(procUseName), p->useName->c_str());
+    out.u4(CPU_FIELD(procSubCpu), p->subCpu);
+    out.u1(CPU_FIELD(hasDebugInfo), p->hasDebugInfo);
+    out.u1(CPU_FIELD(hasFrameSize), p->hasDebugInfo);
+    out.u4(CPU_FIELD(RSM), p->rsm);
+    out.u4(CPU_FIELD(FSM), p->fsm);
+    out.u4(CPU_FIELD(RSO), static_cast<uint32_t>(p->rso));
+    out.u4(CPU_FIELD(frameSize), static_cast<uint32_t>(p->frameSize));
+    out.u4(CPU_FIELD(numStackOffsets), static_cast<uint32_t>(p->stackOffsets.size()));
     out.elementCount(static_cast<uint32_t>(p->stackOffsets.size()));
     for (const auto &o : p->stackOffsets) {
       out.beginElement();
-      out.address("procOffset", o.first);
-      out.u4("regNum", o.second);
+      out.address(CPU_FIELD(procOffset), o.first);
+      out.u4(CPU_FIELD(regNum), o.second);
       out.endStruct();
     }
   }
@@ -386,9 +388,9 @@ bool ArmTargetModel::answer(const std::string &name, ModelIn &in, ModelOut *out)
   const CallRow *row = call_row(name);
   ModelCall call;
   call.name = name;
-  call.adr = row && row->logsAddress ? in.address("adr") : 0;
+  call.adr = row && row->logsAddress ? in.address(CPU_FIELD(adr)) : 0;
   if (row && row->logsRegister)
-    call.reg = in.u2("reg");
+    call.reg = in.u2(CPU_FIELD(reg));
   call.quiet = quiet;
   log.push_back(call);
   if (onCall)
@@ -398,6 +400,6 @@ bool ArmTargetModel::answer(const std::string &name, ModelIn &in, ModelOut *out)
   if (out)
     row->handler(*this, in, *out);
   else if (name == "SetQuietAccess")
-    quiet = in.u1("quiet") != 0;
+    quiet = in.u1(CPU_FIELD(quiet)) != 0;
   return true;
 }

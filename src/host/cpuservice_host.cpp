@@ -9,6 +9,7 @@ namespace debughost {
 HostGroup cpuServiceHostGroup() {
   HostGroup g;
   g.tags.assign(CPUService_fieldNames, CPUService_fieldNames + CPUService_TAG_COUNT);
+  g.knownNames.assign(CPUService_fieldNames, CPUService_fieldNames + CPUService_TAG_COUNT);
   std::sort(g.tags.begin(), g.tags.end());  // a NEGOTIATE lists its tags in ascending order
   for (int32_t i = 0; i < CPUService_CALL_COUNT; ++i)
     g.receives.push_back({static_cast<uint32_t>(i + 1), CPUService_sendTable[i].name, 1});
@@ -37,6 +38,17 @@ void CpuBodyWriter::endStruct() {
   size_t at = m_open.back();
   m_open.pop_back();
   patchWord(at, static_cast<uint32_t>(m_bytes.size() - at - 4));
+}
+
+bool CpuFieldView::find(int field, BodyField *out) const {
+  if (!m_items)
+    return m_list.find(field, out);
+  for (const BodyField &item : *m_items)
+    if (item.field == field) {
+      *out = item;
+      return true;
+    }
+  return false;
 }
 
 bool CpuFieldView::has(int field) const {

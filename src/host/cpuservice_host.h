@@ -17,12 +17,16 @@
 
 #include "host/debug_host.h"
 #include "host/host_wire.h"
+#include "protocols/cpuservice_catalogue.h"
 
 namespace debughost {
 
 // The group as a debugger announces it: every field name of the catalogue and every call of the
-// service, numbered from 1 in the catalogue's order.
+// service, numbered from 1 in the catalogue's order. The catalogue's table of field names is the
+// group's known names: a caller that names a field by its entry (CPU_FIELD) gets the field's
+// number without its text being read.
 HostGroup cpuServiceHostGroup();
+#define CPU_FIELD(name) (CPUService_fieldNames[CPUService_TAG_##name])
 
 // A body with nested structures; field numbers are the caller's.
 class CpuBodyWriter : public BodyWriter {
@@ -43,7 +47,10 @@ private:
 // the received packet, without copies.
 class CpuFieldView {
 public:
-  explicit CpuFieldView(FieldList list = FieldList()) : m_list(list) {}
+  // `items`, when given, are the list's fields as bodyFields reads them (which must outlive the
+  // view too): a list asked for many of its fields is walked once.
+  explicit CpuFieldView(FieldList list = FieldList(), const std::vector<BodyField> *items = nullptr)
+      : m_list(list), m_items(items) {}
   bool has(int field) const;
   uint32_t getU(int field) const;  // u1, u2, u4 or the low word of a u8; 0 when absent
   std::string getString(int field, bool *isNull = nullptr) const;
@@ -59,15 +66,16 @@ public:
   const FieldList &list() const { return m_list; }
 
 private:
-  bool find(int field, BodyField *out) const { return m_list.find(field, out); }
+  bool find(int field, BodyField *out) const;
   FieldList m_list;
+  const std::vector<BodyField> *m_items;
 };
 
 // The same reads of a field list that the reader owns a copy of.
 class CpuBodyReader {
 public:
   explicit CpuBodyReader(std::vector<uint8_t> bytes, size_t base = 0)
-      : m_bytes(std::move(bytes)), m_base(base) {}
+      : m_bytes(std::move(bytes)), m_base(base), m_items(bodyFields(m_bytes, m_base)) {}
   explicit CpuBodyReader(const CpuFieldView &view)
       : CpuBodyReader(std::vector<uint8_t>(view.list().bytes, view.list().bytes + view.list().size),
                       view.list().base) {}
@@ -80,11 +88,12 @@ public:
   std::vector<CpuBodyReader> elements() const;
   bool empty() const { return view().empty(); }
   // Valid while the reader lives and is not moved.
-  CpuFieldView view() const { return CpuFieldView({m_bytes.data(), m_bytes.size(), m_base}); }
+  CpuFieldView view() const { return CpuFieldView({m_bytes.data(), m_bytes.size(), m_base}, &m_items); }
 
 private:
   std::vector<uint8_t> m_bytes;
-  size_t m_base;  // packet offset of m_bytes[0] minus 44, modulo 4
+  size_t m_base;                   // packet offset of m_bytes[0] minus 44, modulo 4
+  std::vector<BodyField> m_items;  // the fields, read once: a reply is asked for each of them
 };
 
 // Sends a request with the body and waits for nothing more: the reply's body, or an empty reader

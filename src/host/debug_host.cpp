@@ -54,7 +54,7 @@ void ServiceLibrary::registerSwitches(const char *programName, std::vector<std::
 // ---- the connection ----
 
 HostConnection::HostConnection(ServiceLibrary *library, HostGroup group)
-    : m_library(library), m_group(std::move(group)), m_hostTags(m_group.tags) {
+    : m_library(library), m_group(std::move(group)), m_hostTags(m_group.tags, m_group.knownNames) {
   m_storage.resize(4096);
   m_data = m_storage.data();
   m_capacity = static_cast<uint32_t>(m_storage.size());
@@ -235,7 +235,7 @@ void HostConnection::handlePacket(const Packet &packet) {
   received.push_back(packet);
   if (packet.header.kind == KIND_CONTROL && packet.header.id == CONTROL_NEGOTIATE) {
     peerAnnounced = parseNegotiate(packet.body, &peer);
-    m_serviceTags = TagIndex(peer.tags);
+    m_serviceTags = TagIndex(peer.tags, m_group.knownNames);
     return;
   }
   if (packet.header.kind != KIND_BINARY || !(packet.header.flags & FLAG_REPLY_WANTED))

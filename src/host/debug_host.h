@@ -63,6 +63,9 @@ public:
 struct HostGroup {
   std::vector<std::string> tags;  // ascending byte order
   std::vector<PeerMessage> receives;
+  // Texts of tags that callers pass as these very pointers (they must not change): found by
+  // their address, on both sides.
+  std::vector<const char *> knownNames = {};
 };
 
 // The host's answer to a request of the service: a body, given now or later.

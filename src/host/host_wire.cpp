@@ -201,24 +201,58 @@ uint32_t TagIndex::hash(const char *name) {
   return h;
 }
 
-TagIndex::TagIndex(std::vector<std::string> tags) : m_tags(std::move(tags)) {
+size_t TagIndex::addressSlot(const char *name, size_t mask) {
+  uint64_t a = reinterpret_cast<uintptr_t>(name);
+  return static_cast<size_t>((a * 0x9e3779b97f4a7c15ull) >> 40) & mask;
+}
+
+namespace {
+size_t table_size(size_t entries) {
   size_t slots = 16;
-  while (slots < 2 * m_tags.size())
+  while (slots < 2 * entries)
     slots *= 2;
-  m_slots.resize(slots);
+  return slots;
+}
+}  // namespace
+
+TagIndex::TagIndex(std::vector<std::string> tags, const std::vector<const char *> &known)
+    : m_tags(std::move(tags)) {
+  m_slots.resize(table_size(m_tags.size()));
+  size_t mask = m_slots.size() - 1;
   for (size_t i = 0; i < m_tags.size(); ++i) {
     uint32_t h = hash(m_tags[i].c_str());
-    size_t at = h & (slots - 1);
-    for (; m_slots[at].number >= 0; at = (at + 1) & (slots - 1))
+    size_t at = h & mask;
+    for (; m_slots[at].number >= 0; at = (at + 1) & mask)
       if (m_slots[at].hash == h && m_tags[static_cast<size_t>(m_slots[at].number)] == m_tags[i])
         break;
     if (m_slots[at].number < 0)
       m_slots[at] = {static_cast<int32_t>(i), h};
   }
+  m_known.resize(table_size(known.size()));
+  mask = m_known.size() - 1;
+  for (const char *name : known) {
+    size_t at = addressSlot(name, mask);
+    while (m_known[at].name && m_known[at].name != name)
+      at = (at + 1) & mask;
+    if (name)
+      m_known[at] = {name, findText(name)};
+  }
 }
 
 int TagIndex::find(const char *name) const {
-  if (!name || m_slots.empty())
+  if (!name)
+    return -1;
+  if (!m_known.empty()) {
+    size_t mask = m_known.size() - 1;
+    for (size_t at = addressSlot(name, mask); m_known[at].name; at = (at + 1) & mask)
+      if (m_known[at].name == name)
+        return m_known[at].number;
+  }
+  return findText(name);
+}
+
+int TagIndex::findText(const char *name) const {
+  if (m_slots.empty())
     return -1;
   uint32_t h = hash(name);
   size_t mask = m_slots.size() - 1;

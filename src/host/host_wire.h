@@ -122,11 +122,13 @@ private:
 
 // Field numbers by tag: a tag's number is its position in the list, the first of equal tags
 // winning; -1 for a tag the list lacks (or null). Every call and answer looks up each of its
-// fields, so a lookup hashes the name once and compares it with one tag, allocating nothing.
+// fields, so nothing is allocated per lookup: a name that is one of `known` (texts that do not
+// change, such as the catalogue's table, whose entries callers pass) is found by its address, with
+// its number computed once here; any other name by its text, hashed once and compared with one tag.
 class TagIndex {
 public:
   TagIndex() = default;
-  explicit TagIndex(std::vector<std::string> tags);
+  explicit TagIndex(std::vector<std::string> tags, const std::vector<const char *> &known = {});
   int find(const char *name) const;
 
 private:
@@ -134,9 +136,16 @@ private:
     int32_t number = -1;  // -1: empty
     uint32_t hash = 0;
   };
+  struct KnownSlot {
+    const char *name = nullptr;  // null: empty
+    int32_t number = -1;
+  };
   static uint32_t hash(const char *name);
+  static size_t addressSlot(const char *name, size_t mask);
+  int findText(const char *name) const;
   std::vector<std::string> m_tags;
-  std::vector<Slot> m_slots;  // open addressing, a power of two at most half full
+  std::vector<Slot> m_slots;        // open addressing, a power of two at most half full
+  std::vector<KnownSlot> m_known;   // the same, by address
 };
 
 // One row of a negotiated receive table.

@@ -83,3 +83,15 @@ TEST(HostWire, TagIndexNumbersByFirstPosition) {
   EXPECT_EQ(index.find(nullptr), -1);
   EXPECT_EQ(TagIndex().find("tag1"), -1);
 }
+
+TEST(HostWire, TagIndexFindsKnownNamesByAddressAndOthersByText) {
+  static const char *const known[] = {"beta", "alpha", "gamma", "beta"};
+  TagIndex index({"alpha", "beta", "alpha"}, std::vector<const char *>(known, known + 4));
+  char copy[] = "beta";  // the same text elsewhere
+  EXPECT_EQ(index.find(known[0]), 1);
+  EXPECT_EQ(index.find(known[1]), 0);
+  EXPECT_EQ(index.find(known[2]), -1);  // known, but not a tag
+  EXPECT_EQ(index.find(copy), 1);
+  copy[0] = 'x';  // a changed text is read again
+  EXPECT_EQ(index.find(copy), -1);
+}
