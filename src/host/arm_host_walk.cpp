@@ -72,7 +72,7 @@ HostFrame arm_host_step(HostConnection &host, const char *request, const HostFra
   body.endStruct();
   CpuBodyReader reply = askService(host, request, body, answered);
   // The connection keeps every packet it receives; a walk has no use for the ones it answered.
-  host.received.clear();
+  host.clearReceived();
   *ret = reply.getU(host.serviceField(CPU_FIELD(ret)));
   return get_frame(host, reply.getStruct(host.serviceField(CPU_FIELD(regcntx))));
 }

@@ -212,8 +212,14 @@ std::vector<uint8_t> HostConnection::answerBuffer() {
 }
 
 void HostConnection::recycle(std::vector<uint8_t> &&buffer) {
-  if (m_spare.size() < 16)  // deeper nesting than this is rare; its buffers go
+  if (m_spare.size() < 64)  // more than a request's packets and its nesting; the rest go
     m_spare.push_back(std::move(buffer));
+}
+
+void HostConnection::clearReceived() {
+  for (Packet &p : received)
+    recycle(std::move(p.body));
+  received.clear();
 }
 
 void HostConnection::driveFromService(intptr_t self) {
@@ -232,7 +238,8 @@ void HostConnection::driveFromService(intptr_t self) {
 }
 
 void HostConnection::handlePacket(const Packet &packet) {
-  received.push_back(packet);
+  received.push_back({packet.header, answerBuffer()});
+  received.back().body.assign(packet.body.begin(), packet.body.end());
   if (packet.header.kind == KIND_CONTROL && packet.header.id == CONTROL_NEGOTIATE) {
     peerAnnounced = parseNegotiate(packet.body, &peer);
     m_serviceTags = TagIndex(peer.tags, m_group.knownNames);

@@ -108,6 +108,9 @@ public:
   // Writes bytes as they are and lets the library read them.
   void writeRaw(const std::vector<uint8_t> &bytes);
 
+  // Empties `received`, keeping the room of the packets' bodies for the next ones.
+  void clearReceived();
+
   // An empty buffer that keeps the room of bodies answered before, for onRequest to write its
   // answer into: the connection takes an answer's body back once it is sent.
   std::vector<uint8_t> answerBuffer();
@@ -160,7 +163,7 @@ private:
   uint16_t m_chain = 0;
   std::deque<std::pair<Packet, std::vector<uint8_t>>> m_later;
   // Buffers of packets handled and answers sent, for the next ones: calls nest, so each level of
-  // nesting takes one of its own.
+  // nesting takes one of its own, and a request's packets are kept until the caller clears them.
   std::vector<std::vector<uint8_t>> m_spare;
 };
 

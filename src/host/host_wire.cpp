@@ -154,6 +154,7 @@ bool FieldList::find(int field, BodyField *out) const {
 std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base) {
   FieldList list{bytes.data(), bytes.size(), base};
   std::vector<BodyField> out;
+  out.reserve(16);
   size_t at = list.start();
   BodyField f;
   while (list.next(&at, &f))
