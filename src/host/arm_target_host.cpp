@@ -68,15 +68,16 @@ private:
 }  // namespace
 
 void arm_target_serve(HostConnection &host, const HostGroup &group, ArmTargetModel &model) {
-  std::map<int32_t, std::string> names;
+  // The calls by receive id, each with its kind found once.
+  std::map<int32_t, std::pair<std::string, const ArmTargetModel::CallKind *>> calls;
   for (const PeerMessage &m : group.receives)
-    names[static_cast<int32_t>(m.id)] = m.name;
-  host.onRequest = [&host, &model, names](const Packet &call) {
-    auto name = names.find(call.header.id);
+    calls[static_cast<int32_t>(m.id)] = {m.name, ArmTargetModel::callKind(m.name)};
+  host.onRequest = [&host, &model, calls](const Packet &call) {
+    auto known = calls.find(call.header.id);
     PacketIn in(host, CpuFieldView({call.body.data(), call.body.size(), 0}));
     PacketOut out(host, host.answerBuffer());
-    if (name != names.end())
-      model.answer(name->second, in, &out);
+    if (known != calls.end())
+      model.answer(known->second.second, known->second.first, in, &out);
     return HostAnswer{HostAnswer::NOW, out.body.release()};
   };
 }

@@ -193,36 +193,34 @@ const char *const kLoggedAddress[] = {
     "GetProcInfo", "TranslateAddress", "BeginOfEpilogueFromAdr", "GetSlopToPrevInst"};
 const char *const kLoggedRegister[] = {"GetReg_Ind", "PutReg_Ind"};
 
-struct CallRow {
+}  // namespace
+
+struct ArmTargetModel::CallKind {
   const char *name;
   Handler handler;
   bool logsAddress, logsRegister;
 };
 
+namespace {
+
+using CallKind = ArmTargetModel::CallKind;
+
 bool listed(const char *name, const char *const *names, size_t count) {
   return std::any_of(names, names + count, [name](const char *n) { return strcmp(n, name) == 0; });
 }
 
-// The calls the model knows, in byte order of their names: every call is looked up.
-const std::vector<CallRow> &call_rows() {
-  static const std::vector<CallRow> rows = [] {
-    std::vector<CallRow> out;
+// The calls the model knows, in byte order of their names, for callKind's bisection.
+const std::vector<CallKind> &call_rows() {
+  static const std::vector<CallKind> rows = [] {
+    std::vector<CallKind> out;
     for (const auto &h : kHandlers)
       out.push_back({h.first, h.second, listed(h.first, kLoggedAddress, std::size(kLoggedAddress)),
                      listed(h.first, kLoggedRegister, std::size(kLoggedRegister))});
     std::sort(out.begin(), out.end(),
-              [](const CallRow &a, const CallRow &b) { return strcmp(a.name, b.name) < 0; });
+              [](const CallKind &a, const CallKind &b) { return strcmp(a.name, b.name) < 0; });
     return out;
   }();
   return rows;
-}
-
-// The row of that call, null when the model does not know it.
-const CallRow *call_row(const std::string &name) {
-  const std::vector<CallRow> &rows = call_rows();
-  auto at = std::lower_bound(rows.begin(), rows.end(), name.c_str(),
-                             [](const CallRow &r, const char *n) { return strcmp(r.name, n) < 0; });
-  return at != rows.end() && name == at->name ? &*at : nullptr;
 }
 
 }  // namespace
@@ -384,21 +382,31 @@ void ArmTargetModel::putProcInfo(ModelOut &out, const char *field, const ModelPr
   out.endStruct();
 }
 
+const ArmTargetModel::CallKind *ArmTargetModel::callKind(const std::string &name) {
+  const std::vector<CallKind> &rows = call_rows();
+  auto at = std::lower_bound(rows.begin(), rows.end(), name.c_str(),
+                             [](const CallKind &r, const char *n) { return strcmp(r.name, n) < 0; });
+  return at != rows.end() && name == at->name ? &*at : nullptr;
+}
+
 bool ArmTargetModel::answer(const std::string &name, ModelIn &in, ModelOut *out) {
-  const CallRow *row = call_row(name);
+  return answer(callKind(name), name, in, out);
+}
+
+bool ArmTargetModel::answer(const CallKind *kind, const std::string &name, ModelIn &in, ModelOut *out) {
   ModelCall call;
   call.name = name;
-  call.adr = row && row->logsAddress ? in.address(CPU_FIELD(adr)) : 0;
-  if (row && row->logsRegister)
+  call.adr = kind && kind->logsAddress ? in.address(CPU_FIELD(adr)) : 0;
+  if (kind && kind->logsRegister)
     call.reg = in.u2(CPU_FIELD(reg));
   call.quiet = quiet;
   log.push_back(call);
   if (onCall)
     onCall(call);
-  if (!row)
+  if (!kind)
     return false;
   if (out)
-    row->handler(*this, in, *out);
+    kind->handler(*this, in, *out);
   else if (name == "SetQuietAccess")
     quiet = in.u1(CPU_FIELD(quiet)) != 0;
   return true;

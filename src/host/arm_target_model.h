@@ -151,6 +151,10 @@ public:
 
   // Answers one call; false when the model does not know it (the reply stays empty).
   bool answer(const std::string &name, ModelIn &in, ModelOut *out);
+  // The same, with the call's kind found once (callKind) by whoever answers it often.
+  struct CallKind;
+  static const CallKind *callKind(const std::string &name);  // null: a call the model does not know
+  bool answer(const CallKind *kind, const std::string &name, ModelIn &in, ModelOut *out);
   // A ProcInfoRecord of p (an empty record for null) in the structure `field`.
   void putProcInfo(ModelOut &out, const char *field, const ModelProc *p);
 
