@@ -8,14 +8,18 @@ namespace debughost {
 namespace {
 
 void put_frame(HostConnection &host, CpuBodyWriter &b, const HostFrame &c) {
-  const std::pair<const char *, uint32_t> adrs[] = {
-      {CPU_FIELD(pc), c.pc}, {CPU_FIELD(sp), c.sp}, {CPU_FIELD(fp), c.fp}, {CPU_FIELD(ap), c.ap}, {CPU_FIELD(csp), c.csp}};
+  const std::pair<const char *, uint32_t> adrs[] = {{CPU_FIELD(pc), c.pc},
+                                                    {CPU_FIELD(sp), c.sp},
+                                                    {CPU_FIELD(fp), c.fp},
+                                                    {CPU_FIELD(ap), c.ap},
+                                                    {CPU_FIELD(csp), c.csp}};
   for (const auto &a : adrs)
     b.putAddress(host.hostField(a.first), a.second);
-  const std::pair<const char *, uint32_t> words[] = {{CPU_FIELD(psr), c.psr},
-                                                     {CPU_FIELD(savedStateLevel), c.savedStateLevel},
-                                                     {CPU_FIELD(genericSavedStateLevel), c.genericSavedStateLevel},
-                                                     {CPU_FIELD(fEndOfStack), c.fEndOfStack}};
+  const std::pair<const char *, uint32_t> words[] = {
+      {CPU_FIELD(psr), c.psr},
+      {CPU_FIELD(savedStateLevel), c.savedStateLevel},
+      {CPU_FIELD(genericSavedStateLevel), c.genericSavedStateLevel},
+      {CPU_FIELD(fEndOfStack), c.fEndOfStack}};
   for (const auto &w : words)
     b.putU4(host.hostField(w.first), w.second);
   b.putU1(host.hostField(CPU_FIELD(fVirtualFp)), static_cast<uint8_t>(c.fVirtualFp));
@@ -25,18 +29,22 @@ void put_frame(HostConnection &host, CpuBodyWriter &b, const HostFrame &c) {
 HostFrame get_frame(HostConnection &host, const CpuBodyReader &r) {
   HostFrame c;
   uint32_t high;
-  const std::pair<const char *, uint32_t *> adrs[] = {
-      {CPU_FIELD(pc), &c.pc}, {CPU_FIELD(sp), &c.sp}, {CPU_FIELD(fp), &c.fp}, {CPU_FIELD(ap), &c.ap}, {CPU_FIELD(csp), &c.csp}};
+  const std::pair<const char *, uint32_t *> adrs[] = {{CPU_FIELD(pc), &c.pc},
+                                                      {CPU_FIELD(sp), &c.sp},
+                                                      {CPU_FIELD(fp), &c.fp},
+                                                      {CPU_FIELD(ap), &c.ap},
+                                                      {CPU_FIELD(csp), &c.csp}};
   for (const auto &a : adrs)
     r.getAddress(host.serviceField(a.first), a.second, &high);
-  const std::pair<const char *, uint32_t *> words[] = {{CPU_FIELD(psr), &c.psr},
-                                                       {CPU_FIELD(savedStateLevel), &c.savedStateLevel},
-                                                       {CPU_FIELD(genericSavedStateLevel), &c.genericSavedStateLevel},
-                                                       {CPU_FIELD(fEndOfStack), &c.fEndOfStack},
-                                                       {CPU_FIELD(fVirtualFp), &c.fVirtualFp},
-                                                       {CPU_FIELD(fSavesState), &c.fSavesState},
-                                                       {CPU_FIELD(stackDiscontinuityType), &c.discontinuity},
-                                                       {CPU_FIELD(stackDiscontinuityExtra), &c.extra}};
+  const std::pair<const char *, uint32_t *> words[] = {
+      {CPU_FIELD(psr), &c.psr},
+      {CPU_FIELD(savedStateLevel), &c.savedStateLevel},
+      {CPU_FIELD(genericSavedStateLevel), &c.genericSavedStateLevel},
+      {CPU_FIELD(fEndOfStack), &c.fEndOfStack},
+      {CPU_FIELD(fVirtualFp), &c.fVirtualFp},
+      {CPU_FIELD(fSavesState), &c.fSavesState},
+      {CPU_FIELD(stackDiscontinuityType), &c.discontinuity},
+      {CPU_FIELD(stackDiscontinuityExtra), &c.extra}};
   for (const auto &w : words)
     *w.second = r.getU(host.serviceField(w.first));
   return c;
@@ -82,8 +90,8 @@ bool arm_host_walk(HostConnection &host, const ArmSnapshot &snap, ArmTargetModel
   frames->clear();
   std::vector<ArmWalkedFrame> walk;
   model.doReg = [&](uint32_t reg, ModelIn &cntx, uint32_t *value) {
-    ArmWalkedFrame callee{cntx.address(CPU_FIELD(pc)), cntx.address(CPU_FIELD(sp)), cntx.address(CPU_FIELD(fp)),
-                          cntx.u4(CPU_FIELD(genericSavedStateLevel))};
+    ArmWalkedFrame callee{cntx.address(CPU_FIELD(pc)), cntx.address(CPU_FIELD(sp)),
+                          cntx.address(CPU_FIELD(fp)), cntx.u4(CPU_FIELD(genericSavedStateLevel))};
     auto regAt = [&model](uint32_t level, uint32_t r, uint32_t *v) {
       auto l = model.registers.find(level);
       if (l == model.registers.end() || !l->second.count(static_cast<uint16_t>(r)))

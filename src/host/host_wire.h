@@ -144,8 +144,8 @@ private:
   static size_t addressSlot(const char *name, size_t mask);
   int findText(const char *name) const;
   std::vector<std::string> m_tags;
-  std::vector<Slot> m_slots;        // open addressing, a power of two at most half full
-  std::vector<KnownSlot> m_known;   // the same, by address
+  std::vector<Slot> m_slots;       // open addressing, a power of two at most half full
+  std::vector<KnownSlot> m_known;  // the same, by address
 };
 
 // One row of a negotiated receive table.
