@@ -247,7 +247,7 @@ template <class T> const char *find_indexed(STPMessage *message, const T &t, con
                  offset(v));
       q = t.skip(v);
     }
-    index->finish(offset(q));
+    index->finish(index->size(), offset(q));
     k = 0;
   }
   uint64_t key = stp_field_index_name_key(name, length);
@@ -271,12 +271,10 @@ template <class T> [[gnu::noinline]] const char *find_further(STPMessage *messag
                                                               bool *sequential) {
   const size_t length = strlen(name);
   const bool plainName = !memchr(name, ':', length);
-  uint32_t k;
   if (message->fieldIndexes && plainName)
-    if (STPFieldIndex *index =
-            message->fieldIndexes->find(STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin),
-                                        static_cast<size_t>(p - t.begin), &k))
-      return find_indexed(message, t, name, length, p, inOrder, index, k, sequential);
+    if (STPFieldIndex *index = message->fieldIndexes->find(
+            STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin), static_cast<size_t>(p - t.begin)))
+      return find_indexed(message, t, name, length, p, inOrder, index, index->entry(), sequential);
   const char *start = p;
   const bool startInOrder = inOrder;
   for (uint32_t passed = 0;; ++passed) {

@@ -15,6 +15,14 @@ namespace {
 
 inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
 
+// GCC packs the stores of an index record into one vector store, which takes twice the
+// instructions of storing the members.
+#if defined(__GNUC__) && !defined(__clang__)
+#define STP_STORE_MEMBERS __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define STP_STORE_MEMBERS
+#endif
+
 }  // namespace
 
 // ---- primitives ----
@@ -163,30 +171,53 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
   *spot = field;
 }
 
-// A new index of the fields of the range from pos on.
-__attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
+// A new index of the fields of the range from pos on: the walk of next_field, each field
+// recorded and linked as it is read.
+STP_STORE_MEMBERS __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
   if (!m.fieldIndexes)
     m.fieldIndexes = new STPFieldIndexes();
   // Every field but the last takes 8 bytes at least, which bounds the entries.
   STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end, (end - pos) / 8 + 1);
-  STPIndexedField *first = index->storage(), *out = first;
-  uint64_t largest = 0;
+  STPIndexedField *fields = index->storage();
+  STPFieldIndex::DirectTable d = index->directTable();
   const uint8_t *p = m.buffer.data();
-  ListField f;
-  FieldSpot absent;
-  for (; next_field(p, pos, end, &f, &absent); pos = f.end, ++out) {
-    uint32_t key = static_cast<uint32_t>(stp_tag_field(f.tag));
-    out->key = key;
-    out->start = static_cast<uint32_t>(f.at);
-    out->tag = f.tag;
-    out->a = static_cast<uint32_t>(f.payload);
-    out->b = static_cast<uint32_t>(f.end);
-    largest = key > largest ? key : largest;
+  uint32_t n = 0;
+  size_t at;
+  for (;; ++n) {
+    at = align4(pos);
+    if (at + 4 > end) {
+      index->absentPos = index->absentEnd = end;
+      break;
+    }
+    uint32_t tag = stp_load_le32(p + at);
+    if (tag == 0) {
+      index->absentPos = index->absentEnd = at + 4;
+      break;
+    }
+    size_t payload = at + 4;
+    size_t size = tag & 0xF;
+    pos = payload + size;
+    if (size == 0) {
+      if (payload + 4 > end) {
+        index->absentPos = index->absentEnd = end;
+        break;
+      }
+      pos += 4 + stp_load_le32(p + payload);
+      if ((tag & 0xF0) != (STP_TYPE_STRING & 0xF0))
+        payload += 4;
+    }
+    if (pos > end)
+      pos = end;
+    uint32_t key = static_cast<uint32_t>(stp_tag_field(tag));
+    STPIndexedField &f = fields[n];
+    f.key = key;
+    f.start = static_cast<uint32_t>(at);
+    f.tag = tag;
+    f.a = static_cast<uint32_t>(payload);
+    f.b = static_cast<uint32_t>(pos);
+    STPFieldIndex::link(fields, d, index, n, key);
   }
-  index->filled(static_cast<uint32_t>(out - first), largest);
-  index->finish(static_cast<uint32_t>(align4(pos)));
-  index->absentPos = absent.pos;
-  index->absentEnd = absent.end;
+  index->finish(n, static_cast<uint32_t>(at));
   return index;
 }
 
@@ -205,14 +236,9 @@ inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFiel
   found_field(m, {f.tag, f.a, f.b}, first, spot);
 }
 
-// The search past the first field of the range: field by field, or through an index once the
-// range has one or the walk grows long.
+// The search field by field, through a new index once the walk grows long.
 __attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
                                               bool inOrder, FieldSpot *spot) {
-  uint32_t k;
-  if (m.fieldIndexes)
-    if (STPFieldIndex *index = m.fieldIndexes->find(STPFieldIndex::kBinary, end, align4(pos), &k))
-      return locate_indexed(m, fieldId, inOrder, index, k, spot);
   const uint8_t *p = m.buffer.data();
   const size_t start = pos;
   const bool startInOrder = inOrder;
@@ -225,6 +251,27 @@ __attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, si
       return locate_indexed(m, fieldId, startInOrder, index_fields(m, start, end), 0, spot);
   }
   *spot = absent;
+}
+
+// The search past the first field of the range through an index of any of the message's
+// ranges, else field by field.
+__attribute__((noinline)) void locate_other(STPMessage &m, int32_t fieldId, size_t pos, size_t end, bool inOrder,
+                                            FieldSpot *spot) {
+  STPFieldIndex *index;
+  if (m.fieldIndexes && (index = m.fieldIndexes->find(STPFieldIndex::kBinary, end, align4(pos))))
+    return locate_indexed(m, fieldId, inOrder, index, index->entry(), spot);
+  locate_walking(m, fieldId, pos, end, inOrder, spot);
+}
+
+// The search past the first field of the range: through the index used last when the range is
+// its own and the search starts where the last one did. This path makes no call, so that it
+// saves no registers.
+__attribute__((noinline)) void locate_further(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
+                                              bool inOrder, FieldSpot *spot) {
+  STPFieldIndex *index;
+  if (m.fieldIndexes && (index = m.fieldIndexes->findQuick(STPFieldIndex::kBinary, end, align4(pos))))
+    return locate_indexed(m, fieldId, inOrder, index, index->entry(), spot);
+  locate_other(m, fieldId, pos, end, inOrder, spot);
 }
 
 // The search on local offsets, inlined into each reader so that the position stays in registers
@@ -273,7 +320,7 @@ __attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId
     *spot = {0, pos, pos};
     return true;
   }
-  locate_walking(m, fieldId, pos, end, inOrder, spot);
+  locate_further(m, fieldId, pos, end, inOrder, spot);
   return true;
 }
 

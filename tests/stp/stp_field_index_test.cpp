@@ -191,6 +191,40 @@ TEST(StpFieldIndex, BinaryLookupsInAnyOrderMatchTheFieldByFieldSearch) {
   }
 }
 
+// Field numbers that a table indexed by number cannot hold all of: small ones that repeat,
+// ones that make it grow, and large and negative ones that make it hash. One pair of messages
+// receives every packet, so that each walk reuses the table of the walks before.
+TEST(StpFieldIndex, BinaryLookupsOfAnyFieldNumberMatchInMessagesReceivedAgain) {
+  static const int32_t ids[] = {0, 1, 2, 3, 255, 256, 300, 1000, 4100, 1 << 22, -2, -300, 0x7FFFFF};
+  const size_t idCount = sizeof ids / sizeof *ids;
+  std::mt19937 rng(41);
+  Twin twin(std::make_unique<STPMessage>(), std::make_unique<STPMessage>());
+  for (int round = 0; round < 400; ++round) {
+    STPMessage built(1, 2, STP_KIND_BINARY, 3, 0, 0, 0, 0);
+    // Mostly numbers from the first few, or mostly from all.
+    size_t pool = round % 3 == 0 ? 4 : idCount;
+    for (uint32_t n = rng() % 400; n; --n)
+      built.putU4(ids[rng() % pool], static_cast<uint32_t>(rng()));
+    built.setSequence(2);
+    Bytes packet = packet_of(built);
+    for (STPMessage *m : {twin.plain.get(), twin.indexed.get()})
+      ASSERT_TRUE(m->receive(packet.data(), built.headerLength, built.bodyLength));
+    std::vector<STPReadRange> savedPlain, savedIndexed;
+    for (int step = 0; step < 60; ++step) {
+      uint32_t op = rng() % 4 ? 3 : rng() % 8;
+      int32_t id = rng() % 16 ? ids[rng() % idCount] : 77;
+      bool plainTurn = true;
+      twin.both("binary numbers", round, [&](STPMessage &m) {
+        std::vector<STPReadRange> &saved = plainTurn ? savedPlain : savedIndexed;
+        plainTurn = false;
+        return binary_read(m, op, id, saved);
+      });
+      if (HasFatalFailure())
+        return;
+    }
+  }
+}
+
 // ---- ascii ----
 
 const char *const kAsciiPieces[] = {
