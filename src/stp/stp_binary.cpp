@@ -173,7 +173,8 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
 
 // A new index of the fields of the range from pos on: the walk of next_field, each field
 // recorded and linked as it is read.
-STP_STORE_MEMBERS __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
+STP_STORE_MEMBERS __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos,
+                                                                        size_t end) {
   if (!m.fieldIndexes)
     m.fieldIndexes = new STPFieldIndexes();
   // Every field but the last takes 8 bytes at least, which bounds the entries.
@@ -255,8 +256,8 @@ __attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, si
 
 // The search past the first field of the range through an index of any of the message's
 // ranges, else field by field.
-__attribute__((noinline)) void locate_other(STPMessage &m, int32_t fieldId, size_t pos, size_t end, bool inOrder,
-                                            FieldSpot *spot) {
+__attribute__((noinline)) void locate_other(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
+                                            bool inOrder, FieldSpot *spot) {
   STPFieldIndex *index;
   if (m.fieldIndexes && (index = m.fieldIndexes->find(STPFieldIndex::kBinary, end, align4(pos))))
     return locate_indexed(m, fieldId, inOrder, index, index->entry(), spot);
