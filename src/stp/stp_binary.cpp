@@ -222,10 +222,9 @@ STP_STORE_MEMBERS __attribute__((noinline)) STPFieldIndex *index_fields(STPMessa
   return index;
 }
 
-// The lookup through the index, from its entry k.
-inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFieldIndex *index, uint32_t k,
-                           FieldSpot *spot) {
-  uint32_t j = index->firstFrom(static_cast<uint32_t>(fieldId), k);
+// The lookup through the index, from its entry k; j the entry found.
+inline void locate_entry(STPMessage &m, bool inOrder, STPFieldIndex *index, uint32_t k, uint32_t j,
+                         FieldSpot *spot) {
   if (j == STPFieldIndex::kNone) {
     *spot = {0, index->absentPos, index->absentEnd};
     return;
@@ -235,6 +234,11 @@ inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFiel
   if (first)
     index->expect(j + 1);
   found_field(m, {f.tag, f.a, f.b}, first, spot);
+}
+
+inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFieldIndex *index, uint32_t k,
+                           FieldSpot *spot) {
+  locate_entry(m, inOrder, index, k, index->firstFrom(static_cast<uint32_t>(fieldId), k), spot);
 }
 
 // The search field by field, through a new index once the walk grows long.
@@ -266,12 +270,16 @@ __attribute__((noinline)) void locate_other(STPMessage &m, int32_t fieldId, size
 
 // The search past the first field of the range: through the index used last when the range is
 // its own and the search starts where the last one did. This path makes no call, so that it
-// saves no registers.
+// saves no registers: keys that are hashed take the other.
 __attribute__((noinline)) void locate_further(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
                                               bool inOrder, FieldSpot *spot) {
   STPFieldIndex *index;
-  if (m.fieldIndexes && (index = m.fieldIndexes->findQuick(STPFieldIndex::kBinary, end, align4(pos))))
-    return locate_indexed(m, fieldId, inOrder, index, index->entry(), spot);
+  uint32_t key = static_cast<uint32_t>(fieldId);
+  if (m.fieldIndexes && (index = m.fieldIndexes->findQuick(STPFieldIndex::kBinary, end, align4(pos))) &&
+      index->directKey(key)) {
+    uint32_t k = index->entry();
+    return locate_entry(m, inOrder, index, k, index->firstFromDirect(key, k), spot);
+  }
   locate_other(m, fieldId, pos, end, inOrder, spot);
 }
 

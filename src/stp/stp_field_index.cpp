@@ -21,7 +21,6 @@ size_t hash_slots(size_t entries) {
 void STPFieldIndex::begin(Codec codec_, size_t rangeEnd_, size_t expected) {
   codec = codec_;
   rangeEnd = rangeEnd_;
-  hint = 0;
   // The slots of the walk before are given up by the new generation.
   generation += count;
   count = 0;
@@ -65,6 +64,7 @@ void STPFieldIndex::makeTable(size_t slots, bool direct_, uint32_t keep) {
     tableRoom = allocated;
   }
   tableSize = slots;
+  directSize = direct ? slots : 0;
   // Entering the kept entries again in walk order leaves each key's first entry in the table;
   // their chains stand.
   for (uint32_t i = 0; i < keep; ++i) {
@@ -107,6 +107,7 @@ void STPFieldIndex::linkHashed(uint32_t i, uint64_t key) {
 void STPFieldIndex::finish(uint32_t n, uint32_t last_) {
   count = n;
   last = last_;
+  expect(0);
 }
 
 uint32_t STPFieldIndex::firstHashed(uint64_t key) const {
@@ -118,7 +119,7 @@ uint32_t STPFieldIndex::firstHashed(uint64_t key) const {
 
 bool STPFieldIndex::searchEntry(size_t start) {
   if (start == last) {
-    hint = size();
+    expect(size());
     return true;
   }
   const STPIndexedField *first = fields.get(), *after = first + count;
@@ -126,7 +127,7 @@ bool STPFieldIndex::searchEntry(size_t start) {
       std::lower_bound(first, after, start, [](const STPIndexedField &f, size_t s) { return f.start < s; });
   if (found == after || found->start != start)
     return false;
-  hint = static_cast<uint32_t>(found - first);
+  expect(static_cast<uint32_t>(found - first));
   return true;
 }
 

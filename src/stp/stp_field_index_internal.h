@@ -49,7 +49,7 @@ public:
     size_t size;
     uint32_t generation;
   };
-  DirectTable directTable() const { return {table.get(), direct ? tableSize : 0, generation}; }
+  DirectTable directTable() const { return {table.get(), directSize, generation}; }
   // Entry i, written at fields[i] (storage()) but for its chain, goes into the key table
   // described by d; entries are linked in walk order, each as soon as it is written. d is
   // renewed when the table changes.
@@ -97,33 +97,37 @@ public:
     if (atHint(start))
       return true;
     if (hint + 1 < n && fields[hint + 1].start == start) {
-      ++hint;
+      expect(hint + 1);
       return true;
     }
     return searchEntry(start);
   }
   uint32_t entry() const { return hint; }
   // entryAt for the one case that needs no call: the walk stood at `start` at entry().
-  bool atHint(size_t start) const { return hint < count && fields[hint].start == start; }
+  bool atHint(size_t start) const { return hintStart == start; }
   // The first entry of `key`; kNone when there is none.
   uint32_t firstOf(uint64_t key) const {
-    if (__builtin_expect(direct, 1)) {
-      uint32_t i = key < tableSize ? table[key] - generation : kNone;
+    if (key < directSize) {
+      uint32_t i = table[key] - generation;
       return i < count ? i : kNone;
     }
-    return firstHashed(key);
+    return direct ? kNone : firstHashed(key);
   }
   // The first entry at or after k with `key`; kNone when there is none.
-  uint32_t firstFrom(uint64_t key, uint32_t k) const {
-    uint32_t i = firstOf(key);
-    while (i < k)  // kNone is never below k
-      i = fields[i].nextSame;
-    return i;
+  uint32_t firstFrom(uint64_t key, uint32_t k) const { return after(firstOf(key), k); }
+  // The same for a key that indexes the table directly (directKey).
+  bool directKey(uint64_t key) const { return key < directSize; }
+  uint32_t firstFromDirect(uint64_t key, uint32_t k) const {
+    uint32_t i = table[key] - generation;
+    return after(i < count ? i : kNone, k);
   }
   uint32_t size() const { return count; }
   const STPIndexedField &operator[](uint32_t i) const { return fields[i]; }
   // Noted by the reader: the entry the next lookup most likely starts from.
-  void expect(uint32_t k) { hint = k; }
+  void expect(uint32_t k) {
+    hint = k;
+    hintStart = k < count ? fields[k].start : last;
+  }
 
   uint32_t tick = 0;  // when it was last used, among the indexes of one message
   // Binary: where a lookup that finds nothing leaves the reader.
@@ -132,6 +136,12 @@ public:
 
 private:
   bool searchEntry(size_t start);
+  // The first entry at or after k on the chain from entry i.
+  uint32_t after(uint32_t i, uint32_t k) const {
+    while (i < k)  // kNone is never below k
+      i = fields[i].nextSame;
+    return i;
+  }
   uint32_t firstHashed(uint64_t key) const;
   void grow(size_t least);
   static void chain(STPIndexedField *fields, uint32_t first, uint32_t i) {
@@ -154,6 +164,7 @@ private:
   size_t rangeEnd = 0;
   uint32_t last = 0;
   uint32_t hint = 0;
+  size_t hintStart = ~size_t{0};  // where the walk stood at entry `hint`
   // Room for `room` entries, kept across walks.
   std::unique_ptr<STPIndexedField[]> fields;
   size_t room = 0;
@@ -165,6 +176,7 @@ private:
   std::unique_ptr<uint32_t[]> table;
   size_t tableRoom = 0;
   size_t tableSize = 0;
+  size_t directSize = 0;   // tableSize when the keys index it, else 0
   size_t directBound = 0;  // direct keys grow the table up to this
   uint32_t generation = 1;
   uint32_t mask = 0;
