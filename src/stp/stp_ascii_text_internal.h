@@ -27,6 +27,7 @@ enum : uint8_t {
   kGroupStop = 8,   // what a group's scan stops at: double quote, "{", "[", "}" and NUL
   kListStop = 16,   // what a list's scan stops at: "(", double quote, "{", "[", "]" and NUL
   kQuoteStop = 32,  // what a quoted text's scan stops at: double quote, backslash and NUL
+  kColonStop = 64,  // what the scan for a name's colon stops at: colon and NUL
 };
 
 struct CharClasses {
@@ -44,6 +45,8 @@ struct CharClasses {
       of[c] |= kListStop;
     for (unsigned char c : {'"', '\\', '\0'})
       of[c] |= kQuoteStop;
+    for (unsigned char c : {':', '\0'})
+      of[c] |= kColonStop;
   }
 };
 constexpr CharClasses kClasses;
@@ -195,10 +198,8 @@ template <bool Terminated> struct AsciiText {
 
   // The first colon at or after p before the end of the text; null when there is none.
   const char *colon(const char *p) const {
-    for (; inside(p) && *p; ++p)
-      if (*p == ':')
-        return p;
-    return nullptr;
+    p = scan_wide<':', 0>(p, kColonStop);
+    return at(p) == ':' ? p : nullptr;
   }
 
   // A blank-delimited word at p: its end.

@@ -104,18 +104,20 @@ void STPFieldIndex::linkHashed(uint32_t i, uint64_t key) {
     table[s] = generation + i;
 }
 
+void STPFieldIndex::makeRoom(uint32_t n) {
+  if (n > room)
+    grow(n);
+  if (2 * static_cast<size_t>(n) > tableSize)
+    makeTable(2 * tableSize, false, n - 1);
+}
+
 void STPFieldIndex::finish(uint32_t n, uint32_t last_) {
   count = n;
   last = last_;
   expect(0);
 }
 
-uint32_t STPFieldIndex::firstHashed(uint64_t key) const {
-  uint32_t s = slotOf(key), i;
-  while ((i = table[s] - generation) < count && fields[i].key != key)
-    s = (s + 1) & mask;
-  return i < count ? i : kNone;
-}
+uint32_t STPFieldIndex::firstHashed(uint64_t key) const { return firstFromHashed(key, 0); }
 
 bool STPFieldIndex::searchEntry(size_t start) {
   if (start == last) {

@@ -16,6 +16,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 // One field (binary) or item (ascii) in walk order. Binary: `tag` the tag word, `a` the payload
@@ -67,19 +68,50 @@ public:
     index->linkOther(i, key);
     d = index->directTable();
   }
-  void add(uint64_t key, uint32_t start, uint32_t tag, uint32_t a, uint32_t b) {
-    if (count == room)
-      grow(room + 1);
-    // Member by member: a whole record built aside and copied in stalls on the copy.
-    STPIndexedField &f = fields[count];
-    f.key = key;
-    f.start = start;
-    f.tag = tag;
-    f.a = a;
-    f.b = b;
-    DirectTable d = directTable();
-    link(fields.get(), d, this, count++, key);
-  }
+  // A walk that records entries under hashed keys (ascii names; tag unused), each linked as it
+  // is added, with the index's state in registers.
+  class HashedWalk {
+  public:
+    explicit HashedWalk(STPFieldIndex *index_) : index(index_) { load(); }
+    void add(uint64_t key, uint32_t start, uint32_t a, uint32_t b) {
+      if (n == limit) {
+        index->count = n;
+        index->makeRoom(n + 1);
+        load();
+      }
+      // Member by member: a whole record built aside and copied in stalls on the copy.
+      STPIndexedField &f = fields[n];
+      f.key = key;
+      f.start = start;
+      f.a = a;
+      f.b = b;
+      f.nextSame = kNone;
+      uint32_t s = slotOf(key, shift), j;
+      while ((j = slots[s] - generation) < n && fields[j].key != key)
+        s = (s + 1) & mask;
+      if (j < n)
+        chain(fields, j, n);
+      else
+        slots[s] = generation + n;
+      ++n;
+    }
+    uint32_t size() const { return n; }
+
+  private:
+    void load() {
+      fields = index->fields.get();
+      slots = index->table.get();
+      generation = index->generation;
+      mask = index->mask;
+      shift = index->shift;
+      limit = static_cast<uint32_t>(std::min(index->room, index->tableSize / 2));
+    }
+    STPFieldIndex *index;
+    STPIndexedField *fields;
+    uint32_t *slots;
+    uint32_t generation, mask, shift, limit;
+    uint32_t n = 0;
+  };
   // Ends the walk after `n` entries (size() after add), at position `last` (the entry number
   // size() answers from there).
   void finish(uint32_t n, uint32_t last);
@@ -117,6 +149,13 @@ public:
   uint32_t firstFrom(uint64_t key, uint32_t k) const { return after(firstOf(key), k); }
   // The same for a key that indexes the table directly (directKey).
   bool directKey(uint64_t key) const { return key < directSize; }
+  // The same for the keys of an ascii walk, which are always hashed.
+  uint32_t firstFromHashed(uint64_t key, uint32_t k) const {
+    uint32_t s = slotOf(key), i;
+    while ((i = table[s] - generation) < count && fields[i].key != key)
+      s = (s + 1) & mask;
+    return after(i < count ? i : kNone, k);
+  }
   uint32_t firstFromDirect(uint64_t key, uint32_t k) const {
     uint32_t i = table[key] - generation;
     return after(i < count ? i : kNone, k);
@@ -152,9 +191,12 @@ private:
   }
   void linkOther(uint32_t i, uint64_t key);
   void linkHashed(uint32_t i, uint64_t key);
+  // Room for n entries, the hashed table at most half full with them.
+  void makeRoom(uint32_t n);
   // A key table of at least `slots` slots, the entries before `keep` entered again.
   void makeTable(size_t slots, bool direct, uint32_t keep);
-  uint32_t slotOf(uint64_t key) const {
+  uint32_t slotOf(uint64_t key) const { return slotOf(key, shift); }
+  static uint32_t slotOf(uint64_t key, uint32_t shift) {
     // The top bits of the product, which every bit of the key reaches (short names differ in
     // their high bytes).
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
