@@ -245,7 +245,7 @@ template <class T>
     const char *v = t.blanks(colon + 1);
     walk.add(stp_field_index_name_key(q, static_cast<size_t>(colon - q)), offset(q), offset(colon),
              offset(v));
-    q = t.skip(v);
+    q = t.skip_wide(v);
   }
   index->finish(walk.size(), offset(q));
   return index;
@@ -270,21 +270,12 @@ template <class T> [[gnu::always_inline]] inline const char *find_indexed(STPMes
   return nullptr;
 }
 
-// find_field past the first item at p: item by item, or through an index once the level has one
-// or the walk grows long. A name holding a colon is matched item by item only, as the index
-// keeps the names up to their first colon.
-template <class T> [[gnu::noinline]] const char *find_further(STPMessage *message, const T &t,
-                                                              const char *name, const char *p, bool inOrder,
-                                                              bool *sequential) {
-  const size_t length = strlen(name);
-  if (message->fieldIndexes)
-    if (STPFieldIndex *index = message->fieldIndexes->find(
-            STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin), static_cast<size_t>(p - t.begin))) {
-      if (const char *v = find_indexed(message, t, name, length, inOrder, index, index->entry(), sequential))
-        return v;
-      if (!memchr(name, ':', length))
-        return nullptr;
-    }
+// find_field past the first item at p, item by item, through a new index once the walk grows
+// long. A name holding a colon is matched item by item only, as the index keeps the names up to
+// their first colon.
+template <class T> [[gnu::noinline]] const char *find_walking(STPMessage *message, const T &t,
+                                                              const char *name, size_t length, const char *p,
+                                                              bool inOrder, bool *sequential) {
   const char *start = p;
   const bool startInOrder = inOrder;
   for (uint32_t passed = 0;; ++passed) {
@@ -304,6 +295,22 @@ template <class T> [[gnu::noinline]] const char *find_further(STPMessage *messag
     if (t.at(p) == ']')
       return nullptr;
   }
+}
+
+// find_field past the first item at p: through the level's index when it has one.
+template <class T> [[gnu::noinline]] const char *find_further(STPMessage *message, const T &t,
+                                                              const char *name, const char *p, bool inOrder,
+                                                              bool *sequential) {
+  const size_t length = strlen(name);
+  if (message->fieldIndexes)
+    if (STPFieldIndex *index = message->fieldIndexes->find(
+            STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin), static_cast<size_t>(p - t.begin))) {
+      if (const char *v = find_indexed(message, t, name, length, inOrder, index, index->entry(), sequential))
+        return v;
+      if (!memchr(name, ':', length))
+        return nullptr;
+    }
+  return find_walking(message, t, name, length, p, inOrder, sequential);
 }
 
 // The value position of the item `name` at or after asciiCursor, the cursor set to it; null when

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-uint32_t stp_field_index_after = 8;
+uint32_t stp_field_index_after = 4;
 
 namespace {
 
