@@ -25,7 +25,7 @@
 struct STPIndexedField {
   uint32_t start;  // the walk position the field is reached from
   uint32_t a;
-  uint64_t key;  // between the offsets, so that a walk stores them one by one, not packed first
+  uint64_t key;  // between the offsets: four offsets side by side are packed into one vector store
   uint32_t tag;
   uint32_t b;
   uint32_t nextSame;  // the next entry with the same key; kNone at the last
@@ -147,17 +147,17 @@ public:
   }
   // The first entry at or after k with `key`; kNone when there is none.
   uint32_t firstFrom(uint64_t key, uint32_t k) const { return after(firstOf(key), k); }
-  // The same for a key that indexes the table directly (directKey).
+  // firstFrom for a key known to index the table directly (directKey), and for a key known to
+  // be hashed (every ascii key): the paths without the other's code.
   bool directKey(uint64_t key) const { return key < directSize; }
-  // The same for the keys of an ascii walk, which are always hashed.
+  uint32_t firstFromDirect(uint64_t key, uint32_t k) const {
+    uint32_t i = table[key] - generation;
+    return after(i < count ? i : kNone, k);
+  }
   uint32_t firstFromHashed(uint64_t key, uint32_t k) const {
     uint32_t s = slotOf(key), i;
     while ((i = table[s] - generation) < count && fields[i].key != key)
       s = (s + 1) & mask;
-    return after(i < count ? i : kNone, k);
-  }
-  uint32_t firstFromDirect(uint64_t key, uint32_t k) const {
-    uint32_t i = table[key] - generation;
     return after(i < count ? i : kNone, k);
   }
   uint32_t size() const { return count; }
