@@ -338,6 +338,31 @@ TEST(StpFieldIndex, AsciiLookupsInAnyOrderMatchTheItemByItemSearch) {
   }
 }
 
+// Plain values that the index walk passes 16 bytes at a time: long ones, ones holding control
+// bytes that do not end them, and ones ended by a bracket, a brace or a tab.
+TEST(StpFieldIndex, AsciiLongAndOddPlainValuesMatchTheItemByItemSearch) {
+  static const char *const values[] = {
+      "0x1", "tok\x01en", "a_long_token_of_more_than_16_bytes", "x\x1fy\x7fz\x80", "v}", "w]", "t\tu"};
+  static const char *const names[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "absent"};
+  std::mt19937 rng(411);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (uint32_t n = 4 + rng() % 40; n; --n)
+      text += std::string(names[rng() % 8]) + ":" + values[rng() % 7] + (rng() % 3 ? " " : "\n ");
+    Twin twin(ascii_message(text), ascii_message(text));
+    for (int step = 0; step < 30; ++step) {
+      uint32_t op = rng() % 4 == 0 ? 3 : 5;  // tokens and value positions
+      const char *name = names[rng() % 9];
+      twin.both("ascii values", round, [&](STPMessage &m) {
+        std::vector<const char *> saved;
+        return ascii_read(m, op, name, saved);
+      });
+      if (HasFatalFailure())
+        return;
+    }
+  }
+}
+
 // ---- long bodies read out of order ----
 
 enum class Order { kReversed, kShuffled };
