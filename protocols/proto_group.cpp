@@ -63,11 +63,12 @@ void proto_trace_push(const char *label) { ZEBLogC_StackPush(&ZEBLog_StackStream
 void proto_trace_pop() { ZEBLogC_StackPop(&ZEBLog_StackStream); }
 
 void proto_log_unknown(STPSpecClass *group, const char *className, int id) {
-  if (!group->receiveLog)
+  STPLog *log = stp_log_if_read(group->receiveLog);
+  if (!log)
     return;
-  group->receiveLog->logStart(group);
-  group->receiveLog->appendf("RECV: %s: Received unknown message ID: %d\n", className, id);
-  group->receiveLog->logEnd(group);
+  log->logStart(group);
+  log->appendf("RECV: %s: Received unknown message ID: %d\n", className, id);
+  log->logEnd(group);
 }
 
 // ---- ProtoCall ----
@@ -95,9 +96,7 @@ bool ProtoCall::begin() {
   return true;
 }
 
-STPLog *ProtoCall::sendLog() const {
-  return (m_row->flags & STP_ROW_NOT_LOGGED) ? nullptr : m_group->sendLog;
-}
+STPLog *ProtoCall::sendLog() const { return m_group->sendLogFor(m_row); }
 
 void ProtoCall::endSendLine() { proto_log_finish(*m_group->sendLog, m_group); }
 
@@ -138,7 +137,7 @@ STPLog *ProtoCall::received() {
     proto_trace_pop();
     m_traced = false;
   }
-  STPLog *log = m_group->receiveLog;
+  STPLog *log = stp_log_if_read(m_group->receiveLog);
   if (log)
     proto_log_begin(*log, m_group, "RECV: ", m_row->name);
   return log;

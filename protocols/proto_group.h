@@ -97,9 +97,10 @@ public:
   ProtoCall &operator=(const ProtoCall &) = delete;
 
   // The send checks; true when the call may go on. The trace scope is then open and the send
-  // log, when attached, holds the begun "SEND: name: " line.
+  // log, when someone reads it (STPSpecClass::sendLogFor), holds the begun "SEND: name: " line.
   bool begin();
-  // The send log whose line the request items complete (then endSendLine), or null.
+  // The send log whose line the request items complete (then endSendLine), or null when the row
+  // is not logged or nobody reads the log.
   STPLog *sendLog() const;
   void endSendLine();
   // The request being built: binary, with the header flags given.
@@ -113,7 +114,8 @@ public:
   // The peer's tag for one of our tags.
   int32_t peer(int32_t tag) const { return proto_peer(m_group->tagMap, tag); }
   // After the reply fields are read: closes the trace scope and returns the receive log, whose
-  // begun "RECV: name: " line the reply items complete (then endReceiveLine), or null.
+  // begun "RECV: name: " line the reply items complete (then endReceiveLine), or null when
+  // nobody reads it.
   STPLog *received();
   void endReceiveLine();
 

@@ -160,14 +160,16 @@ def emit_receiver(cat, m):
     for f in m.request:
         body.append(get_field(f, "stpRequest", "proto_peer(tagMap, %s)" % tag_name(cat, f.name)))
     body.append("proto_trace_push(receiveTraceNames[%s_%s_%s]);" % (cat.group, cat.recv_enum, m.name))
-    body.extend(block("if (receiveLog)", ["proto_log_begin(*receiveLog, this, \"RECV: \", \"%s\");" % m.name]
-                      + log_lines(m.request, "*receiveLog") + ["proto_log_finish(*receiveLog, this);"]))
+    body.extend(block("if (STPLog *stpLog = stp_log_if_read(receiveLog))",
+                      ["proto_log_begin(*stpLog, this, \"RECV: \", \"%s\");" % m.name]
+                      + log_lines(m.request, "*stpLog") + ["proto_log_finish(*stpLog, this);"]))
     body.append("msg_%s(%s);" % (m.name, ", ".join(f.name for f in m.request + m.reply)))
     if cat.one_way(m):
         return finish_receiver(cat, m, body, "/*stpReply*/")
     reply = ["proto_put(*stpReply, %s, %s);" % (tag_name(cat, f.name), f.name) for f in m.reply]
-    reply.extend(block("if (sendLog)", ["proto_log_begin(*sendLog, this, \"REPLY: \", \"%s\");" % m.name]
-                       + log_lines(m.reply, "*sendLog") + ["proto_log_finish(*sendLog, this);"]))
+    reply.extend(block("if (STPLog *stpLog = stp_log_if_read(sendLog))",
+                       ["proto_log_begin(*stpLog, this, \"REPLY: \", \"%s\");" % m.name]
+                       + log_lines(m.reply, "*stpLog") + ["proto_log_finish(*stpLog, this);"]))
     body.extend(block("if (stpReply)", reply))
     return finish_receiver(cat, m, body, "stpReply")
 

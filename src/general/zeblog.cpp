@@ -45,6 +45,9 @@ inline void put_word(uint32_t *at, uint32_t value) {
   memcpy(at, &value, sizeof value);
 }
 
+// Whether a block can be found for an event: through the host, or through the slot it led to.
+inline bool finds_blocks() { return host_get_thread_buffer || (slot_info_fetched && slot_index_address); }
+
 ZEBLogThreadBuffer *slot_lookup() {
   if (!slot_info_fetched || !slot_index_address)
     return nullptr;
@@ -186,17 +189,21 @@ void ZEBLog_WriteEvent(const char *category, const void *payload, int32_t kind, 
   errno = saved_errno;
 }
 
+bool ZEBLog_Recording(void) { return host_event_writer || finds_blocks(); }
+
 void ZEBLog_Event(const char *category, const void *payload, int32_t kind, int32_t depth) {
   if (host_event_writer) {
     int saved_errno = errno;
     host_event_writer(category, payload, kind, depth);
     errno = saved_errno;
-  } else {
+  } else if (finds_blocks()) {
     ZEBLog_WriteEvent(category, payload, kind, depth);
   }
 }
 
 void ZEBLog_WriteV(const char *category, int32_t kind, int32_t depth, const char *format, va_list args) {
+  if (!ZEBLog_Recording())
+    return;
   if (!format) {
     ZEBLog_Event(category, "(null)", kind, depth);
     return;

@@ -97,11 +97,16 @@ void ZEBLog_RegisterCallbacks(ZEBLogGetThreadBufferFn get_thread_buffer, ZEBLogG
 // The calling thread's control block, or null without a host.
 ZEBLogThreadBuffer *ZEBLog_ThreadBuffer(void);
 
+// Whether an event written now can be kept: the host gave an event writer or a thread-buffer
+// getter, or thread-slot information it gave earlier still finds blocks. Without a reader the
+// events are dropped, so callers need not build their texts.
+bool ZEBLog_Recording(void);
 // Every event goes through here: the host's event writer when it gave one, else ZEBLog_WriteEvent.
 void ZEBLog_Event(const char *category, const void *payload, int32_t kind, int32_t depth);
 // The client's own writer into the thread's buffer.
 void ZEBLog_WriteEvent(const char *category, const void *payload, int32_t kind, int32_t depth);
-// Formats the text of an F or V form and sends it through ZEBLog_Event.
+// Formats the text of an F or V form and sends it through ZEBLog_Event; formats nothing when
+// no event is recorded.
 void ZEBLog_WriteV(const char *category, int32_t kind, int32_t depth, const char *format, va_list args);
 
 // Test support: forgets the host (callbacks, hooks-used byte, fetched slot information).

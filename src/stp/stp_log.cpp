@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <typeinfo>
+
 #include "general/gen_format.h"
 #include "general/zeblog.h"
 #include "stp/stp_ascii.h"
@@ -30,6 +32,12 @@ void STPLog::setGrowable(bool growable) { m_growable = growable; }
 void STPLog::writeHeader(const STPLogOriginator *) {}
 
 void STPLog::write(const char *) {}
+
+bool STPLog::writesLines() const { return typeid(*this) != typeid(STPLog); }
+
+STPLog *stp_log_if_read(STPLog *log) {
+  return log && (log->writesLines() || ZEBLog_Recording()) ? log : nullptr;
+}
 
 void STPLog::resize(uint32_t capacity) {
   uint32_t old = m_capacity;

@@ -1,7 +1,8 @@
 // Protocol-traffic logs: STPLog builds one line at a time (logStart, appends, logEnd); each
 // finished line goes to the trace log as a text event under its originator's log name and then
 // to the log's write operation, which the variants direct to a file or to standard error,
-// optionally after a local-time prefix ("HH:MM:SS.uuuuuu: ").
+// optionally after a local-time prefix ("HH:MM:SS.uuuuuu: "). Message groups build a line only
+// on a log that someone reads (stp_log_if_read).
 #pragma once
 #include <stdarg.h>
 #include <stdint.h>
@@ -50,6 +51,10 @@ public:
   // one (added when the line lacks it; an empty line stays empty). The buffer is emptied.
   void logEnd(const STPLogOriginator *originator);
 
+  // Whether write() takes finished lines anywhere. The plain log's write drops them; a subclass
+  // is taken to keep them unless it answers otherwise.
+  virtual bool writesLines() const;
+
   // A new 16-byte heap text with the local time "HH:MM:SS.uuuuuu" (free with gen_free_fn).
   static char *timestamp();
 
@@ -78,12 +83,17 @@ private:
   UTString m_originatorName;
 };
 
+// `log` when a line written to it would reach a reader, through its write or as a trace event;
+// else null (also for a null log). Lines that nobody reads are not built.
+STPLog *stp_log_if_read(STPLog *log);
+
 // Lines written to a standard library stream, not flushed; the stream is closed on destruction
 // when owned.
 class STPFileLog : public STPLog {
 public:
   STPFileLog(FILE *file, bool owned);
   ~STPFileLog() override;
+  bool writesLines() const override { return m_file != nullptr; }
 
 protected:
   void write(const char *line) override;

@@ -86,10 +86,11 @@ void STPSpecClass::sendNegotiate(bool flush, RetryHandler *, STPError *error) {
 }
 
 bool STPSpecClass::handleNegotiate(STPMessage *message) {
-  if (receiveLog) {
-    receiveLog->logStart(this);
-    receiveLog->appendf("RECV: CTL_MID_NEGOTIATE from service %s. localRN: 0x%x, remoteRN: 0x%x: ",
-                        group_or_null(groupName), localRN, remoteRN);
+  STPLog *log = stp_log_if_read(receiveLog);
+  if (log) {
+    log->logStart(this);
+    log->appendf("RECV: CTL_MID_NEGOTIATE from service %s. localRN: 0x%x, remoteRN: 0x%x: ",
+                 group_or_null(groupName), localRN, remoteRN);
   }
   uint32_t length = 0;
   const char *name = asciiGetToken(message, "name", &length);
@@ -98,10 +99,9 @@ bool STPSpecClass::handleNegotiate(STPMessage *message) {
   gen_free_fn(peerVstamp);
   peerVstamp = asciiGetString(message, "vstamp");
   peerFlags = static_cast<int32_t>(asciiGetU4(message, "flags"));
-  if (receiveLog) {
-    receiveLog->appendf("name: \"%s\", vstamp: \"%s\", flags: %d\n", peerName, or_empty(peerVstamp),
-                        peerFlags);
-    receiveLog->logEnd(this);
+  if (log) {
+    log->appendf("name: \"%s\", vstamp: \"%s\", flags: %d\n", peerName, or_empty(peerVstamp), peerFlags);
+    log->logEnd(this);
   }
   bool ok = true;
   mergePeerTags(message, &ok);
@@ -265,11 +265,11 @@ void STPSpecClass::assumeSameInterface() {
 // ---- INTERFACE ----
 
 bool STPSpecClass::handleInterface(STPMessage *, STPMessage *reply) {
-  if (receiveLog) {
-    receiveLog->logStart(this);
-    receiveLog->appendf("RECV: %s: localRN: 0x%x, remoteRN: 0x%x. Got CTL_MID_INTERFACE\n",
-                        group_or_null(groupName), localRN, remoteRN);
-    receiveLog->logEnd(this);
+  if (STPLog *log = stp_log_if_read(receiveLog)) {
+    log->logStart(this);
+    log->appendf("RECV: %s: localRN: 0x%x, remoteRN: 0x%x. Got CTL_MID_INTERFACE\n", group_or_null(groupName),
+                 localRN, remoteRN);
+    log->logEnd(this);
   }
   if (!reply)
     return true;
@@ -281,14 +281,13 @@ bool STPSpecClass::handleInterface(STPMessage *, STPMessage *reply) {
     asciiEndStruct(reply);
   }
   asciiEndArray(reply);
-  if (sendLog) {
-    sendLog->logStart(this);
-    sendLog->appendf("SEND: msgs:(%d)[", receiveCount);
+  if (STPLog *log = stp_log_if_read(sendLog)) {
+    log->logStart(this);
+    log->appendf("SEND: msgs:(%d)[", receiveCount);
     for (int32_t i = 0; i < receiveCount; ++i)
-      sendLog->appendf("{ name:%s fmt:\"%s\"  } ", receiveTable[i].name,
-                       or_empty(receiveTable[i].descriptor));
-    sendLog->append(" ] ");
-    sendLog->logEnd(this);
+      log->appendf("{ name:%s fmt:\"%s\"  } ", receiveTable[i].name, or_empty(receiveTable[i].descriptor));
+    log->append(" ] ");
+    log->logEnd(this);
   }
   return true;
 }
@@ -383,11 +382,11 @@ void STPSpecClass::sync(RetryHandler *retry, STPError *error) {
     STPMessage *m =
         STPTransport::newRequestMessage(static_cast<uint32_t>(localRN), static_cast<uint32_t>(remoteRN),
                                         STP_KIND_CONTROL, CTL_MID_SYNC, STP_FLAG_ONE_WAY);
-    if (sendLog) {
-      sendLog->logStart(this);
-      sendLog->appendf("SEND: %s localRN: 0x%x, remoteRN: 0x%x. Sending CTL_MID_SYNC\n",
-                       group_or_null(groupName), localRN, remoteRN);
-      sendLog->logEnd(this);
+    if (STPLog *log = stp_log_if_read(sendLog)) {
+      log->logStart(this);
+      log->appendf("SEND: %s localRN: 0x%x, remoteRN: 0x%x. Sending CTL_MID_SYNC\n", group_or_null(groupName),
+                   localRN, remoteRN);
+      log->logEnd(this);
     }
     transport->enqueueMessage(m);
     delete m;
@@ -402,19 +401,19 @@ void STPSpecClass::sync(RetryHandler *retry, STPError *error) {
 }
 
 void STPSpecClass::handleSync() {
-  if (receiveLog) {
-    receiveLog->logStart(this);
-    receiveLog->appendf("RECV: %s: localRN 0x%x, remoteRN: 0x%x. Got CTL_MID_SYNC\n",
-                        group_or_null(groupName), localRN, remoteRN);
-    receiveLog->logEnd(this);
+  if (STPLog *log = stp_log_if_read(receiveLog)) {
+    log->logStart(this);
+    log->appendf("RECV: %s: localRN 0x%x, remoteRN: 0x%x. Got CTL_MID_SYNC\n", group_or_null(groupName),
+                 localRN, remoteRN);
+    log->logEnd(this);
   }
   if (syncPending) {
     const char *warning = "Received synchronize when we already have a pending unhandled synchronize.\n";
     gen_warning("%s", warning);
-    if (receiveLog) {
-      receiveLog->logStart(this);
-      receiveLog->appendf("WARNING: %s", warning);
-      receiveLog->logEnd(this);
+    if (STPLog *log = stp_log_if_read(receiveLog)) {
+      log->logStart(this);
+      log->appendf("WARNING: %s", warning);
+      log->logEnd(this);
     }
   }
   syncPending = true;

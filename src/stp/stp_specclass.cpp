@@ -357,15 +357,15 @@ bool STPSpecClass::send(STPMessageDesc *row, bool counted, RetryHandler **retry,
   } else if (row->id == -1 && !(peerFlags & STP_PEER_ACCEPTS_UNLISTED)) {
     code = STP_ERROR_UNSUPPORTED, text = "[send]: sending a message the other side does not support";
   }
-  if (sendLog && !(row->flags & STP_ROW_NOT_LOGGED)) {
-    sendLog->logStart(this);
+  if (STPLog *log = sendLogFor(row)) {
+    log->logStart(this);
     if (code != STP_ERROR_NONE) {
-      sendLog->appendf("SEND FAILED: %s (%s)\n", row->name, text);
-      sendLog->logEnd(this);
+      log->appendf("SEND FAILED: %s (%s)\n", row->name, text);
+      log->logEnd(this);
     } else {
-      sendLog->append("SEND: ");
-      sendLog->append(row->name);
-      sendLog->append(": ");
+      log->append("SEND: ");
+      log->append(row->name);
+      log->append(": ");
     }
   }
   if (code != STP_ERROR_NONE) {
@@ -387,12 +387,17 @@ bool STPSpecClass::send(STPMessageDesc *row, bool counted, RetryHandler **retry,
   return true;
 }
 
+STPLog *STPSpecClass::sendLogFor(const STPMessageDesc *row) const {
+  return row->flags & STP_ROW_NOT_LOGGED ? nullptr : stp_log_if_read(sendLog);
+}
+
 bool STPSpecClass::sendDone(STPMessageDesc *row, bool counted, RetryHandler *retry, RetryCondition *condition,
                             uint32_t sequence) {
-  if (sequence == 0 && sendLog && !(row->flags & STP_ROW_NOT_LOGGED)) {
-    sendLog->logStart(this);
-    sendLog->appendf("\tFAILED TO SEND: %s, transport indicates error", row->name);
-    sendLog->logEnd(this);
+  STPLog *log = sequence == 0 ? sendLogFor(row) : nullptr;
+  if (log) {
+    log->logStart(this);
+    log->appendf("\tFAILED TO SEND: %s, transport indicates error", row->name);
+    log->logEnd(this);
   }
   if (counted) {
     --busy;

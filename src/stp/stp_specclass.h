@@ -134,6 +134,9 @@ public:
             STPError *error);
   bool sendDone(STPMessageDesc *row, bool counted, RetryHandler *retry, RetryCondition *condition,
                 uint32_t sequence);
+  // The send log for the lines of a send of `row`: null when the row is not logged or nobody
+  // reads the log (stp_log_if_read).
+  STPLog *sendLogFor(const STPMessageDesc *row) const;
 
   // ---- negotiation and control messages ----
   void sendNegotiate(bool flush, RetryHandler *retry, STPError *error);

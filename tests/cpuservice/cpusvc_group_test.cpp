@@ -4,11 +4,13 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "debugger_fixture.h"
+#include "general/zeblog.h"
 #include "stp/stp_binary.h"
 
 namespace {
@@ -352,4 +354,68 @@ TEST(CpuServiceGroup, RecordAndAddressLogForms) {
                 "RECV: DoubleFReal96: real:{vals:0x0, 0x0, 0x0, }\n",
                 "REPLY: DoubleFReal96: dbl:-1\n",
             }));
+}
+
+namespace {
+
+// A log whose write keeps nothing; counts the lines begun on it.
+class QuietLog : public STPLog {
+public:
+  bool writesLines() const override { return false; }
+  int begun = 0;
+
+protected:
+  void writeHeader(const STPLogOriginator *) override { ++begun; }
+};
+
+std::vector<std::pair<std::string, std::string>> *g_texts = nullptr;  // category, text
+
+void keep_text(const char *category, const void *payload, int32_t kind, int32_t) {
+  if (g_texts && kind == ZEBLOG_KIND_TEXT)
+    g_texts->emplace_back(category ? category : "", payload ? static_cast<const char *>(payload) : "");
+}
+
+// A request answered, an unknown id and a call to the debugger, each logged on both sides.
+void traffic(ServicePair<RecordingServer> &p) {
+  delete p.debugger->request("FAtCall", [&](STPMessage &m) { p.debugger->putAddress(m, "adr", 0x8000); });
+  delete p.debugger->requestId(83, [](STPMessage &) {});
+  p.debugger->answers["GetUint32"] = [](DebuggerSide &d, STPMessage &, STPMessage *reply) {
+    reply->putU4(d.tag("word"), 0x12345678);
+    reply->putU4(d.tag("ret"), 1);
+  };
+  uint32_t word = 0, ret = 0;
+  p.server->send_GetUint32(gadr_from_u32(0x2000), 3, word, ret, nullptr, nullptr);
+  EXPECT_EQ(word, 0x12345678u);
+}
+
+}  // namespace
+
+// Without a trace reader a log that writes nowhere gets no line begun; once the debugger records
+// trace events, the same traffic gives it every line, as trace texts under the group's name.
+TEST(CpuServiceGroup, LinesAreBuiltOnlyWhenSomeoneReadsThem) {
+  ServicePair<RecordingServer> p;
+  ASSERT_TRUE(p.negotiate());
+  QuietLog log;
+  p.server->setLog(&log);
+  traffic(p);
+  EXPECT_EQ(log.begun, 0);
+
+  std::vector<std::pair<std::string, std::string>> texts;
+  g_texts = &texts;
+  ZEBLogRegistration registration{};
+  registration.version = 4;
+  registration.event_writer = keep_text;
+  OSPRY_SharedLibraryRegistrationCallbackV2(&registration);
+  traffic(p);
+  ZEBLog_TestReset();
+  g_texts = nullptr;
+  EXPECT_EQ(log.begun, 5);
+  std::vector<std::string> lines;
+  for (const auto &t : texts)
+    if (t.first == p.server->getLogName())
+      lines.push_back(t.second);
+  EXPECT_EQ(lines, (std::vector<std::string>{"RECV: FAtCall: adr:0x8000", "REPLY: FAtCall: result:0xffffff9c",
+                                             "RECV: CPUService_server_Impl: Received unknown message ID: 83",
+                                             "SEND: GetUint32: adr:0x2000, space:0x3",
+                                             "RECV: GetUint32: word:0x12345678, ret:0x1"}));
 }

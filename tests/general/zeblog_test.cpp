@@ -465,6 +465,35 @@ void checking_writer(const char *, const void *payload, int32_t kind, int32_t) {
     EXPECT_STREQ(static_cast<const char *>(payload), "lbl");
 }
 
+// Callers skip building texts while nothing is recorded, so the answer must follow every way a
+// host can still take an event.
+TEST_F(ZEBLog, RecordingFollowsWhatTheHostGave) {
+  EXPECT_FALSE(ZEBLog_Recording());
+  {
+    SCOPED_TRACE("an event writer alone");
+    ZEBLogRegistration reg{};
+    reg.version = 4;
+    reg.event_writer = host_writer;
+    OSPRY_SharedLibraryRegistrationCallbackV2(&reg);
+    EXPECT_TRUE(ZEBLog_Recording());
+    ZEBLog_TestReset();
+    EXPECT_FALSE(ZEBLog_Recording());
+  }
+  {
+    SCOPED_TRACE("a thread-buffer getter, then only the slot it led to");
+    FakeTraceHost host;
+    host.register_client();
+    EXPECT_TRUE(ZEBLog_Recording());
+    ZEBLogC_State(1, 1);  // fetches the slot information
+    ZEBLog_RegisterCallbacks(nullptr, nullptr);
+    EXPECT_TRUE(ZEBLog_Recording());
+    size_t before = host.words().size();
+    ZEBLogC_MessageF("c", "%d", 5);
+    EXPECT_GT(host.words().size(), before);  // the slot still finds the block
+  }
+  EXPECT_FALSE(ZEBLog_Recording());
+}
+
 TEST_F(ZEBLog, HostWriterReceivesTextsAndValueAddresses) {
   FakeTraceHost::Options options;
   options.writer = checking_writer;

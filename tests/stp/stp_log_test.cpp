@@ -211,6 +211,43 @@ TEST_F(StpLogTest, FileLogsWriteTheirLines) {
   line(none, nullptr, "nowhere");  // no file: nothing, no crash
 }
 
+// Says that its write keeps nothing.
+class DroppingLog : public STPLog {
+public:
+  bool writesLines() const override { return false; }
+};
+
+// A line is built only when its write or the trace log takes it; every variant that writes
+// somewhere counts as a reader whatever the trace log does.
+TEST(StpLogReader, LinesAreBuiltOnlyForAReader) {
+  STPLog plain;
+  DroppingLog dropping;
+  RecordingLog recording;
+  STPFileLog onStream(stderr, false), noStream(nullptr, false);
+  TimestampedSTPStdErrLog onStdErr;
+  const struct {
+    const char *name;
+    STPLog *log;
+    bool writes;
+  } logs[] = {{"none", nullptr, false},        {"plain", &plain, false},  {"dropping", &dropping, false},
+              {"recording", &recording, true}, {"file", &onStream, true}, {"no file", &noStream, false},
+              {"stderr", &onStdErr, true}};
+  for (bool traced : {false, true}) {
+    ZEBLog_TestReset();
+    if (traced) {
+      ZEBLogRegistration reg{};
+      reg.version = 4;
+      reg.event_writer = [](const char *, const void *, int32_t, int32_t) {};
+      OSPRY_SharedLibraryRegistrationCallbackV2(&reg);
+    }
+    for (const auto &l : logs) {
+      bool read = l.log && (l.writes || traced);
+      EXPECT_EQ(stp_log_if_read(l.log), read ? l.log : nullptr) << l.name << (traced ? " traced" : "");
+    }
+  }
+  ZEBLog_TestReset();
+}
+
 class StpTimedLogTest : public StpLogTest {
 protected:
   void SetUp() override {

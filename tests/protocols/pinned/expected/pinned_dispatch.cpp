@@ -13,21 +13,21 @@ void Pinned_server_Impl::recv_Fetch(STPMessage &stpRequest, STPMessage *stpReply
   proto_get(stpRequest, proto_peer(tagMap, Pinned_TAG_adr), adr);
   proto_get(stpRequest, proto_peer(tagMap, Pinned_TAG_size), size);
   proto_trace_push(receiveTraceNames[Pinned_REQ_Fetch]);
-  if (receiveLog) {
-    proto_log_begin(*receiveLog, this, "RECV: ", "Fetch");
-    proto_log_item(*receiveLog, "adr", adr, true);
-    proto_log_item(*receiveLog, "size", size, false);
-    proto_log_finish(*receiveLog, this);
+  if (STPLog *stpLog = stp_log_if_read(receiveLog)) {
+    proto_log_begin(*stpLog, this, "RECV: ", "Fetch");
+    proto_log_item(*stpLog, "adr", adr, true);
+    proto_log_item(*stpLog, "size", size, false);
+    proto_log_finish(*stpLog, this);
   }
   msg_Fetch(adr, size, value, ret);
   if (stpReply) {
     proto_put(*stpReply, Pinned_TAG_value, value);
     proto_put(*stpReply, Pinned_TAG_ret, ret);
-    if (sendLog) {
-      proto_log_begin(*sendLog, this, "REPLY: ", "Fetch");
-      proto_log_item(*sendLog, "value", value, true);
-      proto_log_item(*sendLog, "ret", ret, false);
-      proto_log_finish(*sendLog, this);
+    if (STPLog *stpLog = stp_log_if_read(sendLog)) {
+      proto_log_begin(*stpLog, this, "REPLY: ", "Fetch");
+      proto_log_item(*stpLog, "value", value, true);
+      proto_log_item(*stpLog, "ret", ret, false);
+      proto_log_finish(*stpLog, this);
     }
   }
   proto_trace_pop();
@@ -40,20 +40,20 @@ void Pinned_server_Impl::recv_Probe(STPMessage &stpRequest, STPMessage *stpReply
   uint8_t ret = 0;
   proto_get(stpRequest, proto_peer(tagMap, Pinned_TAG_kind), kind);
   proto_trace_push(receiveTraceNames[Pinned_REQ_Probe]);
-  if (receiveLog) {
-    proto_log_begin(*receiveLog, this, "RECV: ", "Probe");
-    proto_log_item(*receiveLog, "kind", kind, true);
-    proto_log_finish(*receiveLog, this);
+  if (STPLog *stpLog = stp_log_if_read(receiveLog)) {
+    proto_log_begin(*stpLog, this, "RECV: ", "Probe");
+    proto_log_item(*stpLog, "kind", kind, true);
+    proto_log_finish(*stpLog, this);
   }
   msg_Probe(kind, entries, ret);
   if (stpReply) {
     proto_put(*stpReply, Pinned_TAG_entries, entries);
     proto_put(*stpReply, Pinned_TAG_ret, ret);
-    if (sendLog) {
-      proto_log_begin(*sendLog, this, "REPLY: ", "Probe");
-      proto_log_item(*sendLog, "entries", entries, true);
-      proto_log_item(*sendLog, "ret", ret, false);
-      proto_log_finish(*sendLog, this);
+    if (STPLog *stpLog = stp_log_if_read(sendLog)) {
+      proto_log_begin(*stpLog, this, "REPLY: ", "Probe");
+      proto_log_item(*stpLog, "entries", entries, true);
+      proto_log_item(*stpLog, "ret", ret, false);
+      proto_log_finish(*stpLog, this);
     }
   }
   proto_trace_pop();
@@ -67,19 +67,19 @@ void Pinned_server_Impl::recv_Store(STPMessage &stpRequest, STPMessage *stpReply
   proto_get(stpRequest, proto_peer(tagMap, Pinned_TAG_adr), adr);
   proto_get(stpRequest, proto_peer(tagMap, Pinned_TAG_value), value, tagMap);
   proto_trace_push(receiveTraceNames[Pinned_REQ_Store]);
-  if (receiveLog) {
-    proto_log_begin(*receiveLog, this, "RECV: ", "Store");
-    proto_log_item(*receiveLog, "adr", adr, true);
-    proto_log_item(*receiveLog, "value", value, false);
-    proto_log_finish(*receiveLog, this);
+  if (STPLog *stpLog = stp_log_if_read(receiveLog)) {
+    proto_log_begin(*stpLog, this, "RECV: ", "Store");
+    proto_log_item(*stpLog, "adr", adr, true);
+    proto_log_item(*stpLog, "value", value, false);
+    proto_log_finish(*stpLog, this);
   }
   msg_Store(adr, value, ret);
   if (stpReply) {
     proto_put(*stpReply, Pinned_TAG_ret, ret);
-    if (sendLog) {
-      proto_log_begin(*sendLog, this, "REPLY: ", "Store");
-      proto_log_item(*sendLog, "ret", ret, true);
-      proto_log_finish(*sendLog, this);
+    if (STPLog *stpLog = stp_log_if_read(sendLog)) {
+      proto_log_begin(*stpLog, this, "REPLY: ", "Store");
+      proto_log_item(*stpLog, "ret", ret, true);
+      proto_log_finish(*stpLog, this);
     }
   }
   proto_trace_pop();
