@@ -171,8 +171,8 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
   *spot = field;
 }
 
-// A new index of the fields of the range from pos on: the walk of next_field, each field
-// recorded and linked as it is read.
+// A new index of the fields of the range from pos on, each field recorded and linked as the
+// walk reads it.
 STP_STORE_MEMBERS __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos,
                                                                         size_t end) {
   if (!m.fieldIndexes)
@@ -183,42 +183,21 @@ STP_STORE_MEMBERS __attribute__((noinline)) STPFieldIndex *index_fields(STPMessa
   STPFieldIndex::DirectTable d = index->directTable();
   const uint8_t *p = m.buffer.data();
   uint32_t n = 0;
-  size_t at;
-  for (;; ++n) {
-    at = align4(pos);
-    if (at + 4 > end) {
-      index->absentPos = index->absentEnd = end;
-      break;
-    }
-    uint32_t tag = stp_load_le32(p + at);
-    if (tag == 0) {
-      index->absentPos = index->absentEnd = at + 4;
-      break;
-    }
-    size_t payload = at + 4;
-    size_t size = tag & 0xF;
-    pos = payload + size;
-    if (size == 0) {
-      if (payload + 4 > end) {
-        index->absentPos = index->absentEnd = end;
-        break;
-      }
-      pos += 4 + stp_load_le32(p + payload);
-      if ((tag & 0xF0) != (STP_TYPE_STRING & 0xF0))
-        payload += 4;
-    }
-    if (pos > end)
-      pos = end;
-    uint32_t key = static_cast<uint32_t>(stp_tag_field(tag));
-    STPIndexedField &f = fields[n];
-    f.key = key;
-    f.start = static_cast<uint32_t>(at);
-    f.tag = tag;
-    f.a = static_cast<uint32_t>(payload);
-    f.b = static_cast<uint32_t>(pos);
+  ListField f;
+  FieldSpot absent;
+  for (; next_field(p, pos, end, &f, &absent); pos = f.end, ++n) {
+    uint32_t key = static_cast<uint32_t>(stp_tag_field(f.tag));
+    STPIndexedField &e = fields[n];
+    e.key = key;
+    e.start = static_cast<uint32_t>(f.at);
+    e.tag = f.tag;
+    e.a = static_cast<uint32_t>(f.payload);
+    e.b = static_cast<uint32_t>(f.end);
     STPFieldIndex::link(fields, d, index, n, key);
   }
-  index->finish(n, static_cast<uint32_t>(at));
+  index->absentPos = absent.pos;
+  index->absentEnd = absent.end;
+  index->finish(n, static_cast<uint32_t>(align4(pos)));
   return index;
 }
 
