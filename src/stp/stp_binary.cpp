@@ -15,14 +15,6 @@ namespace {
 
 inline size_t align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
 
-// GCC packs the stores of an index record into one vector store, which takes twice the
-// instructions of storing the members.
-#if defined(__GNUC__) && !defined(__clang__)
-#define STP_STORE_MEMBERS __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define STP_STORE_MEMBERS
-#endif
-
 }  // namespace
 
 // ---- primitives ----
@@ -173,8 +165,7 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
 
 // A new index of the fields of the range from pos on, each field recorded and linked as the
 // walk reads it.
-STP_STORE_MEMBERS __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos,
-                                                                        size_t end) {
+__attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
   if (!m.fieldIndexes)
     m.fieldIndexes = new STPFieldIndexes();
   // Every field but the last takes 8 bytes at least, which bounds the entries.
