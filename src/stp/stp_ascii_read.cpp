@@ -227,31 +227,38 @@ template <class T> void leave_level(STPMessage *message, const T &t, const char 
   return v;
 }
 
-// The lookup through the index of the items from p on, made first when `index` is null.
-template <class T> const char *find_indexed(STPMessage *message, const T &t, const char *name, size_t length,
-                                            const char *p, bool inOrder, STPFieldIndex *index, uint32_t k,
-                                            bool *sequential) {
+// A new index of the items of the level from p on.
+template <class T>
+[[gnu::noinline]] STPFieldIndex *index_items(STPMessage *message, const T &t, const char *p) {
   auto offset = [&t](const char *q) { return static_cast<uint32_t>(q - t.begin); };
-  if (!index) {
-    if (!message->fieldIndexes)
-      message->fieldIndexes = new STPFieldIndexes();
-    index = message->fieldIndexes->fresh(STPFieldIndex::kAscii, offset(t.end), (t.end - p) / 8 + 1);
-    const char *q = p;
-    for (;;) {
-      char c = t.at(q);
-      const char *colon = c == ']' || c == '}' || c == 0 ? nullptr : t.colon(q);
-      if (!colon)
-        break;
-      const char *v = t.blanks(colon + 1);
-      index->add(stp_field_index_name_key(q, static_cast<size_t>(colon - q)), offset(q), 0, offset(colon),
-                 offset(v));
-      q = t.skip(v);
-    }
-    index->finish(offset(q));
-    k = 0;
+  if (!message->fieldIndexes)
+    message->fieldIndexes = new STPFieldIndexes();
+  STPFieldIndex *index =
+      message->fieldIndexes->fresh(STPFieldIndex::kAscii, offset(t.end), (t.end - p) / 8 + 1);
+  STPFieldIndex::HashedWalk walk(index);
+  const char *q = p;
+  for (;;) {
+    char c = t.at(q);
+    const char *colon = c == ']' || c == '}' || c == 0 ? nullptr : t.colon(q);
+    if (!colon)
+      break;
+    const char *v = t.blanks(colon + 1);
+    walk.add(stp_field_index_name_key(q, static_cast<size_t>(colon - q)), offset(q), offset(colon),
+             offset(v));
+    q = t.skip_wide(v);
   }
+  index->finish(walk.size(), offset(q));
+  return index;
+}
+
+// The lookup through the index, from its entry k. A name found holds no colon, as the indexed
+// names end at their first.
+template <class T> [[gnu::always_inline]] inline const char *find_indexed(STPMessage *message, const T &t,
+                                                                          const char *name, size_t length,
+                                                                          bool inOrder, STPFieldIndex *index,
+                                                                          uint32_t k, bool *sequential) {
   uint64_t key = stp_field_index_name_key(name, length);
-  for (uint32_t j = index->firstFrom(key, k); j != STPFieldIndex::kNone; j = index->firstFrom(key, j + 1)) {
+  for (uint32_t j = index->firstFromHashed(key, k); j != STPFieldIndex::kNone; j = (*index)[j].nextSame) {
     const STPIndexedField &f = (*index)[j];
     if (f.a - f.start == length &&
         (length <= kSTPFieldIndexExactName || memcmp(t.begin + f.start, name, length) == 0)) {
@@ -263,20 +270,12 @@ template <class T> const char *find_indexed(STPMessage *message, const T &t, con
   return nullptr;
 }
 
-// find_field past the first item at p: item by item, or through an index once the level has one
-// or the walk grows long. A name holding a colon is matched item by item only, as the index
-// keeps the names up to their first colon.
-template <class T> [[gnu::noinline]] const char *find_further(STPMessage *message, const T &t,
-                                                              const char *name, const char *p, bool inOrder,
-                                                              bool *sequential) {
-  const size_t length = strlen(name);
-  const bool plainName = !memchr(name, ':', length);
-  uint32_t k;
-  if (message->fieldIndexes && plainName)
-    if (STPFieldIndex *index =
-            message->fieldIndexes->find(STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin),
-                                        static_cast<size_t>(p - t.begin), &k))
-      return find_indexed(message, t, name, length, p, inOrder, index, k, sequential);
+// find_field past the first item at p, item by item, through a new index once the walk grows
+// long. A name holding a colon is matched item by item only, as the index keeps the names up to
+// their first colon.
+template <class T> [[gnu::noinline]] const char *find_walking(STPMessage *message, const T &t,
+                                                              const char *name, size_t length, const char *p,
+                                                              bool inOrder, bool *sequential) {
   const char *start = p;
   const bool startInOrder = inOrder;
   for (uint32_t passed = 0;; ++passed) {
@@ -285,8 +284,9 @@ template <class T> [[gnu::noinline]] const char *find_further(STPMessage *messag
       return nullptr;
     if (const char *colon = t.after_name(p, name))
       return found_item(message, t.blanks(colon + 1), inOrder, sequential);
-    if (passed >= stp_field_index_after && plainName)
-      return find_indexed(message, t, name, length, start, startInOrder, nullptr, 0, sequential);
+    if (passed == stp_field_index_after && !memchr(name, ':', length))
+      return find_indexed(message, t, name, length, startInOrder, index_items(message, t, start), 0,
+                          sequential);
     inOrder = false;
     const char *colon = t.colon(p);
     if (!colon)
@@ -295,6 +295,22 @@ template <class T> [[gnu::noinline]] const char *find_further(STPMessage *messag
     if (t.at(p) == ']')
       return nullptr;
   }
+}
+
+// find_field past the first item at p: through the level's index when it has one.
+template <class T> [[gnu::noinline]] const char *find_further(STPMessage *message, const T &t,
+                                                              const char *name, const char *p, bool inOrder,
+                                                              bool *sequential) {
+  const size_t length = strlen(name);
+  if (message->fieldIndexes)
+    if (STPFieldIndex *index = message->fieldIndexes->find(
+            STPFieldIndex::kAscii, static_cast<size_t>(t.end - t.begin), static_cast<size_t>(p - t.begin))) {
+      if (const char *v = find_indexed(message, t, name, length, inOrder, index, index->entry(), sequential))
+        return v;
+      if (!memchr(name, ':', length))
+        return nullptr;
+    }
+  return find_walking(message, t, name, length, p, inOrder, sequential);
 }
 
 // The value position of the item `name` at or after asciiCursor, the cursor set to it; null when

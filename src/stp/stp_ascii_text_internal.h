@@ -27,6 +27,7 @@ enum : uint8_t {
   kGroupStop = 8,   // what a group's scan stops at: double quote, "{", "[", "}" and NUL
   kListStop = 16,   // what a list's scan stops at: "(", double quote, "{", "[", "]" and NUL
   kQuoteStop = 32,  // what a quoted text's scan stops at: double quote, backslash and NUL
+  kColonStop = 64,  // what the scan for a name's colon stops at: colon and NUL
 };
 
 struct CharClasses {
@@ -44,6 +45,8 @@ struct CharClasses {
       of[c] |= kListStop;
     for (unsigned char c : {'"', '\\', '\0'})
       of[c] |= kQuoteStop;
+    for (unsigned char c : {':', '\0'})
+      of[c] |= kColonStop;
   }
 };
 constexpr CharClasses kClasses;
@@ -182,6 +185,31 @@ template <bool Terminated> struct AsciiText {
   // which is taken whatever it is, or any later one).
   const char *token_end(const char *p) const { return scan(p, kTokenStop); }
 
+  // token_end for a walk over many values: 16 bytes at a time while 16 remain. The bytes up to
+  // a space hold the blanks and NUL; other control bytes among them are passed one by one.
+  const char *token_end_wide(const char *p) const {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(' ')), block);
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('}')));
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(']')));
+      for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits; bits &= bits - 1)
+        if (class_of(p[__builtin_ctz(bits)]) & kTokenStop)
+          return p + __builtin_ctz(bits);
+      p += 16;
+    }
+#endif
+    return token_end(p);
+  }
+
+  // skip() with token_end_wide.
+  const char *skip_wide(const char *p) const {
+    if (plain_at(p))
+      return blanks(token_end_wide(p + 1));
+    return skip_nested(p);
+  }
+
   // Whether the value whose first character is at p is plain (no count, quote, group or list).
   bool plain_at(const char *p) const { return !(class_of(at(p)) & kOpener); }
 
@@ -195,10 +223,8 @@ template <bool Terminated> struct AsciiText {
 
   // The first colon at or after p before the end of the text; null when there is none.
   const char *colon(const char *p) const {
-    for (; inside(p) && *p; ++p)
-      if (*p == ':')
-        return p;
-    return nullptr;
+    p = scan_wide<':', 0>(p, kColonStop);
+    return at(p) == ':' ? p : nullptr;
   }
 
   // A blank-delimited word at p: its end.

@@ -163,37 +163,38 @@ inline void found_field(STPMessage &m, const FieldSpot &field, bool first, Field
   *spot = field;
 }
 
-// A new index of the fields of the range from pos on.
+// A new index of the fields of the range from pos on, each field recorded and linked as the
+// walk reads it.
 __attribute__((noinline)) STPFieldIndex *index_fields(STPMessage &m, size_t pos, size_t end) {
   if (!m.fieldIndexes)
     m.fieldIndexes = new STPFieldIndexes();
   // Every field but the last takes 8 bytes at least, which bounds the entries.
   STPFieldIndex *index = m.fieldIndexes->fresh(STPFieldIndex::kBinary, end, (end - pos) / 8 + 1);
-  STPIndexedField *first = index->storage(), *out = first;
-  uint64_t largest = 0;
+  STPIndexedField *fields = index->storage();
+  STPFieldIndex::DirectTable d = index->directTable();
   const uint8_t *p = m.buffer.data();
+  uint32_t n = 0;
   ListField f;
   FieldSpot absent;
-  for (; next_field(p, pos, end, &f, &absent); pos = f.end, ++out) {
+  for (; next_field(p, pos, end, &f, &absent); pos = f.end, ++n) {
     uint32_t key = static_cast<uint32_t>(stp_tag_field(f.tag));
-    out->key = key;
-    out->start = static_cast<uint32_t>(f.at);
-    out->tag = f.tag;
-    out->a = static_cast<uint32_t>(f.payload);
-    out->b = static_cast<uint32_t>(f.end);
-    largest = key > largest ? key : largest;
+    STPIndexedField &e = fields[n];
+    e.key = key;
+    e.start = static_cast<uint32_t>(f.at);
+    e.tag = f.tag;
+    e.a = static_cast<uint32_t>(f.payload);
+    e.b = static_cast<uint32_t>(f.end);
+    STPFieldIndex::link(fields, d, index, n, key);
   }
-  index->filled(static_cast<uint32_t>(out - first), largest);
-  index->finish(static_cast<uint32_t>(align4(pos)));
   index->absentPos = absent.pos;
   index->absentEnd = absent.end;
+  index->finish(n, static_cast<uint32_t>(align4(pos)));
   return index;
 }
 
-// The lookup through the index, from its entry k.
-inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFieldIndex *index, uint32_t k,
-                           FieldSpot *spot) {
-  uint32_t j = index->firstFrom(static_cast<uint32_t>(fieldId), k);
+// The lookup through the index, from its entry k; j the entry found.
+inline void locate_entry(STPMessage &m, bool inOrder, STPFieldIndex *index, uint32_t k, uint32_t j,
+                         FieldSpot *spot) {
   if (j == STPFieldIndex::kNone) {
     *spot = {0, index->absentPos, index->absentEnd};
     return;
@@ -205,26 +206,70 @@ inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFiel
   found_field(m, {f.tag, f.a, f.b}, first, spot);
 }
 
-// The search past the first field of the range: field by field, or through an index once the
-// range has one or the walk grows long.
-__attribute__((noinline)) void locate_walking(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
-                                              bool inOrder, FieldSpot *spot) {
-  uint32_t k;
-  if (m.fieldIndexes)
-    if (STPFieldIndex *index = m.fieldIndexes->find(STPFieldIndex::kBinary, end, align4(pos), &k))
-      return locate_indexed(m, fieldId, inOrder, index, k, spot);
+inline void locate_indexed(STPMessage &m, int32_t fieldId, bool inOrder, STPFieldIndex *index, uint32_t k,
+                           FieldSpot *spot) {
+  locate_entry(m, inOrder, index, k, index->firstFrom(static_cast<uint32_t>(fieldId), k), spot);
+}
+
+// A spot as the searches below return it: in two registers, not through memory. Offsets stay
+// within the block, whose size is a 32-bit number.
+struct PackedSpot {
+  uint32_t tag, pos, end;
+};
+
+inline PackedSpot packed(const FieldSpot &spot) {
+  return {spot.tag, static_cast<uint32_t>(spot.pos), static_cast<uint32_t>(spot.end)};
+}
+
+// The search field by field, through a new index once the walk grows long.
+__attribute__((noinline)) PackedSpot locate_walking(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
+                                                    bool inOrder) {
   const uint8_t *p = m.buffer.data();
   const size_t start = pos;
   const bool startInOrder = inOrder;
   ListField f;
-  FieldSpot absent;
+  FieldSpot absent, spot;
   for (uint32_t passed = 0; next_field(p, pos, end, &f, &absent); pos = f.end, inOrder = false) {
-    if (stp_tag_field(f.tag) == fieldId)
-      return found_field(m, {f.tag, f.payload, f.end}, inOrder, spot);
-    if (++passed >= stp_field_index_after)
-      return locate_indexed(m, fieldId, startInOrder, index_fields(m, start, end), 0, spot);
+    if (stp_tag_field(f.tag) == fieldId) {
+      found_field(m, {f.tag, f.payload, f.end}, inOrder, &spot);
+      return packed(spot);
+    }
+    if (++passed >= stp_field_index_after) {
+      locate_indexed(m, fieldId, startInOrder, index_fields(m, start, end), 0, &spot);
+      return packed(spot);
+    }
   }
-  *spot = absent;
+  return packed(absent);
+}
+
+// The search past the first field of the range through an index of any of the message's
+// ranges, else field by field.
+__attribute__((noinline)) PackedSpot locate_other(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
+                                                  bool inOrder) {
+  STPFieldIndex *index;
+  if (m.fieldIndexes && (index = m.fieldIndexes->find(STPFieldIndex::kBinary, end, align4(pos)))) {
+    FieldSpot spot;
+    locate_indexed(m, fieldId, inOrder, index, index->entry(), &spot);
+    return packed(spot);
+  }
+  return locate_walking(m, fieldId, pos, end, inOrder);
+}
+
+// The search past the first field of the range: through the index used last when the range is
+// its own and the search starts where the last one did. This path makes no call, so that it
+// saves no registers: keys that are hashed take the other.
+__attribute__((noinline)) PackedSpot locate_further(STPMessage &m, int32_t fieldId, size_t pos, size_t end,
+                                                    bool inOrder) {
+  STPFieldIndex *index;
+  uint32_t key = static_cast<uint32_t>(fieldId);
+  if (m.fieldIndexes && (index = m.fieldIndexes->findQuick(STPFieldIndex::kBinary, end, align4(pos))) &&
+      index->directKey(key)) {
+    uint32_t k = index->entry();
+    FieldSpot spot;
+    locate_entry(m, inOrder, index, k, index->firstFromDirect(key, k), &spot);
+    return packed(spot);
+  }
+  return locate_other(m, fieldId, pos, end, inOrder);
 }
 
 // The search on local offsets, inlined into each reader so that the position stays in registers
@@ -273,7 +318,8 @@ __attribute__((always_inline)) inline bool locate(STPMessage &m, int32_t fieldId
     *spot = {0, pos, pos};
     return true;
   }
-  locate_walking(m, fieldId, pos, end, inOrder, spot);
+  PackedSpot found = locate_further(m, fieldId, pos, end, inOrder);
+  *spot = {found.tag, found.pos, found.end};
   return true;
 }
 

@@ -191,6 +191,40 @@ TEST(StpFieldIndex, BinaryLookupsInAnyOrderMatchTheFieldByFieldSearch) {
   }
 }
 
+// Field numbers that a table indexed by number cannot hold all of: small ones that repeat,
+// ones that make it grow, and large and negative ones that make it hash. One pair of messages
+// receives every packet, so that each walk reuses the table of the walks before.
+TEST(StpFieldIndex, BinaryLookupsOfAnyFieldNumberMatchInMessagesReceivedAgain) {
+  static const int32_t ids[] = {0, 1, 2, 3, 255, 256, 300, 1000, 4100, 1 << 22, -2, -300, 0x7FFFFF};
+  const size_t idCount = sizeof ids / sizeof *ids;
+  std::mt19937 rng(41);
+  Twin twin(std::make_unique<STPMessage>(), std::make_unique<STPMessage>());
+  for (int round = 0; round < 400; ++round) {
+    STPMessage built(1, 2, STP_KIND_BINARY, 3, 0, 0, 0, 0);
+    // Mostly numbers from the first few, or mostly from all.
+    size_t pool = round % 3 == 0 ? 4 : idCount;
+    for (uint32_t n = rng() % 400; n; --n)
+      built.putU4(ids[rng() % pool], static_cast<uint32_t>(rng()));
+    built.setSequence(2);
+    Bytes packet = packet_of(built);
+    for (STPMessage *m : {twin.plain.get(), twin.indexed.get()})
+      ASSERT_TRUE(m->receive(packet.data(), built.headerLength, built.bodyLength));
+    std::vector<STPReadRange> savedPlain, savedIndexed;
+    for (int step = 0; step < 60; ++step) {
+      uint32_t op = rng() % 4 ? 3 : rng() % 8;
+      int32_t id = rng() % 16 ? ids[rng() % idCount] : 77;
+      bool plainTurn = true;
+      twin.both("binary numbers", round, [&](STPMessage &m) {
+        std::vector<STPReadRange> &saved = plainTurn ? savedPlain : savedIndexed;
+        plainTurn = false;
+        return binary_read(m, op, id, saved);
+      });
+      if (HasFatalFailure())
+        return;
+    }
+  }
+}
+
 // ---- ascii ----
 
 const char *const kAsciiPieces[] = {
@@ -296,6 +330,31 @@ TEST(StpFieldIndex, AsciiLookupsInAnyOrderMatchTheItemByItemSearch) {
       twin.both("ascii", round, [&](STPMessage &m) {
         std::vector<const char *> &saved = plainTurn ? savedPlain : savedIndexed;
         plainTurn = false;
+        return ascii_read(m, op, name, saved);
+      });
+      if (HasFatalFailure())
+        return;
+    }
+  }
+}
+
+// Plain values that the index walk passes 16 bytes at a time: long ones, ones holding control
+// bytes that do not end them, and ones ended by a bracket, a brace or a tab.
+TEST(StpFieldIndex, AsciiLongAndOddPlainValuesMatchTheItemByItemSearch) {
+  static const char *const values[] = {
+      "0x1", "tok\x01en", "a_long_token_of_more_than_16_bytes", "x\x1fy\x7fz\x80", "v}", "w]", "t\tu"};
+  static const char *const names[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "absent"};
+  std::mt19937 rng(411);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (uint32_t n = 4 + rng() % 40; n; --n)
+      text += std::string(names[rng() % 8]) + ":" + values[rng() % 7] + (rng() % 3 ? " " : "\n ");
+    Twin twin(ascii_message(text), ascii_message(text));
+    for (int step = 0; step < 30; ++step) {
+      uint32_t op = rng() % 4 == 0 ? 3 : 5;  // tokens and value positions
+      const char *name = names[rng() % 9];
+      twin.both("ascii values", round, [&](STPMessage &m) {
+        std::vector<const char *> saved;
         return ascii_read(m, op, name, saved);
       });
       if (HasFatalFailure())
