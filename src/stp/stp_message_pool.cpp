@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <new>
 
 #include "general/gen_core.h"
@@ -9,9 +10,15 @@
 
 namespace {
 
-// Enough for the request, reply and their received copies of a few round trips in flight.
+// Small blocks (the packets of most messages) are kept by exact size, in one LIFO list per size
+// linked through the blocks' first bytes, so that taking and giving one is a few instructions.
+// Other blocks sit in a short list searched by size.
+constexpr size_t kSmallMost = 512;
+constexpr size_t kBins = kSmallMost / 4 + 1;  // sizes divisible by 4, 0 to kSmallMost
+constexpr int kSmallBlocks = 32;
 constexpr int kBlocks = 16;
 constexpr int kObjects = 16;
+constexpr size_t kMaskWords = (kBins + 63) / 64;
 
 struct CachedBlock {
   uint8_t *block;
@@ -23,7 +30,10 @@ struct CachedBlock {
 // ends, and by the library's own exit-time (or unload-time) object for the thread that unloads it;
 // once closed it stays usable (messages deleted later go straight back to the hooks).
 struct Pool {
-  CachedBlock blocks[kBlocks];
+  uint8_t *bins[kBins];         // newest first; the next block's address in each block's first bytes
+  uint64_t filled[kMaskWords];  // bit b: bins[b] holds a block
+  int smallCount;
+  CachedBlock blocks[kBlocks];  // oldest first
   int blockCount;
   void *objects[kObjects];
   int objectCount;
@@ -32,8 +42,45 @@ struct Pool {
 };
 thread_local Pool t_pool;
 
+bool is_small(size_t capacity) { return capacity <= kSmallMost && capacity % 4 == 0 && capacity >= 8; }
+
+uint8_t *&next_of(uint8_t *block) { return *reinterpret_cast<uint8_t **>(block); }
+
+uint8_t *pop_bin(Pool &p, size_t bin) {
+  uint8_t *block = p.bins[bin];
+  p.bins[bin] = next_of(block);
+  if (!p.bins[bin])
+    p.filled[bin / 64] &= ~(uint64_t{1} << (bin % 64));
+  --p.smallCount;
+  return block;
+}
+
+void push_bin(Pool &p, size_t bin, uint8_t *block) {
+  next_of(block) = p.bins[bin];
+  p.bins[bin] = block;
+  p.filled[bin / 64] |= uint64_t{1} << (bin % 64);
+  ++p.smallCount;
+}
+
+// The first bin from `first` to `last` that holds a block, or kBins.
+size_t first_filled(const Pool &p, size_t first, size_t last) {
+  for (size_t word = first / 64; word <= last / 64 && word < kMaskWords; ++word) {
+    uint64_t bits = p.filled[word];
+    if (word == first / 64)
+      bits &= ~uint64_t{0} << (first % 64);
+    if (bits) {
+      size_t bin = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      return bin <= last ? bin : kBins;
+    }
+  }
+  return kBins;
+}
+
 void pool_close(Pool &p) {
   p.closed = true;
+  for (size_t bin = 0; bin < kBins; ++bin)
+    while (p.bins[bin])
+      gen_free_fn(pop_bin(p, bin));
   while (p.blockCount > 0)
     gen_free_fn(p.blocks[--p.blockCount].block);
   while (p.objectCount > 0)
@@ -66,12 +113,19 @@ bool pool_open() {
   return p.registered;
 }
 
-}  // namespace
+uint8_t *take_small(Pool &p, size_t *capacity, size_t most) {
+  size_t first = (*capacity + 3) / 4, last = std::min(most, kSmallMost) / 4;
+  if (first > last)
+    return nullptr;
+  size_t bin = p.bins[first] ? first : first_filled(p, first, last);
+  if (bin == kBins)
+    return nullptr;
+  *capacity = bin * 4;
+  return pop_bin(p, bin);
+}
 
-uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
-  Pool &p = t_pool;
-  // Newest first: the block just given back is the likeliest to be wanted again. Of the larger
-  // ones the smallest.
+// Of the listed blocks that fit, the smallest (the newest of equal ones).
+uint8_t *take_listed(Pool &p, size_t *capacity, size_t most) {
   int chosen = -1;
   for (int i = p.blockCount - 1; i >= 0; --i) {
     size_t have = p.blocks[i].capacity;
@@ -82,14 +136,37 @@ uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
     if (have == *capacity)
       break;
   }
-  if (chosen >= 0) {
-    int i = chosen;
-    size_t have = p.blocks[i].capacity;
-    uint8_t *block = p.blocks[i].block;
-    for (int j = i + 1; j < p.blockCount; ++j)  // keep the order, oldest first
-      p.blocks[j - 1] = p.blocks[j];
-    --p.blockCount;
-    *capacity = have;
+  if (chosen < 0)
+    return nullptr;
+  uint8_t *block = p.blocks[chosen].block;
+  *capacity = p.blocks[chosen].capacity;
+  for (int j = chosen + 1; j < p.blockCount; ++j)  // keep the order, oldest first
+    p.blocks[j - 1] = p.blocks[j];
+  --p.blockCount;
+  return block;
+}
+
+// A full set of small blocks makes room by freeing one of another size: the sizes now in use stay.
+bool make_small_room(Pool &p, size_t keep) {
+  if (p.smallCount < kSmallBlocks)
+    return true;
+  size_t other = first_filled(p, 0, kBins - 1);
+  if (other == keep)
+    other = first_filled(p, keep + 1, kBins - 1);
+  if (other == kBins)
+    return false;
+  gen_free_fn(pop_bin(p, other));
+  return true;
+}
+
+}  // namespace
+
+uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
+  Pool &p = t_pool;
+  uint8_t *block = *capacity <= kSmallMost ? take_small(p, capacity, most) : nullptr;
+  if (!block && p.blockCount > 0)
+    block = take_listed(p, capacity, most);
+  if (block) {
     *zeroed = false;
     return block;
   }
@@ -103,6 +180,13 @@ void stp_pool_give_block(uint8_t *block, size_t capacity) {
   Pool &p = t_pool;
   if (capacity > STP_POOL_MAX_BLOCK || !pool_open()) {
     gen_free_fn(block);
+    return;
+  }
+  if (is_small(capacity)) {
+    if (make_small_room(p, capacity / 4))
+      push_bin(p, capacity / 4, block);
+    else
+      gen_free_fn(block);
     return;
   }
   if (p.blockCount == kBlocks) {

@@ -55,7 +55,10 @@ UTByteBuffer::UTByteBuffer(const void *bytes, int n) : UTByteBuffer() {
   }
 }
 
-UTByteBuffer::~UTByteBuffer() { gen_free_fn(base); }
+UTByteBuffer::~UTByteBuffer() {
+  if (base)
+    gen_free_fn(base);
+}
 
 void UTByteBuffer::setPointers(size_t read, size_t write) {
   if (!base)
@@ -64,14 +67,9 @@ void UTByteBuffer::setPointers(size_t read, size_t write) {
   writeEnd = base + write;
 }
 
-uint8_t *UTByteBuffer::release() {
-  uint8_t *block = base;
-  base = cursor = writeEnd = capacityEnd = nullptr;
-  return block;
-}
-
 void UTByteBuffer::adopt(uint8_t *block, uint32_t size, uint32_t capacity) {
-  gen_free_fn(base);
+  if (base)
+    gen_free_fn(base);
   base = cursor = block;
   writeEnd = block ? block + size : nullptr;
   capacityEnd = block ? block + capacity : nullptr;

@@ -44,7 +44,11 @@ public:
   // `size` of them written) in place of the current block; the read cursor at offset 0.
   void adopt(uint8_t *block, uint32_t size, uint32_t capacity);
   // Gives the block up to the caller (null when there is none), leaving the buffer empty.
-  uint8_t *release();
+  uint8_t *release() {
+    uint8_t *block = base;
+    base = cursor = writeEnd = capacityEnd = nullptr;
+    return block;
+  }
   // Read cursor at `offset`, clamped to the write end.
   void setCursor(size_t offset) {
     if (base)
