@@ -56,16 +56,18 @@ void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
     uint8_t *block = stp_pool_take_block(&size, 4 * STP_INITIAL_CAPACITY, &zeroed);
     if (block && !zeroed)
       memset(block, 0, size);
-    buffer.adopt(block, 0, static_cast<uint32_t>(size));
+    buffer.adopt(block, block ? STP_HEADER_LENGTH : 0, static_cast<uint32_t>(size));
+    if (!block)  // a refused allocation whose hook returned: the writers grow the buffer
+      buffer.setWritePos(STP_HEADER_LENGTH);
   } else {
     // The writers zero every byte they skip and the ascii writers leave a NUL after their text,
     // so of the old bytes only the header (read before setSequence writes it) and the word
     // after it (the terminator of an empty body) are cleared.
     memset(buffer.data(), 0, STP_HEADER_LENGTH + 4);
+    buffer.setReadPos(0);
+    buffer.setWritePos(STP_HEADER_LENGTH);
   }
-  buffer.setReadPos(0);
   buffer.pendingCR = 0;
-  buffer.setWritePos(STP_HEADER_LENGTH);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }
 
@@ -114,7 +116,8 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
     if (!block)
       return false;
     memcpy(block, bytes, packet);  // the source may be the old block, given back only after this
-    stp_pool_give_block(buffer.release(), old);
+    if (buffer.data())
+      stp_pool_give_block(buffer.release(), old);
     buffer.adopt(block, 0, static_cast<uint32_t>(capacity));
   }
   memset(buffer.data() + packet, 0, STP_GUARD_BYTES);
@@ -128,17 +131,20 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
 void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
   const uint8_t *block = buffer.data();
   uint32_t n = headerLength_ / 4 < STP_HEADER_WORDS ? headerLength_ / 4 : STP_HEADER_WORDS;
-  // Each word loaded where it lies (missing ones 0): no copy through a local array.
-  auto word = [block, n](uint32_t i) { return i < n ? stp_load_le32(block + 4 * i) : 0u; };
-  sourceRN = word(2);
-  destinationRN = word(3);
-  sequence = word(4);
-  inReplyTo = static_cast<int32_t>(word(5));
-  kind = static_cast<int32_t>(word(6));
-  id = static_cast<int32_t>(word(7));
-  flags = word(8);
-  causality = word(9);
-  depth = word(10);
+  uint32_t word[STP_HEADER_WORDS] = {};  // missing words read as 0
+  if (n == STP_HEADER_WORDS)
+    stp_load_le32_words(word, block, STP_HEADER_WORDS);  // the usual header: a copy of fixed size
+  else
+    stp_load_le32_words(word, block, n);
+  sourceRN = word[2];
+  destinationRN = word[3];
+  sequence = word[4];
+  inReplyTo = static_cast<int32_t>(word[5]);
+  kind = static_cast<int32_t>(word[6]);
+  id = static_cast<int32_t>(word[7]);
+  flags = word[8];
+  causality = word[9];
+  depth = word[10];
   // The framing is the caller's: the packet is what was handed over, whatever the copy of the
   // length words says.
   headerLength = headerLength_;
@@ -177,8 +183,7 @@ void STPMessage::writeHeader() {
       depth,
   };
   // A plain word array, never with an element-size byte, whatever the flags say.
-  for (uint32_t i = 0; i < STP_HEADER_WORDS; ++i)
-    stp_store_le32(buffer.data() + 4 * i, words[i]);
+  stp_store_le32_words(buffer.data(), words, STP_HEADER_WORDS);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }
 

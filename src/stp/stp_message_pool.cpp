@@ -18,7 +18,6 @@ constexpr size_t kBins = kSmallMost / 4 + 1;  // sizes divisible by 4, 0 to kSma
 constexpr int kSmallBlocks = 32;
 constexpr int kBlocks = 16;
 constexpr int kObjects = 16;
-constexpr size_t kMaskWords = (kBins + 63) / 64;
 
 struct CachedBlock {
   uint8_t *block;
@@ -30,8 +29,7 @@ struct CachedBlock {
 // ends, and by the library's own exit-time (or unload-time) object for the thread that unloads it;
 // once closed it stays usable (messages deleted later go straight back to the hooks).
 struct Pool {
-  uint8_t *bins[kBins];         // newest first; the next block's address in each block's first bytes
-  uint64_t filled[kMaskWords];  // bit b: bins[b] holds a block
+  uint8_t *bins[kBins];  // newest first; the next block's address in each block's first bytes
   int smallCount;
   CachedBlock blocks[kBlocks];  // oldest first
   int blockCount;
@@ -49,8 +47,6 @@ uint8_t *&next_of(uint8_t *block) { return *reinterpret_cast<uint8_t **>(block);
 uint8_t *pop_bin(Pool &p, size_t bin) {
   uint8_t *block = p.bins[bin];
   p.bins[bin] = next_of(block);
-  if (!p.bins[bin])
-    p.filled[bin / 64] &= ~(uint64_t{1} << (bin % 64));
   --p.smallCount;
   return block;
 }
@@ -58,21 +54,15 @@ uint8_t *pop_bin(Pool &p, size_t bin) {
 void push_bin(Pool &p, size_t bin, uint8_t *block) {
   next_of(block) = p.bins[bin];
   p.bins[bin] = block;
-  p.filled[bin / 64] |= uint64_t{1} << (bin % 64);
   ++p.smallCount;
 }
 
-// The first bin from `first` to `last` that holds a block, or kBins.
+// The first bin from `first` to `last` that holds a block, or kBins (only when no exact size is
+// at hand).
 size_t first_filled(const Pool &p, size_t first, size_t last) {
-  for (size_t word = first / 64; word <= last / 64 && word < kMaskWords; ++word) {
-    uint64_t bits = p.filled[word];
-    if (word == first / 64)
-      bits &= ~uint64_t{0} << (first % 64);
-    if (bits) {
-      size_t bin = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-      return bin <= last ? bin : kBins;
-    }
-  }
+  for (size_t bin = first; bin <= last && bin < kBins; ++bin)
+    if (p.bins[bin])
+      return bin;
   return kBins;
 }
 
@@ -104,20 +94,24 @@ struct PoolKey {
 };
 
 // Registers the thread's cache for closing on first use.
-bool pool_open() {
-  Pool &p = t_pool;
-  if (p.registered || p.closed)
-    return !p.closed;
+__attribute__((noinline)) bool pool_register(Pool &p) {
   static PoolKey poolKey;
   p.registered = poolKey.made && pthread_setspecific(poolKey.key, &p) == 0;
   return p.registered;
+}
+
+inline bool pool_open() {
+  Pool &p = t_pool;
+  if (p.registered || p.closed)
+    return !p.closed;
+  return pool_register(p);
 }
 
 uint8_t *take_small(Pool &p, size_t *capacity, size_t most) {
   size_t first = (*capacity + 3) / 4, last = std::min(most, kSmallMost) / 4;
   if (first > last)
     return nullptr;
-  size_t bin = p.bins[first] ? first : first_filled(p, first, last);
+  size_t bin = first_filled(p, first, last);
   if (bin == kBins)
     return nullptr;
   *capacity = bin * 4;
@@ -159,10 +153,9 @@ bool make_small_room(Pool &p, size_t keep) {
   return true;
 }
 
-}  // namespace
-
-uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
-  Pool &p = t_pool;
+// The slow paths apart, so that the common cases (a small block of a size at hand, a cache with
+// room) stay a handful of instructions.
+__attribute__((noinline)) uint8_t *take_block_slow(Pool &p, size_t *capacity, size_t most, bool *zeroed) {
   uint8_t *block = *capacity <= kSmallMost ? take_small(p, capacity, most) : nullptr;
   if (!block && p.blockCount > 0)
     block = take_listed(p, capacity, most);
@@ -174,10 +167,7 @@ uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
   return gen_new_array<uint8_t>(*capacity);
 }
 
-void stp_pool_give_block(uint8_t *block, size_t capacity) {
-  if (!block)
-    return;
-  Pool &p = t_pool;
+__attribute__((noinline)) void give_block_slow(Pool &p, uint8_t *block, size_t capacity) {
   if (capacity > STP_POOL_MAX_BLOCK || !pool_open()) {
     gen_free_fn(block);
     return;
@@ -197,6 +187,29 @@ void stp_pool_give_block(uint8_t *block, size_t capacity) {
     --p.blockCount;
   }
   p.blocks[p.blockCount++] = {block, capacity};
+}
+
+}  // namespace
+
+uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
+  Pool &p = t_pool;
+  size_t want = *capacity;
+  if (is_small(want) && p.bins[want / 4]) {  // a block of exactly the size asked for
+    *zeroed = false;
+    return pop_bin(p, want / 4);
+  }
+  return take_block_slow(p, capacity, most, zeroed);
+}
+
+void stp_pool_give_block(uint8_t *block, size_t capacity) {
+  if (!block)
+    return;
+  Pool &p = t_pool;
+  if (is_small(capacity) && p.smallCount < kSmallBlocks && p.registered && !p.closed) {  // open, with room
+    push_bin(p, capacity / 4, block);
+    return;
+  }
+  give_block_slow(p, block, capacity);
 }
 
 void *stp_pool_take_object(size_t size) {

@@ -24,9 +24,7 @@
 
 #include <algorithm>
 #include <list>
-#include <map>
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "stp/stp_error.h"
@@ -217,7 +215,16 @@ public:
 private:
   ~STPTransport();
 
-  using Key = std::tuple<uint32_t, uint32_t, int32_t>;  // (source RN, destination RN, kind)
+  // A listener under (source RN, destination RN, kind).
+  struct ListenerEntry {
+    uint32_t sourceRN;
+    uint32_t destinationRN;
+    int32_t kind;
+    ResponseListener *listener;
+    bool matches(const STPMessage *m) const {
+      return sourceRN == m->sourceRN && destinationRN == m->destinationRN && kind == m->kind;
+    }
+  };
 
   void fail(int code, const char *text) { stp_error_set(&m_error, code, text); }
   void closeWith(int code, const char *text);
@@ -263,7 +270,9 @@ private:
   // Requests queued with STP_FLAG_REPLY_WANTED whose reply nobody has taken and whose wait has
   // not given up: the only replies kept.
   STPSequenceSet outstanding;
-  std::multimap<Key, ResponseListener *> listeners;
+  // Registration order (the order in which listeners of one key are called); a few per
+  // transport, so a scan beats a tree.
+  std::vector<ListenerEntry> listeners;
   std::list<std::pair<uint32_t, uint32_t>> syncs;  // newest first
   STPForwardingResolver *forwardingResolver = nullptr;
   bool inProcess = false;

@@ -58,7 +58,8 @@ bool STPTransport::appendPacket(STPPairBuffer *buffer, const uint8_t *bytes, uin
   }
   uint8_t *at = buffer->data + buffer->start + buffer->used;
   memcpy(at, bytes, length);
-  memset(at + length, 0, size - length);
+  if (size != length)
+    memset(at + length, 0, size - length);
   buffer->used += size;
   return true;
 }

@@ -57,7 +57,7 @@ UTByteBuffer::UTByteBuffer(const void *bytes, int n) : UTByteBuffer() {
 
 UTByteBuffer::~UTByteBuffer() {
   if (base)
-    gen_free_fn(base);
+    freeBlock();
 }
 
 void UTByteBuffer::setPointers(size_t read, size_t write) {
@@ -67,13 +67,7 @@ void UTByteBuffer::setPointers(size_t read, size_t write) {
   writeEnd = base + write;
 }
 
-void UTByteBuffer::adopt(uint8_t *block, uint32_t size, uint32_t capacity) {
-  if (base)
-    gen_free_fn(base);
-  base = cursor = block;
-  writeEnd = block ? block + size : nullptr;
-  capacityEnd = block ? block + capacity : nullptr;
-}
+void UTByteBuffer::freeBlock() { gen_free_fn(base); }
 
 uint8_t *UTByteBuffer::grow(size_t need) {
   size_t current = size();
