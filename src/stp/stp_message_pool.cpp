@@ -30,6 +30,8 @@ struct CachedBlock {
 // once closed it stays usable (messages deleted later go straight back to the hooks).
 struct Pool {
   uint8_t *bins[kBins];  // newest first; the next block's address in each block's first bytes
+  uint32_t givenAt[kBins];  // the clock when a block of the size last came back
+  uint32_t clock;
   int smallCount;
   CachedBlock blocks[kBlocks];  // oldest first
   int blockCount;
@@ -54,6 +56,7 @@ uint8_t *pop_bin(Pool &p, size_t bin) {
 void push_bin(Pool &p, size_t bin, uint8_t *block) {
   next_of(block) = p.bins[bin];
   p.bins[bin] = block;
+  p.givenAt[bin] = ++p.clock;
   ++p.smallCount;
 }
 
@@ -140,16 +143,19 @@ uint8_t *take_listed(Pool &p, size_t *capacity, size_t most) {
   return block;
 }
 
-// A full set of small blocks makes room by freeing one of another size: the sizes now in use stay.
+// A full set of small blocks makes room by freeing one of the size given back longest ago (not
+// the size coming back): the sizes now in use stay.
 bool make_small_room(Pool &p, size_t keep) {
   if (p.smallCount < kSmallBlocks)
     return true;
-  size_t other = first_filled(p, 0, kBins - 1);
-  if (other == keep)
-    other = first_filled(p, keep + 1, kBins - 1);
-  if (other == kBins)
+  size_t oldest = kBins;
+  for (size_t bin = 0; bin < kBins; ++bin)
+    if (p.bins[bin] && bin != keep &&
+        (oldest == kBins || p.clock - p.givenAt[bin] > p.clock - p.givenAt[oldest]))
+      oldest = bin;
+  if (oldest == kBins)
     return false;
-  gen_free_fn(pop_bin(p, other));
+  gen_free_fn(pop_bin(p, oldest));
   return true;
 }
 

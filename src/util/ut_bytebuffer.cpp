@@ -34,10 +34,6 @@ inline void store32(void *p, uint32_t v) { memcpy(p, &v, 4); }
 
 // ---- construction and positions ----
 
-UTByteBuffer::UTByteBuffer()
-    : lowWordFirst(0), pendingCR(0), base(nullptr), cursor(nullptr), writeEnd(nullptr), capacityEnd(nullptr) {
-}
-
 UTByteBuffer::UTByteBuffer(int capacity) : UTByteBuffer() {
   if (capacity <= 0)
     return;

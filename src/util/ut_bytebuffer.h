@@ -21,7 +21,9 @@ public:
   uint8_t lowWordFirst;
   uint8_t pendingCR;  // the converted text ends in a CR waiting for the next chunk
 
-  UTByteBuffer();
+  UTByteBuffer()
+      : lowWordFirst(0), pendingCR(0), base(nullptr), cursor(nullptr), writeEnd(nullptr),
+        capacityEnd(nullptr) {}
   explicit UTByteBuffer(int capacity);
   UTByteBuffer(const void *bytes, int n);
   virtual ~UTByteBuffer();
