@@ -110,15 +110,10 @@ inline bool pool_open() {
   return pool_register(p);
 }
 
-uint8_t *take_small(Pool &p, size_t *capacity, size_t most) {
-  size_t first = (*capacity + 3) / 4, last = std::min(most, kSmallMost) / 4;
-  if (first > last)
-    return nullptr;
-  size_t bin = first_filled(p, first, last);
-  if (bin == kBins)
-    return nullptr;
-  *capacity = bin * 4;
-  return pop_bin(p, bin);
+// The bin of the smallest small block of *capacity..most bytes, or kBins.
+size_t small_fit(const Pool &p, size_t capacity, size_t most) {
+  size_t first = (capacity + 3) / 4, last = std::min(most, kSmallMost) / 4;
+  return first > last ? kBins : first_filled(p, first, last);
 }
 
 // Of the listed blocks that fit, the smallest (the newest of equal ones).
@@ -162,9 +157,13 @@ bool make_small_room(Pool &p, size_t keep) {
 // The slow paths apart, so that the common cases (a small block of a size at hand, a cache with
 // room) stay a handful of instructions.
 __attribute__((noinline)) uint8_t *take_block_slow(Pool &p, size_t *capacity, size_t most, bool *zeroed) {
-  uint8_t *block = *capacity <= kSmallMost ? take_small(p, capacity, most) : nullptr;
-  if (!block && p.blockCount > 0)
-    block = take_listed(p, capacity, most);
+  size_t bin = small_fit(p, *capacity, most);
+  // A listed block (of a size not kept by size) only when it is smaller than the small one.
+  uint8_t *block = p.blockCount > 0 ? take_listed(p, capacity, bin < kBins ? bin * 4 - 1 : most) : nullptr;
+  if (!block && bin < kBins) {
+    *capacity = bin * 4;
+    block = pop_bin(p, bin);
+  }
   if (block) {
     *zeroed = false;
     return block;

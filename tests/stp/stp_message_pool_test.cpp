@@ -54,6 +54,7 @@ TEST(STPMessagePool, ARequestGetsTheSmallestCachedBlockItAccepts) {
       {64, 64, 0},      // nothing that small
       {301, 500, 0},    // nothing in the range
       {83, 83, 83},     // a size not divisible by 4 is kept too
+      {80, 432, 83},    // and is the smallest here
       {600, 600, 600},  // above the sizes kept by exact size
   };
   for (const Case &c : cases) {
