@@ -45,6 +45,7 @@ STPTransport::~STPTransport() {
   gen_assert_fail(_forwarding_blocked_by_set.empty(), "_forwarding_blocked_by_set->empty()", __FILE__,
                   __LINE__, 0);
   STPProcessState &s = stp_state();
+  forgetReaders();
   if (s.all) {
     s.all->erase(std::remove(s.all->begin(), s.all->end(), this), s.all->end());
     if (s.all->empty()) {
@@ -126,6 +127,7 @@ void STPTransport::releaseForwarding() {
 // ---- in-process pairs and registry ----
 
 bool STPTransport::pairWithPeer(int, const LoopbackPairWords &peerWords) {
+  forgetReaders();
   peer = peerWords;
   inProcess = true;
   connected = true;

@@ -234,6 +234,16 @@ private:
   static void resetEmpty(STPPairBuffer *buffer);
   static bool appendPacket(STPPairBuffer *buffer, const uint8_t *bytes, uint32_t length, uint32_t size);
   bool cutOne();
+  void cutAll();
+  // Queues the message; with `direct` given, a packet the in-process peer would take alone at once
+  // is not copied into the write buffer and *direct is that peer (else null).
+  uint32_t queueMessage(STPMessage *message, STPTransport **direct);
+  STPTransport *directPeer(const STPMessage *message, uint32_t size);
+  STPTransport *findReader() const;
+  static void forgetReaders();  // after any pairing or destruction
+  bool takesAlone(uint32_t size) const;
+  void takeHandedOver(STPTransport *writer, const STPMessage *message);
+  void handToPeer(STPTransport *direct, const STPMessage *message);
   void retryDelayed();
   void forwardPacket(STPTransport *target, const uint8_t *packet, uint32_t length, uint32_t size);
   void releaseForwarding();
@@ -277,6 +287,7 @@ private:
   STPForwardingResolver *forwardingResolver = nullptr;
   bool inProcess = false;
   LoopbackPairWords peer = {};
+  STPTransport *directReader = nullptr;  // findReader's answer, kept until forgetReaders
   std::set<STPTransport *> _forwarding_blocked_by_set;
   std::set<STPTransport *> _forwarding_blocking_set;
   intptr_t m_id = 0;
