@@ -195,14 +195,6 @@ void STPMessage::setSequence(uint32_t n) {
 
 void STPMessage::finalizeHeader() { writeHeader(); }
 
-const uint8_t *STPMessage::getPacket(uint32_t *headerLength_, uint32_t *bodyLength_) const {
-  if (headerLength_)
-    *headerLength_ = headerLength;
-  if (bodyLength_)
-    *bodyLength_ = bodyLength;
-  return buffer.data();
-}
-
 // ---- cutting packets from a stream ----
 
 bool stp_header_lengths_valid(uint32_t headerLength, uint32_t bodyLength) {

@@ -177,7 +177,13 @@ public:
   // Writes the header the same way, without sequence number or trailing word.
   void finalizeHeader();
   // The packet bytes (header first) and, when asked for, the two length words.
-  const uint8_t *getPacket(uint32_t *headerLength = nullptr, uint32_t *bodyLength = nullptr) const;
+  const uint8_t *getPacket(uint32_t *headerLength_ = nullptr, uint32_t *bodyLength_ = nullptr) const {
+    if (headerLength_)
+      *headerLength_ = headerLength;
+    if (bodyLength_)
+      *bodyLength_ = bodyLength;
+    return buffer.data();
+  }
   // Offset of the first body byte.
   uint32_t bodyStart() const { return headerLength; }
 

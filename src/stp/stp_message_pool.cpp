@@ -8,57 +8,11 @@
 #include "stp/stp_message.h"
 #include "stp/stp_message_pool_internal.h"
 
+namespace stp_pool {
+
+__thread Pool t_pool;
+
 namespace {
-
-// Small blocks (the packets of most messages) are kept by exact size, in one LIFO list per size
-// linked through the blocks' first bytes, so that taking and giving one is a few instructions.
-// Other blocks sit in a short list searched by size.
-constexpr size_t kSmallMost = 512;
-constexpr size_t kBins = kSmallMost / 4 + 1;  // sizes divisible by 4, 0 to kSmallMost
-constexpr int kSmallBlocks = 32;
-constexpr int kBlocks = 16;
-constexpr int kObjects = 16;
-
-struct CachedBlock {
-  uint8_t *block;
-  size_t capacity;
-};
-
-// Trivially destructible: a thread-local object with a destructor would keep a loaded library
-// from ever unloading. The cache is emptied by a thread-specific key's destructor when its thread
-// ends, and by the library's own exit-time (or unload-time) object for the thread that unloads it;
-// once closed it stays usable (messages deleted later go straight back to the hooks).
-struct Pool {
-  uint8_t *bins[kBins];  // newest first; the next block's address in each block's first bytes
-  uint32_t givenAt[kBins];  // the clock when a block of the size last came back
-  uint32_t clock;
-  int smallCount;
-  CachedBlock blocks[kBlocks];  // oldest first
-  int blockCount;
-  void *objects[kObjects];
-  int objectCount;
-  bool registered;
-  bool closed;
-};
-thread_local Pool t_pool;
-
-bool is_small(size_t capacity) { return capacity <= kSmallMost && capacity % 4 == 0 && capacity >= 8; }
-
-uint8_t *&next_of(uint8_t *block) { return *reinterpret_cast<uint8_t **>(block); }
-
-uint8_t *pop_bin(Pool &p, size_t bin) {
-  uint8_t *block = p.bins[bin];
-  p.bins[bin] = next_of(block);
-  --p.smallCount;
-  return block;
-}
-
-void push_bin(Pool &p, size_t bin, uint8_t *block) {
-  next_of(block) = p.bins[bin];
-  p.bins[bin] = block;
-  p.givenAt[bin] = ++p.clock;
-  ++p.smallCount;
-}
 
 // The first bin from `first` to `last` that holds a block, or kBins (only when no exact size is
 // at hand).
@@ -154,9 +108,8 @@ bool make_small_room(Pool &p, size_t keep) {
   return true;
 }
 
-// The slow paths apart, so that the common cases (a small block of a size at hand, a cache with
-// room) stay a handful of instructions.
-__attribute__((noinline)) uint8_t *take_block_slow(Pool &p, size_t *capacity, size_t most, bool *zeroed) {
+// The slow paths of stp_message_pool_internal.h.
+uint8_t *take_block_from(Pool &p, size_t *capacity, size_t most, bool *zeroed) {
   size_t bin = small_fit(p, *capacity, most);
   // A listed block (of a size not kept by size) only when it is smaller than the small one.
   uint8_t *block = p.blockCount > 0 ? take_listed(p, capacity, bin < kBins ? bin * 4 - 1 : most) : nullptr;
@@ -172,7 +125,7 @@ __attribute__((noinline)) uint8_t *take_block_slow(Pool &p, size_t *capacity, si
   return gen_new_array<uint8_t>(*capacity);
 }
 
-__attribute__((noinline)) void give_block_slow(Pool &p, uint8_t *block, size_t capacity) {
+void give_block_to(Pool &p, uint8_t *block, size_t capacity) {
   if (capacity > STP_POOL_MAX_BLOCK || !pool_open()) {
     gen_free_fn(block);
     return;
@@ -196,37 +149,13 @@ __attribute__((noinline)) void give_block_slow(Pool &p, uint8_t *block, size_t c
 
 }  // namespace
 
-uint8_t *stp_pool_take_block(size_t *capacity, size_t most, bool *zeroed) {
-  Pool &p = t_pool;
-  size_t want = *capacity;
-  if (is_small(want) && p.bins[want / 4]) {  // a block of exactly the size asked for
-    *zeroed = false;
-    return pop_bin(p, want / 4);
-  }
-  return take_block_slow(p, capacity, most, zeroed);
+uint8_t *take_block_slow(size_t *capacity, size_t most, bool *zeroed) {
+  return take_block_from(t_pool, capacity, most, zeroed);
 }
 
-void stp_pool_give_block(uint8_t *block, size_t capacity) {
-  if (!block)
-    return;
-  Pool &p = t_pool;
-  if (is_small(capacity) && p.smallCount < kSmallBlocks && p.registered && !p.closed) {  // open, with room
-    push_bin(p, capacity / 4, block);
-    return;
-  }
-  give_block_slow(p, block, capacity);
-}
+void give_block_slow(uint8_t *block, size_t capacity) { give_block_to(t_pool, block, capacity); }
 
-void *stp_pool_take_object(size_t size) {
-  Pool &p = t_pool;
-  if (size == sizeof(STPMessage) && p.objectCount > 0)
-    return p.objects[--p.objectCount];
-  return ::operator new(size);
-}
-
-void stp_pool_give_object(void *object, size_t size) {
-  if (!object)
-    return;
+void give_object_slow(void *object, size_t size) {
   Pool &p = t_pool;
   if (size != sizeof(STPMessage) || p.objectCount == kObjects || !pool_open()) {
     ::operator delete(object);
@@ -234,3 +163,5 @@ void stp_pool_give_object(void *object, size_t size) {
   }
   p.objects[p.objectCount++] = object;
 }
+
+}  // namespace stp_pool

@@ -6,10 +6,7 @@
 #include "general/gen_core.h"
 #include "stp/stp_transport_internal.h"
 
-STPProcessState &stp_state() {
-  static STPProcessState state;
-  return state;
-}
+STPProcessState stp_process_state;
 
 void stp_free_contexts() {
   STPProcessState &s = stp_state();

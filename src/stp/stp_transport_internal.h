@@ -21,7 +21,9 @@ struct STPProcessState {
   uint16_t chainCounter = 0;
 };
 
-STPProcessState &stp_state();
+// Constant-initialised, so it is there before any static constructor that sends.
+extern STPProcessState stp_process_state;
+inline STPProcessState &stp_state() { return stp_process_state; }
 // Frees every context record (stack and free list); the root stays.
 void stp_free_contexts();
 
