@@ -102,6 +102,34 @@ STPMessage *STPMessage::adoptBytes(uint8_t *block, size_t capacity, uint32_t hea
   return message;
 }
 
+STPMessage *STPMessage::receivedCopy(const STPMessage &sent) {
+  if (sent.headerLength != STP_HEADER_LENGTH || !sent.buffer.data() ||
+      !lengthsAccepted(sent.headerLength, sent.bodyLength))
+    return fromBytes(sent.buffer.data(), sent.headerLength, sent.bodyLength);
+  size_t packet = static_cast<size_t>(sent.headerLength) + sent.bodyLength;
+  size_t capacity = packet + STP_GUARD_BYTES;
+  bool zeroed = false;
+  uint8_t *block = stp_pool_take_block(&capacity, capacity, &zeroed);
+  if (!block)
+    return nullptr;
+  memcpy(block, sent.buffer.data(), packet);
+  memset(block + packet, 0, STP_GUARD_BYTES);
+  STPMessage *message = new STPMessage();
+  message->buffer.adopt(block, static_cast<uint32_t>(packet), static_cast<uint32_t>(capacity));
+  // The words setSequence wrote into these bytes.
+  message->sourceRN = sent.sourceRN;
+  message->destinationRN = sent.destinationRN;
+  message->sequence = sent.sequence;
+  message->inReplyTo = sent.inReplyTo;
+  message->kind = sent.kind;
+  message->id = sent.id;
+  message->flags = sent.flags;
+  message->causality = sent.causality;
+  message->depth = sent.depth;
+  message->startReading(sent.headerLength, sent.bodyLength);
+  return message;
+}
+
 bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t bodyLength) {
   if (!bytes || !lengthsAccepted(headerLength, bodyLength))
     return false;
@@ -131,11 +159,13 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
 void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
   const uint8_t *block = buffer.data();
   uint32_t n = headerLength_ / 4 < STP_HEADER_WORDS ? headerLength_ / 4 : STP_HEADER_WORDS;
-  uint32_t word[STP_HEADER_WORDS] = {};  // missing words read as 0
-  if (n == STP_HEADER_WORDS)
+  uint32_t word[STP_HEADER_WORDS];
+  if (n == STP_HEADER_WORDS) {
     stp_load_le32_words(word, block, STP_HEADER_WORDS);  // the usual header: a copy of fixed size
-  else
+  } else {
+    memset(word, 0, sizeof word);  // missing words read as 0
     stp_load_le32_words(word, block, n);
+  }
   sourceRN = word[2];
   destinationRN = word[3];
   sequence = word[4];
@@ -145,6 +175,11 @@ void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
   flags = word[8];
   causality = word[9];
   depth = word[10];
+  startReading(headerLength_, bodyLength_);
+}
+
+void STPMessage::startReading(uint32_t headerLength_, uint32_t bodyLength_) {
+  const uint8_t *block = buffer.data();
   // The framing is the caller's: the packet is what was handed over, whatever the copy of the
   // length words says.
   headerLength = headerLength_;

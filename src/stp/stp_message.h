@@ -165,6 +165,9 @@ public:
   // leave room for. Null, the block freed, when fromBytes would refuse the lengths or the room
   // is short.
   static STPMessage *adoptBytes(uint8_t *block, size_t capacity, uint32_t headerLength, uint32_t bodyLength);
+  // fromBytes of the packet of a message this process has queued (setSequence called), its
+  // header words taken from the message instead of decoded from the bytes they were written to.
+  static STPMessage *receivedCopy(const STPMessage &sent);
   // This message becomes the received packet exactly as from fromBytes, its block reused when it
   // has the size fromBytes would give (one copy, no allocation). False, the message unchanged,
   // when fromBytes would return null.
@@ -246,6 +249,8 @@ public:
 private:
   static bool lengthsAccepted(uint32_t headerLength, uint32_t bodyLength);
   void decodeHeader(uint32_t headerLength, uint32_t bodyLength);
+  // The lengths, and the readers at the body start (after the header words are in place).
+  void startReading(uint32_t headerLength, uint32_t bodyLength);
   void writeHeader();
   // An aligned word; the filler before it is zeroed even where the write end was moved back.
   void putWord(uint32_t value) { buffer.putU32ZeroFilled(value); }

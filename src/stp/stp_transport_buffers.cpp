@@ -153,13 +153,12 @@ bool STPTransport::takesAlone(uint32_t size) const {
 // emptied, the packet cut (read position after it) and dispatched, then the input finished.
 void STPTransport::takeHandedOver(STPTransport *writer, const STPMessage *message) {
   stp_error_clear(&m_error);
-  uint32_t headerLength, bodyLength;
-  const uint8_t *packet = message->getPacket(&headerLength, &bodyLength);
-  STPMessage *received = STPMessage::fromBytes(packet, headerLength, bodyLength);
+  STPMessage *received = STPMessage::receivedCopy(*message);
   writer->writeBuffer.used = 0;
   writer->writeBuffer.start = 0;
   readIncomplete = false;
-  readBuffer.start += static_cast<uint32_t>(round4(static_cast<uint64_t>(headerLength) + bodyLength));
+  readBuffer.start +=
+      static_cast<uint32_t>(round4(static_cast<uint64_t>(message->headerLength) + message->bodyLength));
   if (received)
     dispatch(received);
   cutAll();
