@@ -13,8 +13,10 @@ STPMessage::STPMessage()
 
 STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_,
                        int32_t inReplyTo_, uint32_t flags_, uint32_t causality_, uint32_t depth_)
-    : STPMessage() {
-  reset(sourceRN_, destinationRN_, kind_, id_, inReplyTo_, flags_, causality_, depth_);
+    : headerLength(STP_HEADER_LENGTH), bodyLength(0), sourceRN(sourceRN_), destinationRN(destinationRN_),
+      sequence(0), inReplyTo(inReplyTo_), kind(kind_), id(id_), flags(flags_), causality(causality_),
+      depth(depth_), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr), fieldIndexes(nullptr) {
+  takeFirstBlock();
 }
 
 STPMessage::~STPMessage() {
@@ -51,22 +53,32 @@ void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
   size_t capacity = buffer.capacity();
   if (!buffer.data() || capacity < STP_INITIAL_CAPACITY || capacity > STP_POOL_MAX_BLOCK) {
     stp_pool_give_block(buffer.release(), capacity);
-    bool zeroed = false;
-    size_t size = STP_INITIAL_CAPACITY;
-    uint8_t *block = stp_pool_take_block(&size, 4 * STP_INITIAL_CAPACITY, &zeroed);
-    if (block && !zeroed)
-      memset(block, 0, size);
-    buffer.adopt(block, block ? STP_HEADER_LENGTH : 0, static_cast<uint32_t>(size));
-    if (!block)  // a refused allocation whose hook returned: the writers grow the buffer
-      buffer.setWritePos(STP_HEADER_LENGTH);
-  } else {
-    // The writers zero every byte they skip and the ascii writers leave a NUL after their text,
-    // so of the old bytes only the header (read before setSequence writes it) and the word
-    // after it (the terminator of an empty body) are cleared.
-    memset(buffer.data(), 0, STP_HEADER_LENGTH + 4);
-    buffer.setReadPos(0);
-    buffer.setWritePos(STP_HEADER_LENGTH);
+    takeFirstBlock();
+    return;
   }
+  // The writers zero every byte they skip and the ascii writers leave a NUL after their text,
+  // so of the old bytes only the header (read before setSequence writes it) and the word
+  // after it (the terminator of an empty body) are cleared.
+  memset(buffer.data(), 0, STP_HEADER_LENGTH + 4);
+  buffer.setReadPos(0);
+  buffer.setWritePos(STP_HEADER_LENGTH);
+  buffer.pendingCR = 0;
+  buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
+}
+
+void STPMessage::takeFirstBlock() {
+  bool zeroed = false;
+  size_t size = STP_INITIAL_CAPACITY;
+  uint8_t *block = stp_pool_take_block(&size, 4 * STP_INITIAL_CAPACITY, &zeroed);
+  if (block && !zeroed) {
+    if (size == STP_INITIAL_CAPACITY)
+      memset(block, 0, STP_INITIAL_CAPACITY);  // the usual size, cleared inline
+    else
+      memset(block, 0, size);
+  }
+  buffer.adopt(block, block ? STP_HEADER_LENGTH : 0, static_cast<uint32_t>(size));
+  if (!block)  // a refused allocation whose hook returned: the writers grow the buffer
+    buffer.setWritePos(STP_HEADER_LENGTH);
   buffer.pendingCR = 0;
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }

@@ -248,6 +248,8 @@ public:
 
 private:
   static bool lengthsAccepted(uint32_t headerLength, uint32_t bodyLength);
+  // A small block (zeroed whole) in place of none, the write position after the header.
+  void takeFirstBlock();
   void decodeHeader(uint32_t headerLength, uint32_t bodyLength);
   // The lengths, and the readers at the body start (after the header words are in place).
   void startReading(uint32_t headerLength, uint32_t bodyLength);
