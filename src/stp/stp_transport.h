@@ -10,7 +10,9 @@
 // initialSize bytes (32768 here), grow by copying the unconsumed bytes to new storage (so
 // re-entrant handlers never see storage move under them), and fall back to 4194432 bytes when
 // emptied after growing beyond that. A packet whose header is invalid or announces a body above
-// STP_MAX_BODY_LENGTH closes the transport (code 1).
+// STP_MAX_BODY_LENGTH closes the transport (code 1). A packet sent to an in-process peer that is
+// a transport of this process, and that would take the packet alone at once, goes to it without
+// the two buffer copies; both buffers' words end as if it had gone through them.
 //
 // Process-wide state: a registry from id (1, 2, ... never reused) to transport, by which an
 // in-process peer in another module calls back (readById); the message depth, blocking-send and
