@@ -92,6 +92,17 @@ void reply(STPTransport *t, uint32_t from, uint32_t to, STPMessage *request, uin
   delete r;
 }
 
+// Sends the request (deleted here) and waits for its reply, noting both steps as `who`.
+void send_and_wait(Pair &p, STPTransport *t, STPMessage *request, const std::string &who,
+                   std::string &trace) {
+  uint32_t sequence = t->sendMessage(request, nullptr, nullptr);
+  delete request;
+  trace += state(p, (who + " sent").c_str());
+  STPMessage *answer = t->awaitResponse(sequence, nullptr, nullptr, nullptr);
+  trace += who + " got " + std::to_string(answer ? answer->getU4(1) : 0) + "\n";
+  delete answer;
+}
+
 // A's request makes B send a request back and wait for its reply before B replies.
 void nested_round_trips(Pair &p, RecordingListener &onA, RecordingListener &onB, std::string &trace) {
   onA.onMessage = [&](STPMessage *m) {
@@ -100,24 +111,11 @@ void nested_round_trips(Pair &p, RecordingListener &onA, RecordingListener &onB,
   };
   onB.onMessage = [&](STPMessage *m) {
     trace += state(p, "B handles");
-    STPMessage *back = request_from_b(5, STP_FLAG_REPLY_WANTED, m->getU4(1) + 1);
-    uint32_t sequence = p.b->sendMessage(back, nullptr, nullptr);
-    delete back;
-    trace += state(p, "B sent");
-    STPMessage *answer = p.b->awaitResponse(sequence, nullptr, nullptr, nullptr);
-    trace += "B got " + std::to_string(answer ? answer->getU4(1) : 0) + "\n";
-    delete answer;
+    send_and_wait(p, p.b, request_from_b(5, STP_FLAG_REPLY_WANTED, m->getU4(1) + 1), "B", trace);
     reply(p.b, 2, 1, m, 7);
   };
-  for (uint32_t i = 0; i < 3; ++i) {
-    STPMessage *m = test_request(STP_KIND_BINARY, 9, STP_FLAG_REPLY_WANTED, 10 * i);
-    uint32_t sequence = p.a->sendMessage(m, nullptr, nullptr);
-    delete m;
-    trace += state(p, "A sent");
-    STPMessage *answer = p.a->awaitResponse(sequence, nullptr, nullptr, nullptr);
-    trace += "A got " + std::to_string(answer ? answer->getU4(1) : 0) + "\n";
-    delete answer;
-  }
+  for (uint32_t i = 0; i < 3; ++i)
+    send_and_wait(p, p.a, test_request(STP_KIND_BINARY, 9, STP_FLAG_REPLY_WANTED, 10 * i), "A", trace);
 }
 
 // A packet queued before a send goes first; a packet refused by the gate waits on the delayed
