@@ -216,21 +216,20 @@ void STPMessage::writeHeader() {
   }
   headerLength = STP_HEADER_LENGTH;
   bodyLength = size - STP_HEADER_LENGTH;
-  const uint32_t words[STP_HEADER_WORDS] = {
-      headerLength,
-      bodyLength,
-      sourceRN,
-      destinationRN,
-      sequence,
-      static_cast<uint32_t>(inReplyTo),
-      static_cast<uint32_t>(kind),
-      static_cast<uint32_t>(id),
-      flags,
-      causality,
-      depth,
-  };
-  // A plain word array, never with an element-size byte, whatever the flags say.
-  stp_store_le32_words(buffer.data(), words, STP_HEADER_WORDS);
+  // A plain word array, never with an element-size byte, whatever the flags say. Each word is
+  // stored where it goes: a block copy of words just stored on the stack would wait for them.
+  uint8_t *p = buffer.data();
+  stp_store_le32(p, headerLength);
+  stp_store_le32(p + 4, bodyLength);
+  stp_store_le32(p + 8, sourceRN);
+  stp_store_le32(p + 12, destinationRN);
+  stp_store_le32(p + 16, sequence);
+  stp_store_le32(p + 20, static_cast<uint32_t>(inReplyTo));
+  stp_store_le32(p + 24, static_cast<uint32_t>(kind));
+  stp_store_le32(p + 28, static_cast<uint32_t>(id));
+  stp_store_le32(p + 32, flags);
+  stp_store_le32(p + 36, causality);
+  stp_store_le32(p + 40, depth);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }
 

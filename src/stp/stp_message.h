@@ -78,14 +78,6 @@ inline void stp_load_le32_words(uint32_t *words, const uint8_t *p, uint32_t n) {
     words[i] = stp_load_le32(p + 4 * i);
 #endif
 }
-inline void stp_store_le32_words(uint8_t *p, const uint32_t *words, uint32_t n) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  __builtin_memcpy(p, words, 4 * static_cast<size_t>(n));
-#else
-  for (uint32_t i = 0; i < n; ++i)
-    stp_store_le32(p + 4 * i, words[i]);
-#endif
-}
 
 // Sequence numbers of one transport: the counter starts at 1 and is advanced before each use,
 // wrapping from 0xFFFFFFFF to 1, so the first packet carries 2 and 0 is never given.

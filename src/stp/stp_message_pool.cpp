@@ -14,12 +14,17 @@ __thread Pool t_pool;
 
 namespace {
 
-// The first bin from `first` to `last` that holds a block, or kBins (only when no exact size is
-// at hand).
+// The first bin from `first` to `last` that holds a block, or kBins.
 size_t first_filled(const Pool &p, size_t first, size_t last) {
-  for (size_t bin = first; bin <= last && bin < kBins; ++bin)
-    if (p.bins[bin])
-      return bin;
+  for (size_t word = first / 64; word <= last / 64 && word < kMaskWords; ++word) {
+    uint64_t bits = p.filled[word];
+    if (word == first / 64)
+      bits &= ~uint64_t{0} << (first % 64);
+    if (bits) {
+      size_t bin = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      return bin <= last ? bin : kBins;
+    }
+  }
   return kBins;
 }
 
@@ -98,10 +103,12 @@ bool make_small_room(Pool &p, size_t keep) {
   if (p.smallCount < kSmallBlocks)
     return true;
   size_t oldest = kBins;
-  for (size_t bin = 0; bin < kBins; ++bin)
-    if (p.bins[bin] && bin != keep &&
-        (oldest == kBins || p.clock - p.givenAt[bin] > p.clock - p.givenAt[oldest]))
-      oldest = bin;
+  for (size_t word = 0; word < kMaskWords; ++word)
+    for (uint64_t bits = p.filled[word]; bits; bits &= bits - 1) {
+      size_t bin = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      if (bin != keep && (oldest == kBins || p.clock - p.givenAt[bin] > p.clock - p.givenAt[oldest]))
+        oldest = bin;
+    }
   if (oldest == kBins)
     return false;
   gen_free_fn(pop_bin(p, oldest));

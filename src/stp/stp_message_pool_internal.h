@@ -28,6 +28,7 @@ constexpr size_t kBins = kSmallMost / 4 + 1;  // sizes divisible by 4, 0 to kSma
 constexpr int kSmallBlocks = 32;
 constexpr int kBlocks = 16;
 constexpr int kObjects = 16;
+constexpr size_t kMaskWords = (kBins + 63) / 64;
 
 struct CachedBlock {
   uint8_t *block;
@@ -41,6 +42,7 @@ struct CachedBlock {
 struct Pool {
   uint8_t *bins[kBins];     // newest first; the next block's address in each block's first bytes
   uint32_t givenAt[kBins];  // the clock when a block of the size last came back
+  uint64_t filled[kMaskWords];  // bit b: bins[b] holds a block, so that a range is found at once
   uint32_t clock;
   int smallCount;
   CachedBlock blocks[kBlocks];  // oldest first
@@ -59,6 +61,8 @@ inline uint8_t *&next_of(uint8_t *block) { return *reinterpret_cast<uint8_t **>(
 inline uint8_t *pop_bin(Pool &p, size_t bin) {
   uint8_t *block = p.bins[bin];
   p.bins[bin] = next_of(block);
+  if (!p.bins[bin])
+    p.filled[bin / 64] &= ~(uint64_t{1} << (bin % 64));
   --p.smallCount;
   return block;
 }
@@ -66,6 +70,7 @@ inline uint8_t *pop_bin(Pool &p, size_t bin) {
 inline void push_bin(Pool &p, size_t bin, uint8_t *block) {
   next_of(block) = p.bins[bin];
   p.bins[bin] = block;
+  p.filled[bin / 64] |= uint64_t{1} << (bin % 64);
   p.givenAt[bin] = ++p.clock;
   ++p.smallCount;
 }
