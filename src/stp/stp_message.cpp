@@ -13,8 +13,10 @@ STPMessage::STPMessage()
 
 STPMessage::STPMessage(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind_, int32_t id_,
                        int32_t inReplyTo_, uint32_t flags_, uint32_t causality_, uint32_t depth_)
-    : STPMessage() {
-  reset(sourceRN_, destinationRN_, kind_, id_, inReplyTo_, flags_, causality_, depth_);
+    : headerLength(STP_HEADER_LENGTH), bodyLength(0), sourceRN(sourceRN_), destinationRN(destinationRN_),
+      sequence(0), inReplyTo(inReplyTo_), kind(kind_), id(id_), flags(flags_), causality(causality_),
+      depth(depth_), delayed(0), readStart(0), readEnd(0), asciiCursor(nullptr), fieldIndexes(nullptr) {
+  takeFirstBlock();
 }
 
 STPMessage::~STPMessage() {
@@ -51,21 +53,33 @@ void STPMessage::reset(uint32_t sourceRN_, uint32_t destinationRN_, int32_t kind
   size_t capacity = buffer.capacity();
   if (!buffer.data() || capacity < STP_INITIAL_CAPACITY || capacity > STP_POOL_MAX_BLOCK) {
     stp_pool_give_block(buffer.release(), capacity);
-    bool zeroed = false;
-    size_t size = STP_INITIAL_CAPACITY;
-    uint8_t *block = stp_pool_take_block(&size, 4 * STP_INITIAL_CAPACITY, &zeroed);
-    if (block && !zeroed)
-      memset(block, 0, size);
-    buffer.adopt(block, 0, static_cast<uint32_t>(size));
-  } else {
-    // The writers zero every byte they skip and the ascii writers leave a NUL after their text,
-    // so of the old bytes only the header (read before setSequence writes it) and the word
-    // after it (the terminator of an empty body) are cleared.
-    memset(buffer.data(), 0, STP_HEADER_LENGTH + 4);
+    takeFirstBlock();
+    return;
   }
+  // The writers zero every byte they skip and the ascii writers leave a NUL after their text,
+  // so of the old bytes only the header (read before setSequence writes it) and the word
+  // after it (the terminator of an empty body) are cleared.
+  memset(buffer.data(), 0, STP_HEADER_LENGTH + 4);
   buffer.setReadPos(0);
-  buffer.pendingCR = 0;
   buffer.setWritePos(STP_HEADER_LENGTH);
+  buffer.pendingCR = 0;
+  buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
+}
+
+void STPMessage::takeFirstBlock() {
+  bool zeroed = false;
+  size_t size = STP_INITIAL_CAPACITY;
+  uint8_t *block = stp_pool_take_block(&size, 4 * STP_INITIAL_CAPACITY, &zeroed);
+  if (block && !zeroed) {
+    if (size == STP_INITIAL_CAPACITY)
+      memset(block, 0, STP_INITIAL_CAPACITY);  // the usual size, cleared inline
+    else
+      memset(block, 0, size);
+  }
+  buffer.adopt(block, block ? STP_HEADER_LENGTH : 0, static_cast<uint32_t>(size));
+  if (!block)  // a refused allocation whose hook returned: the writers grow the buffer
+    buffer.setWritePos(STP_HEADER_LENGTH);
+  buffer.pendingCR = 0;
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }
 
@@ -100,6 +114,34 @@ STPMessage *STPMessage::adoptBytes(uint8_t *block, size_t capacity, uint32_t hea
   return message;
 }
 
+STPMessage *STPMessage::receivedCopy(const STPMessage &sent) {
+  if (sent.headerLength != STP_HEADER_LENGTH || !sent.buffer.data() ||
+      !lengthsAccepted(sent.headerLength, sent.bodyLength))
+    return fromBytes(sent.buffer.data(), sent.headerLength, sent.bodyLength);
+  size_t packet = static_cast<size_t>(sent.headerLength) + sent.bodyLength;
+  size_t capacity = packet + STP_GUARD_BYTES;
+  bool zeroed = false;
+  uint8_t *block = stp_pool_take_block(&capacity, capacity, &zeroed);
+  if (!block)
+    return nullptr;
+  memcpy(block, sent.buffer.data(), packet);
+  memset(block + packet, 0, STP_GUARD_BYTES);
+  STPMessage *message = new STPMessage();
+  message->buffer.adopt(block, static_cast<uint32_t>(packet), static_cast<uint32_t>(capacity));
+  // The words setSequence wrote into these bytes.
+  message->sourceRN = sent.sourceRN;
+  message->destinationRN = sent.destinationRN;
+  message->sequence = sent.sequence;
+  message->inReplyTo = sent.inReplyTo;
+  message->kind = sent.kind;
+  message->id = sent.id;
+  message->flags = sent.flags;
+  message->causality = sent.causality;
+  message->depth = sent.depth;
+  message->startReading(sent.headerLength, sent.bodyLength);
+  return message;
+}
+
 bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t bodyLength) {
   if (!bytes || !lengthsAccepted(headerLength, bodyLength))
     return false;
@@ -114,7 +156,8 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
     if (!block)
       return false;
     memcpy(block, bytes, packet);  // the source may be the old block, given back only after this
-    stp_pool_give_block(buffer.release(), old);
+    if (buffer.data())
+      stp_pool_give_block(buffer.release(), old);
     buffer.adopt(block, 0, static_cast<uint32_t>(capacity));
   }
   memset(buffer.data() + packet, 0, STP_GUARD_BYTES);
@@ -128,17 +171,27 @@ bool STPMessage::receive(const void *bytes, uint32_t headerLength, uint32_t body
 void STPMessage::decodeHeader(uint32_t headerLength_, uint32_t bodyLength_) {
   const uint8_t *block = buffer.data();
   uint32_t n = headerLength_ / 4 < STP_HEADER_WORDS ? headerLength_ / 4 : STP_HEADER_WORDS;
-  // Each word loaded where it lies (missing ones 0): no copy through a local array.
-  auto word = [block, n](uint32_t i) { return i < n ? stp_load_le32(block + 4 * i) : 0u; };
-  sourceRN = word(2);
-  destinationRN = word(3);
-  sequence = word(4);
-  inReplyTo = static_cast<int32_t>(word(5));
-  kind = static_cast<int32_t>(word(6));
-  id = static_cast<int32_t>(word(7));
-  flags = word(8);
-  causality = word(9);
-  depth = word(10);
+  uint32_t word[STP_HEADER_WORDS];
+  if (n == STP_HEADER_WORDS) {
+    stp_load_le32_words(word, block, STP_HEADER_WORDS);  // the usual header: a copy of fixed size
+  } else {
+    memset(word, 0, sizeof word);  // missing words read as 0
+    stp_load_le32_words(word, block, n);
+  }
+  sourceRN = word[2];
+  destinationRN = word[3];
+  sequence = word[4];
+  inReplyTo = static_cast<int32_t>(word[5]);
+  kind = static_cast<int32_t>(word[6]);
+  id = static_cast<int32_t>(word[7]);
+  flags = word[8];
+  causality = word[9];
+  depth = word[10];
+  startReading(headerLength_, bodyLength_);
+}
+
+void STPMessage::startReading(uint32_t headerLength_, uint32_t bodyLength_) {
+  const uint8_t *block = buffer.data();
   // The framing is the caller's: the packet is what was handed over, whatever the copy of the
   // length words says.
   headerLength = headerLength_;
@@ -163,22 +216,20 @@ void STPMessage::writeHeader() {
   }
   headerLength = STP_HEADER_LENGTH;
   bodyLength = size - STP_HEADER_LENGTH;
-  const uint32_t words[STP_HEADER_WORDS] = {
-      headerLength,
-      bodyLength,
-      sourceRN,
-      destinationRN,
-      sequence,
-      static_cast<uint32_t>(inReplyTo),
-      static_cast<uint32_t>(kind),
-      static_cast<uint32_t>(id),
-      flags,
-      causality,
-      depth,
-  };
-  // A plain word array, never with an element-size byte, whatever the flags say.
-  for (uint32_t i = 0; i < STP_HEADER_WORDS; ++i)
-    stp_store_le32(buffer.data() + 4 * i, words[i]);
+  // A plain word array, never with an element-size byte, whatever the flags say. Each word is
+  // stored where it goes: a block copy of words just stored on the stack would wait for them.
+  uint8_t *p = buffer.data();
+  stp_store_le32(p, headerLength);
+  stp_store_le32(p + 4, bodyLength);
+  stp_store_le32(p + 8, sourceRN);
+  stp_store_le32(p + 12, destinationRN);
+  stp_store_le32(p + 16, sequence);
+  stp_store_le32(p + 20, static_cast<uint32_t>(inReplyTo));
+  stp_store_le32(p + 24, static_cast<uint32_t>(kind));
+  stp_store_le32(p + 28, static_cast<uint32_t>(id));
+  stp_store_le32(p + 32, flags);
+  stp_store_le32(p + 36, causality);
+  stp_store_le32(p + 40, depth);
   buffer.lowWordFirst = (flags & STP_FLAG_LOW_WORD_FIRST) != 0;
 }
 
@@ -189,14 +240,6 @@ void STPMessage::setSequence(uint32_t n) {
 }
 
 void STPMessage::finalizeHeader() { writeHeader(); }
-
-const uint8_t *STPMessage::getPacket(uint32_t *headerLength_, uint32_t *bodyLength_) const {
-  if (headerLength_)
-    *headerLength_ = headerLength;
-  if (bodyLength_)
-    *bodyLength_ = bodyLength;
-  return buffer.data();
-}
 
 // ---- cutting packets from a stream ----
 

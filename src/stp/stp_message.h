@@ -69,6 +69,16 @@ inline void stp_store_le32(uint8_t *p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// n words at once: one copy on a little-endian host.
+inline void stp_load_le32_words(uint32_t *words, const uint8_t *p, uint32_t n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  __builtin_memcpy(words, p, 4 * static_cast<size_t>(n));
+#else
+  for (uint32_t i = 0; i < n; ++i)
+    words[i] = stp_load_le32(p + 4 * i);
+#endif
+}
+
 // Sequence numbers of one transport: the counter starts at 1 and is advanced before each use,
 // wrapping from 0xFFFFFFFF to 1, so the first packet carries 2 and 0 is never given.
 struct STPSequenceCounter {
@@ -147,6 +157,9 @@ public:
   // leave room for. Null, the block freed, when fromBytes would refuse the lengths or the room
   // is short.
   static STPMessage *adoptBytes(uint8_t *block, size_t capacity, uint32_t headerLength, uint32_t bodyLength);
+  // fromBytes of the packet of a message this process has queued (setSequence called), its
+  // header words taken from the message instead of decoded from the bytes they were written to.
+  static STPMessage *receivedCopy(const STPMessage &sent);
   // This message becomes the received packet exactly as from fromBytes, its block reused when it
   // has the size fromBytes would give (one copy, no allocation). False, the message unchanged,
   // when fromBytes would return null.
@@ -159,7 +172,13 @@ public:
   // Writes the header the same way, without sequence number or trailing word.
   void finalizeHeader();
   // The packet bytes (header first) and, when asked for, the two length words.
-  const uint8_t *getPacket(uint32_t *headerLength = nullptr, uint32_t *bodyLength = nullptr) const;
+  const uint8_t *getPacket(uint32_t *headerLength_ = nullptr, uint32_t *bodyLength_ = nullptr) const {
+    if (headerLength_)
+      *headerLength_ = headerLength;
+    if (bodyLength_)
+      *bodyLength_ = bodyLength;
+    return buffer.data();
+  }
   // Offset of the first body byte.
   uint32_t bodyStart() const { return headerLength; }
 
@@ -221,7 +240,11 @@ public:
 
 private:
   static bool lengthsAccepted(uint32_t headerLength, uint32_t bodyLength);
+  // A small block (zeroed whole) in place of none, the write position after the header.
+  void takeFirstBlock();
   void decodeHeader(uint32_t headerLength, uint32_t bodyLength);
+  // The lengths, and the readers at the body start (after the header words are in place).
+  void startReading(uint32_t headerLength, uint32_t bodyLength);
   void writeHeader();
   // An aligned word; the filler before it is zeroed even where the write end was moved back.
   void putWord(uint32_t value) { buffer.putU32ZeroFilled(value); }

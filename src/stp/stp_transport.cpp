@@ -6,10 +6,7 @@
 #include "general/gen_core.h"
 #include "stp/stp_transport_internal.h"
 
-STPProcessState &stp_state() {
-  static STPProcessState state;
-  return state;
-}
+STPProcessState stp_process_state;
 
 void stp_free_contexts() {
   STPProcessState &s = stp_state();
@@ -29,12 +26,9 @@ STPTransport::STPTransport(uint32_t initialSize) {
   allocBuffer(&writeBuffer, initialSize);
   allocBuffer(&readBuffer, initialSize);
   STPProcessState &s = stp_state();
-  if (!s.registry) {
-    s.registry = new std::map<intptr_t, STPTransport *>();
+  if (!s.all)
     s.all = new std::vector<STPTransport *>();
-  }
   m_id = ++s.lastId;
-  (*s.registry)[m_id] = this;
   s.all->push_back(this);
 }
 
@@ -48,17 +42,11 @@ STPTransport::~STPTransport() {
   gen_assert_fail(_forwarding_blocked_by_set.empty(), "_forwarding_blocked_by_set->empty()", __FILE__,
                   __LINE__, 0);
   STPProcessState &s = stp_state();
-  if (s.cacheTransport == this) {
-    s.cacheId = -1;
-    s.cacheTransport = nullptr;
-  }
-  if (s.registry) {
-    s.registry->erase(m_id);
+  forgetReaders();
+  if (s.all) {
     s.all->erase(std::remove(s.all->begin(), s.all->end(), this), s.all->end());
-    if (s.registry->empty()) {
-      delete s.registry;
+    if (s.all->empty()) {
       delete s.all;
-      s.registry = nullptr;
       s.all = nullptr;
       stp_free_contexts();
     }
@@ -136,6 +124,7 @@ void STPTransport::releaseForwarding() {
 // ---- in-process pairs and registry ----
 
 bool STPTransport::pairWithPeer(int, const LoopbackPairWords &peerWords) {
+  forgetReaders();
   peer = peerWords;
   inProcess = true;
   connected = true;
@@ -178,16 +167,11 @@ bool STPTransport::getReadFunction(STPPeerReadFn *function, intptr_t *id) {
 
 STPTransport *STPTransport::findById(intptr_t id) {
   STPProcessState &s = stp_state();
-  if (s.cacheTransport && s.cacheId == id)
-    return s.cacheTransport;
-  if (!s.registry)
+  if (!s.all)
     return nullptr;
-  auto found = s.registry->find(id);
-  if (found == s.registry->end())
-    return nullptr;
-  s.cacheId = id;
-  s.cacheTransport = found->second;
-  return found->second;
+  auto found = std::lower_bound(s.all->begin(), s.all->end(), id,
+                                [](const STPTransport *t, intptr_t wanted) { return t->m_id < wanted; });
+  return found != s.all->end() && (*found)->m_id == id ? *found : nullptr;
 }
 
 void STPTransport::readById(intptr_t id) {

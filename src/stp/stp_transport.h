@@ -10,7 +10,9 @@
 // initialSize bytes (32768 here), grow by copying the unconsumed bytes to new storage (so
 // re-entrant handlers never see storage move under them), and fall back to 4194432 bytes when
 // emptied after growing beyond that. A packet whose header is invalid or announces a body above
-// STP_MAX_BODY_LENGTH closes the transport (code 1).
+// STP_MAX_BODY_LENGTH closes the transport (code 1). A packet sent to an in-process peer that is
+// a transport of this process, and that would take the packet alone at once, goes to it without
+// the two buffer copies; both buffers' words end as if it had gone through them.
 //
 // Process-wide state: a registry from id (1, 2, ... never reused) to transport, by which an
 // in-process peer in another module calls back (readById); the message depth, blocking-send and
@@ -24,9 +26,7 @@
 
 #include <algorithm>
 #include <list>
-#include <map>
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "stp/stp_error.h"
@@ -217,7 +217,16 @@ public:
 private:
   ~STPTransport();
 
-  using Key = std::tuple<uint32_t, uint32_t, int32_t>;  // (source RN, destination RN, kind)
+  // A listener under (source RN, destination RN, kind).
+  struct ListenerEntry {
+    uint32_t sourceRN;
+    uint32_t destinationRN;
+    int32_t kind;
+    ResponseListener *listener;
+    bool matches(const STPMessage *m) const {
+      return sourceRN == m->sourceRN && destinationRN == m->destinationRN && kind == m->kind;
+    }
+  };
 
   void fail(int code, const char *text) { stp_error_set(&m_error, code, text); }
   void closeWith(int code, const char *text);
@@ -227,6 +236,16 @@ private:
   static void resetEmpty(STPPairBuffer *buffer);
   static bool appendPacket(STPPairBuffer *buffer, const uint8_t *bytes, uint32_t length, uint32_t size);
   bool cutOne();
+  void cutAll();
+  // Queues the message; with `direct` given, a packet the in-process peer would take alone at once
+  // is not copied into the write buffer and *direct is that peer (else null).
+  uint32_t queueMessage(STPMessage *message, STPTransport **direct);
+  STPTransport *directPeer(const STPMessage *message, uint32_t size);
+  STPTransport *findReader() const;
+  static void forgetReaders();  // after any pairing or destruction
+  bool takesAlone(uint32_t size) const;
+  void takeHandedOver(STPTransport *writer, const STPMessage *message);
+  void handToPeer(STPTransport *direct, const STPMessage *message);
   void retryDelayed();
   void forwardPacket(STPTransport *target, const uint8_t *packet, uint32_t length, uint32_t size);
   void releaseForwarding();
@@ -263,11 +282,14 @@ private:
   // Requests queued with STP_FLAG_REPLY_WANTED whose reply nobody has taken and whose wait has
   // not given up: the only replies kept.
   STPSequenceSet outstanding;
-  std::multimap<Key, ResponseListener *> listeners;
+  // Registration order (the order in which listeners of one key are called); a few per
+  // transport, so a scan beats a tree.
+  std::vector<ListenerEntry> listeners;
   std::list<std::pair<uint32_t, uint32_t>> syncs;  // newest first
   STPForwardingResolver *forwardingResolver = nullptr;
   bool inProcess = false;
   LoopbackPairWords peer = {};
+  STPTransport *directReader = nullptr;  // findReader's answer, kept until forgetReaders
   std::set<STPTransport *> _forwarding_blocked_by_set;
   std::set<STPTransport *> _forwarding_blocking_set;
   intptr_t m_id = 0;

@@ -58,14 +58,19 @@ bool STPTransport::appendPacket(STPPairBuffer *buffer, const uint8_t *bytes, uin
   }
   uint8_t *at = buffer->data + buffer->start + buffer->used;
   memcpy(at, bytes, length);
-  memset(at + length, 0, size - length);
+  if (size != length)
+    memset(at + length, 0, size - length);
   buffer->used += size;
   return true;
 }
 
 // ---- queuing ----
 
-uint32_t STPTransport::enqueueMessage(STPMessage *message) {
+uint32_t STPTransport::enqueueMessage(STPMessage *message) { return queueMessage(message, nullptr); }
+
+uint32_t STPTransport::queueMessage(STPMessage *message, STPTransport **direct) {
+  if (direct)
+    *direct = nullptr;
   if (!message || message->kind == 0) {
     fail(STP_ERROR_STATE, "[enqueueMessage]: invalid message header");
     return 0;
@@ -76,11 +81,15 @@ uint32_t STPTransport::enqueueMessage(STPMessage *message) {
   const uint8_t *packet = message->getPacket(&headerLength, &bodyLength);
   uint64_t length = static_cast<uint64_t>(headerLength) + bodyLength;
   uint64_t size = round4(length);
-  if (size > 0xFFFFFFFFu ||
-      !appendPacket(&writeBuffer, packet, static_cast<uint32_t>(length), static_cast<uint32_t>(size))) {
+  STPTransport *taker =
+      direct && size <= 0xFFFFFFFFu ? directPeer(message, static_cast<uint32_t>(size)) : nullptr;
+  if (!taker && (size > 0xFFFFFFFFu || !appendPacket(&writeBuffer, packet, static_cast<uint32_t>(length),
+                                                     static_cast<uint32_t>(size)))) {
     gen_out_of_memory(static_cast<size_t>(size));
     return 0;
   }
+  if (direct)
+    *direct = taker;
   haveLastSent = true;
   lastSentKind = message->kind;
   lastSentId = message->id;
@@ -99,6 +108,60 @@ bool STPTransport::wantsRead() const {
   if (inProcess)
     return peer.used && *peer.used != 0;
   return _forwarding_blocked_by_set.empty() && !isDown();
+}
+
+// ---- handing a packet over in-process ----
+
+// The in-process peer, when it is one of this process's transports reading this one's buffer and
+// would take this packet alone and dispatch it at once: nothing queued here, nothing buffered or
+// delayed there, no buffer on either side that the copy would grow, a packet it would cut whole
+// (the header is this message's own: headerLength 44). Then the packet goes from the message to
+// the peer without the two buffer copies.
+STPTransport *STPTransport::directPeer(const STPMessage *message, uint32_t size) {
+  if (!inProcess || !connected || peer.read != &STPTransport::readById || writeBuffer.used != 0 ||
+      static_cast<uint64_t>(writeBuffer.start) + size > writeBuffer.capacity ||
+      message->headerLength != STP_HEADER_LENGTH || message->bodyLength > STP_MAX_BODY_LENGTH)
+    return nullptr;
+  if (!directReader)
+    directReader = findReader();
+  return directReader && directReader->takesAlone(size) ? directReader : nullptr;
+}
+
+// The transport registered under the peer's id when its peer words are this one's write buffer.
+STPTransport *STPTransport::findReader() const {
+  STPTransport *t = findById(peer.transport_id);
+  if (!t || t == this || t->peer.used != &writeBuffer.used || t->peer.start != &writeBuffer.start ||
+      t->peer.data != &writeBuffer.data || (t->peer.capacity && t->peer.capacity != &writeBuffer.capacity))
+    return nullptr;
+  return t;
+}
+
+void STPTransport::forgetReaders() {
+  if (std::vector<STPTransport *> *all = stp_state().all)
+    for (STPTransport *t : *all)
+      t->directReader = nullptr;
+}
+
+bool STPTransport::takesAlone(uint32_t size) const {
+  return connected && inProcess && !listening && readBuffer.used == 0 && !readIncomplete && delayed.empty() &&
+         !forwardingResolver &&
+         static_cast<uint64_t>(readBuffer.start) + MIN_READ_ROOM < readBuffer.capacity &&
+         static_cast<uint64_t>(readBuffer.start) + size <= readBuffer.capacity;
+}
+
+// What handleRead does with the writer's buffer holding just this packet: the writer's buffer
+// emptied, the packet cut (read position after it) and dispatched, then the input finished.
+void STPTransport::takeHandedOver(STPTransport *writer, const STPMessage *message) {
+  stp_error_clear(&m_error);
+  STPMessage *received = STPMessage::receivedCopy(*message);
+  writer->writeBuffer.used = 0;
+  writer->writeBuffer.start = 0;
+  readIncomplete = false;
+  readBuffer.start +=
+      static_cast<uint32_t>(round4(static_cast<uint64_t>(message->headerLength) + message->bodyLength));
+  if (received)
+    dispatch(received);
+  cutAll();
 }
 
 // ---- reading ----
@@ -163,13 +226,17 @@ bool STPTransport::hasDeliverableInput() {
 
 void STPTransport::processInput(STPError *error) {
   retryDelayed();
+  cutAll();
+  stp_error_copy(error, &m_error);
+}
+
+void STPTransport::cutAll() {
   while (connected && readBuffer.used >= 1 && !readIncomplete && cutOne()) {
   }
   if (connected && readBuffer.used == 0) {
     resetEmpty(&readBuffer);
     readIncomplete = false;
   }
-  stp_error_copy(error, &m_error);
 }
 
 // Delayed messages that now pass the gate, oldest first, each dispatched again. Each round

@@ -93,12 +93,13 @@ STPMessage *STPTransport::newReplyMessage(uint32_t sourceRN, uint32_t destinatio
 
 void STPTransport::addListener(uint32_t sourceRN, uint32_t destinationRN, ResponseListener *listener,
                                int32_t kind) {
-  listeners.emplace(Key(sourceRN, destinationRN, kind), listener);
+  listeners.push_back({sourceRN, destinationRN, kind, listener});
 }
 
 void STPTransport::removeListener(ResponseListener *listener) {
-  for (auto it = listeners.begin(); it != listeners.end();)
-    it = it->second == listener ? listeners.erase(it) : std::next(it);
+  listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                 [listener](const ListenerEntry &e) { return e.listener == listener; }),
+                  listeners.end());
 }
 
 // ---- routing ----
@@ -119,24 +120,29 @@ void STPTransport::dispatch(STPMessage *message) {
     default:
       break;
   }
-  auto range = listeners.equal_range(Key(message->sourceRN, message->destinationRN, message->kind));
-  size_t n = static_cast<size_t>(std::distance(range.first, range.second));
+  ResponseListener *first = nullptr;
+  size_t n = 0;
+  for (const ListenerEntry &e : listeners)
+    if (e.matches(message) && n++ == 0)
+      first = e.listener;
   bool isAwaited = awaited.count(static_cast<uint32_t>(message->inReplyTo)) != 0;
   if (n == 1) {
-    if (!range.first->second->handleMessage(message, !isAwaited)) {
+    if (!first->handleMessage(message, !isAwaited)) {
       delayed.push_back(message);
       return;
     }
   } else if (n > 1) {
     // Each listener registered when dispatch began and still registered when its turn comes.
-    Key key(message->sourceRN, message->destinationRN, message->kind);
-    std::vector<ResponseListener *> snapshot;
-    for (auto it = range.first; it != range.second; ++it)
-      snapshot.push_back(it->second);
-    for (ResponseListener *listener : snapshot) {
-      auto now = listeners.equal_range(key);
-      if (std::any_of(now.first, now.second, [listener](const auto &e) { return e.second == listener; }))
-        listener->handleMessage(message, false);
+    std::vector<ListenerEntry> snapshot;
+    for (const ListenerEntry &e : listeners)
+      if (e.matches(message))
+        snapshot.push_back(e);
+    for (const ListenerEntry &entry : snapshot) {
+      if (std::any_of(listeners.begin(), listeners.end(), [&entry](const ListenerEntry &e) {
+            return e.listener == entry.listener && e.sourceRN == entry.sourceRN &&
+                   e.destinationRN == entry.destinationRN && e.kind == entry.kind;
+          }))
+        entry.listener->handleMessage(message, false);
     }
   }
   if (n >= 1 && !isAwaited) {

@@ -3,17 +3,15 @@
 #pragma once
 #include <stdint.h>
 
-#include <map>
 #include <vector>
 
 #include "stp/stp_transport.h"
 
 struct STPProcessState {
-  std::map<intptr_t, STPTransport *> *registry = nullptr;  // exists while a transport does
-  std::vector<STPTransport *> *all = nullptr;              // live transports, construction order
+  // Live transports in construction order, which is the order of their ids: the registry,
+  // searched by id. Exists while a transport does.
+  std::vector<STPTransport *> *all = nullptr;
   intptr_t lastId = 0;
-  intptr_t cacheId = -1;
-  STPTransport *cacheTransport = nullptr;
   int messageDepth = 0;
   int blockingSends = 0;
   int holds = 0;
@@ -23,7 +21,9 @@ struct STPProcessState {
   uint16_t chainCounter = 0;
 };
 
-STPProcessState &stp_state();
+// Constant-initialised, so it is there before any static constructor that sends.
+extern STPProcessState stp_process_state;
+inline STPProcessState &stp_state() { return stp_process_state; }
 // Frees every context record (stack and free list); the root stays.
 void stp_free_contexts();
 

@@ -6,6 +6,13 @@
 #include "stp/stp_transport_internal.h"
 #include "util/ut_retryhandler.h"
 
+void STPTransport::handToPeer(STPTransport *direct, const STPMessage *message) {
+  if (direct)
+    direct->takeHandedOver(this, message);
+  else
+    callPeerRead();
+}
+
 void STPTransport::waitStep(RetryHandler *retry) {
   if (retry)
     retry->wait();
@@ -14,7 +21,8 @@ void STPTransport::waitStep(RetryHandler *retry) {
 }
 
 uint32_t STPTransport::sendMessage(STPMessage *message, RetryHandler *retry, STPError *error) {
-  uint32_t sequence = enqueueMessage(message);
+  STPTransport *direct = nullptr;
+  uint32_t sequence = queueMessage(message, &direct);
   if (sequence == 0) {
     stp_error_copy(error, &m_error);
     return 0;
@@ -23,7 +31,7 @@ uint32_t STPTransport::sendMessage(STPMessage *message, RetryHandler *retry, STP
   pushContext(message->causality, message->depth, message->flags);
   uint32_t result = sequence;
   if (inProcess && peer.read) {
-    callPeerRead();
+    handToPeer(direct, message);
   } else {
     STPProcessState &s = stp_state();
     ++s.blockingSends;
@@ -61,10 +69,11 @@ uint32_t STPTransport::sendMessage(STPMessage *message, RetryHandler *retry, STP
 
 uint32_t STPTransport::sendAndFlush(STPMessage *message, int attempts, STPError *error) {
   stp_error_clear(&m_error);
-  uint32_t sequence = enqueueMessage(message);
+  STPTransport *direct = nullptr;
+  uint32_t sequence = queueMessage(message, &direct);
   if (sequence != 0) {
     if (inProcess && peer.read) {
-      callPeerRead();
+      handToPeer(direct, message);
     } else {
       STPProcessState &s = stp_state();
       ++s.blockingSends;

@@ -34,10 +34,6 @@ inline void store32(void *p, uint32_t v) { memcpy(p, &v, 4); }
 
 // ---- construction and positions ----
 
-UTByteBuffer::UTByteBuffer()
-    : lowWordFirst(0), pendingCR(0), base(nullptr), cursor(nullptr), writeEnd(nullptr), capacityEnd(nullptr) {
-}
-
 UTByteBuffer::UTByteBuffer(int capacity) : UTByteBuffer() {
   if (capacity <= 0)
     return;
@@ -55,7 +51,10 @@ UTByteBuffer::UTByteBuffer(const void *bytes, int n) : UTByteBuffer() {
   }
 }
 
-UTByteBuffer::~UTByteBuffer() { gen_free_fn(base); }
+UTByteBuffer::~UTByteBuffer() {
+  if (base)
+    freeBlock();
+}
 
 void UTByteBuffer::setPointers(size_t read, size_t write) {
   if (!base)
@@ -64,18 +63,7 @@ void UTByteBuffer::setPointers(size_t read, size_t write) {
   writeEnd = base + write;
 }
 
-uint8_t *UTByteBuffer::release() {
-  uint8_t *block = base;
-  base = cursor = writeEnd = capacityEnd = nullptr;
-  return block;
-}
-
-void UTByteBuffer::adopt(uint8_t *block, uint32_t size, uint32_t capacity) {
-  gen_free_fn(base);
-  base = cursor = block;
-  writeEnd = block ? block + size : nullptr;
-  capacityEnd = block ? block + capacity : nullptr;
-}
+void UTByteBuffer::freeBlock() { gen_free_fn(base); }
 
 uint8_t *UTByteBuffer::grow(size_t need) {
   size_t current = size();

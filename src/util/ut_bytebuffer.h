@@ -21,7 +21,9 @@ public:
   uint8_t lowWordFirst;
   uint8_t pendingCR;  // the converted text ends in a CR waiting for the next chunk
 
-  UTByteBuffer();
+  UTByteBuffer()
+      : lowWordFirst(0), pendingCR(0), base(nullptr), cursor(nullptr), writeEnd(nullptr),
+        capacityEnd(nullptr) {}
   explicit UTByteBuffer(int capacity);
   UTByteBuffer(const void *bytes, int n);
   virtual ~UTByteBuffer();
@@ -42,9 +44,19 @@ public:
 
   // Takes ownership of `block` (allocated through gen_calloc_fn, `capacity` bytes, the first
   // `size` of them written) in place of the current block; the read cursor at offset 0.
-  void adopt(uint8_t *block, uint32_t size, uint32_t capacity);
+  void adopt(uint8_t *block, uint32_t size, uint32_t capacity) {
+    if (base)
+      freeBlock();
+    base = cursor = block;
+    writeEnd = block ? block + size : nullptr;
+    capacityEnd = block ? block + capacity : nullptr;
+  }
   // Gives the block up to the caller (null when there is none), leaving the buffer empty.
-  uint8_t *release();
+  uint8_t *release() {
+    uint8_t *block = base;
+    base = cursor = writeEnd = capacityEnd = nullptr;
+    return block;
+  }
   // Read cursor at `offset`, clamped to the write end.
   void setCursor(size_t offset) {
     if (base)
@@ -197,6 +209,7 @@ private:
   uint8_t *capacityEnd;  // one past the last byte of the block
 
   size_t used() const { return static_cast<size_t>(writeEnd - base); }
+  void freeBlock();  // through gen_free_fn
   size_t size() const { return static_cast<size_t>(capacityEnd - base); }
   void ensure(size_t room);
   void setPointers(size_t read, size_t write);

@@ -1,9 +1,11 @@
 #include "stp/stp_message.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <random>
+#include <string>
 
 #include "stp_packet_fixture.h"
 
@@ -89,6 +91,35 @@ TEST(STPMessageFromBytes, DecodesHeaderAndPositionsReaders) {
   EXPECT_EQ(m->buffer.readPos(), 44u);
   EXPECT_EQ(m->asciiCursor, reinterpret_cast<const char *>(m->buffer.data() + 44));
   EXPECT_EQ(packet_of(*m), packet);
+}
+
+// Every field and reader position of a received message, with its bytes and guard.
+std::string received_state(const STPMessage &m) {
+  char text[256];
+  snprintf(text, sizeof text, "%u %u %u %u %u %d %d %d %u %u %u %u %u %u %u %u %u %u %d %ld", m.headerLength,
+           m.bodyLength, m.sourceRN, m.destinationRN, m.sequence, m.inReplyTo, m.kind, m.id, m.flags,
+           m.causality, m.depth, m.delayed, m.readStart, m.readEnd, m.buffer.readPos(), m.buffer.writePos(),
+           m.buffer.capacity(), m.buffer.lowWordFirst, m.buffer.pendingCR,
+           static_cast<long>(m.asciiCursor - reinterpret_cast<const char *>(m.buffer.data())));
+  const uint8_t *b = m.buffer.data();
+  return text + std::string(b, b + m.buffer.capacity());
+}
+
+TEST(STPMessageFromBytes, ReceivedCopyOfAQueuedMessageIsWhatFromBytesGives) {
+  for (uint32_t flags : {0u, STP_FLAG_LOW_WORD_FIRST | STP_FLAG_REPLY_WANTED}) {
+    STPMessage sent(3, 4, STP_KIND_BINARY, 9, 5, flags, 0x20003, 2);
+    sent.putU4(1, 0x11223344);
+    sent.putString(2, "text of odd length");
+    sent.putU1(3, 7);
+    sent.setSequence(12);
+    STPMessage *copy = STPMessage::receivedCopy(sent);
+    STPMessage *decoded = STPMessage::fromBytes(sent.buffer.data(), sent.headerLength, sent.bodyLength);
+    ASSERT_TRUE(copy && decoded);
+    EXPECT_EQ(received_state(*copy), received_state(*decoded)) << flags;
+    EXPECT_EQ(copy->getU4(1), 0x11223344u);
+    delete copy;
+    delete decoded;
+  }
 }
 
 TEST(STPMessageFromBytes, ShortAndLongHeaders) {
