@@ -40,8 +40,8 @@ struct CachedBlock {
 // and by the library's own exit-time (or unload-time) object for the thread that unloads it;
 // once closed it stays usable (messages deleted later go straight back to the hooks).
 struct Pool {
-  uint8_t *bins[kBins];     // newest first; the next block's address in each block's first bytes
-  uint32_t givenAt[kBins];  // the clock when a block of the size last came back
+  uint8_t *bins[kBins];         // newest first; the next block's address in each block's first bytes
+  uint32_t givenAt[kBins];      // the clock when a block of the size last came back
   uint64_t filled[kMaskWords];  // bit b: bins[b] holds a block, so that a range is found at once
   uint32_t clock;
   int smallCount;
