@@ -28,8 +28,12 @@ size_t first_filled(const Pool &p, size_t first, size_t last) {
   return kBins;
 }
 
+// While frees are ignored (the process is exiting, gen_free_noop) the cache keeps what it holds:
+// dropping the blocks from their lists would only lose them.
 void pool_close(Pool &p) {
   p.closed = true;
+  if (gen_free_fn == gen_free_noop)
+    return;
   for (size_t bin = 0; bin < kBins; ++bin)
     while (p.bins[bin])
       gen_free_fn(pop_bin(p, bin));

@@ -38,7 +38,8 @@ struct CachedBlock {
 // Plain data: a thread-local object with a destructor would keep a loaded library from ever
 // unloading. The cache is emptied by a thread-specific key's destructor when its thread ends,
 // and by the library's own exit-time (or unload-time) object for the thread that unloads it;
-// once closed it stays usable (messages deleted later go straight back to the hooks).
+// once closed it stays usable (messages deleted later go straight back to the hooks; while frees
+// are ignored at exit, closing keeps what the cache holds).
 struct Pool {
   uint8_t *bins[kBins];         // newest first; the next block's address in each block's first bytes
   uint32_t givenAt[kBins];      // the clock when a block of the size last came back
