@@ -25,6 +25,16 @@ void answerRead(ArmTargetModel &s, ModelIn &in, ModelOut &out, uint32_t bytes) {
   out.u4(CPU_FIELD(ret), ok ? 1 : 0);
 }
 
+// A found section's record and success.
+void answerSection(ModelOut &out, const std::pair<const std::string, std::pair<uint32_t, uint32_t>> &sec) {
+  out.beginStruct(CPU_FIELD(record));
+  out.address(CPU_FIELD(begin), sec.second.first);
+  out.address(CPU_FIELD(end), sec.second.second);
+  out.text(CPU_FIELD(sectionName), sec.first.c_str());
+  out.endStruct();
+  out.u4(CPU_FIELD(ret), 1);
+}
+
 const std::pair<const char *, Handler> kHandlers[] = {
       {"AsmGetUint8", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 1); }},
       {"AsmGetUint16", [](ArmTargetModel &s, ModelIn &in, ModelOut &out) { answerRead(s, in, out, 2); }},
@@ -85,16 +95,10 @@ const std::pair<const char *, Handler> kHandlers[] = {
        [](ArmTargetModel &s, ModelIn &in, ModelOut &out) {
          auto name = in.text(CPU_FIELD(sectionName));
          auto sec = name ? s.sections.find(*name) : s.sections.end();
-         if (sec == s.sections.end()) {
+         if (sec == s.sections.end())
            out.u4(CPU_FIELD(ret), 0);
-           return;
-         }
-         out.beginStruct(CPU_FIELD(record));
-         out.address(CPU_FIELD(begin), sec->second.first);
-         out.address(CPU_FIELD(end), sec->second.second);
-         out.text(CPU_FIELD(sectionName), sec->first.c_str());
-         out.endStruct();
-         out.u4(CPU_FIELD(ret), 1);
+         else
+           answerSection(out, *sec);
        }},
       {"TranslateAddress",
        [](ArmTargetModel &, ModelIn &in, ModelOut &out) { out.address(CPU_FIELD(ret), in.address(CPU_FIELD(adr))); }},
@@ -152,12 +156,7 @@ const std::pair<const char *, Handler> kHandlers[] = {
          uint32_t adr = in.address(CPU_FIELD(adr));
          for (const auto &sec : s.sections)
            if (sec.second.first <= adr && adr < sec.second.second) {
-             out.beginStruct(CPU_FIELD(record));
-             out.address(CPU_FIELD(begin), sec.second.first);
-             out.address(CPU_FIELD(end), sec.second.second);
-             out.text(CPU_FIELD(sectionName), sec.first.c_str());
-             out.endStruct();
-             out.u4(CPU_FIELD(ret), 1);
+             answerSection(out, sec);
              return;
            }
          out.u4(CPU_FIELD(ret), 0);
