@@ -102,12 +102,12 @@ void parse_line(const std::vector<std::string> &f, ArmImage *image, std::string 
       return;
     }
     for (size_t i = 0; i < n; ++i) {
-      int hi = debughost::host_hex_digit(hex[2 * i]), lo = debughost::host_hex_digit(hex[2 * i + 1]);
-      if (hi < 0 || lo < 0) {
+      int byte = debughost::host_hex_byte(&hex[2 * i]);
+      if (byte < 0) {
         *why = "bad hex digit";
         return;
       }
-      image->bytes[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(hi << 4 | lo);
+      image->bytes[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(byte);
     }
     return;
   }

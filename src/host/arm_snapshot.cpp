@@ -163,10 +163,10 @@ struct Parser {
       return "too much memory";
     std::vector<uint8_t> data(n);
     for (size_t i = 0; i < n; i++) {
-      int hi = debughost::host_hex_digit(hex[2 * i]), lo = debughost::host_hex_digit(hex[2 * i + 1]);
-      if (hi < 0 || lo < 0)
+      int byte = debughost::host_hex_byte(&hex[2 * i]);
+      if (byte < 0)
         return "bad hex digit";
-      data[i] = static_cast<uint8_t>(hi << 4 | lo);
+      data[i] = static_cast<uint8_t>(byte);
     }
     bytes += n;
     place(address, data);

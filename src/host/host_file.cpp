@@ -27,4 +27,9 @@ int host_hex_digit(char c) {
   return -1;
 }
 
+int host_hex_byte(const char *p) {
+  int hi = host_hex_digit(p[0]), lo = host_hex_digit(p[1]);
+  return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
+}
+
 }  // namespace debughost
