@@ -85,7 +85,7 @@ bool query_adapter(int code, ...) {
 
 // query(code, &out) for an "out" code; false leaves *out untouched.
 bool query_out(int code, int *out) {
-  return cpuinfolst.query && cpuinfolst.query(code, reinterpret_cast<intptr_t>(out));
+  return cpuinfo_query(&cpuinfolst, code, reinterpret_cast<intptr_t>(out));
 }
 
 const char *file_name_of(const cpuinfo_entry &e) { return e.path ? gen_basename(e.path) : "(null)"; }
