@@ -162,33 +162,18 @@ std::vector<BodyField> bodyFields(const std::vector<uint8_t> &bytes, size_t base
   return out;
 }
 
-bool BodyReader::locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const {
-  BodyField f;
-  if (!list().find(field, &f))
-    return false;
-  if (type)
-    *type = f.type;
-  if (payload)
-    *payload = f.payload;
-  if (size)
-    *size = f.size;
-  return true;
-}
-
 uint32_t BodyReader::getU4(int field) const {
-  uint32_t type = 0, size = 0;
-  size_t payload = 0;
-  if (!locate(field, &type, &payload, &size) || type != 0x24)
+  BodyField f;
+  if (!list().find(field, &f) || f.type != 0x24)
     return 0;
-  return list().wordAt(payload);
+  return list().wordAt(f.payload);
 }
 
 std::string BodyReader::getString(int field) const {
-  uint32_t type = 0, size = 0;
-  size_t payload = 0;
-  if (!locate(field, &type, &payload, &size) || type != 0x10 || size == 0)
+  BodyField f;
+  if (!list().find(field, &f) || f.type != 0x10 || f.size == 0)
     return std::string();
-  return std::string(reinterpret_cast<const char *>(m_body.data() + payload), size - 1);
+  return std::string(reinterpret_cast<const char *>(m_body.data() + f.payload), f.size - 1);
 }
 
 bool BodyReader::empty() const { return list().wordAt(0) == 0; }

@@ -109,14 +109,12 @@ protected:
 class BodyReader {
 public:
   explicit BodyReader(const std::vector<uint8_t> &body) : m_body(body) {}
-  bool has(int field) const { return locate(field, nullptr, nullptr, nullptr); }
   uint32_t getU4(int field) const;         // 0 when absent
   std::string getString(int field) const;  // "" when absent or null
   bool empty() const;                      // no field at all
 
 private:
   FieldList list() const { return {m_body.data(), m_body.size(), 0}; }
-  bool locate(int field, uint32_t *type, size_t *payload, uint32_t *size) const;
   const std::vector<uint8_t> &m_body;
 };
 
