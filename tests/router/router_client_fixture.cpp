@@ -1,6 +1,8 @@
 #include "router_client_fixture.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "general/gen_core.h"
 #include "general/gen_dirs.h"
@@ -36,6 +38,14 @@ std::vector<std::string> Argv::rest() const {
   for (int i = 1; i < argc; ++i)
     out.push_back(m_pointers[static_cast<size_t>(i)]);
   return out;
+}
+
+int dead_pid() {
+  pid_t pid = fork();
+  if (pid == 0)
+    _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 void RouterClientTest::SetUp() {

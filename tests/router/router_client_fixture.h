@@ -1,6 +1,6 @@
 // The plug-in side of the router tests: a private zone-file directory, the client enabled, the
 // messages of the general library captured as "error: text" / "warning: text" lines, and argv
-// vectors built from words.
+// vectors built from words, and the pid of a process that has ended.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,6 +13,9 @@
 // Captured message lines, in order, without their final newline.
 std::vector<std::string> &captured_messages();
 int capture_message(int kind, const char *format, va_list args);
+
+// The pid of a process that has ended and been reaped: no live process has it.
+int dead_pid();
 
 // A mutable argv (null-terminated) of the words.
 class Argv {
