@@ -121,8 +121,6 @@ bool hasServiceRouterConnectOption(int argc, char **argv) {
   return false;
 }
 
-void ServiceRouter_Proxy::setOptionString(char **field, const char *value) { gen_strassign(field, value); }
-
 void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
   if (!argc || !argv)
     return;
@@ -143,7 +141,7 @@ void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
         break;
       case CONNECT_HOST:
         m_launchedByRouter = true;
-        setOptionString(&m_routerHost, arg);
+        gen_strassign(&m_routerHost, arg);
         break;
       case LOG:
       case LOG_ROUTER:
@@ -181,7 +179,7 @@ void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
         break;
       }
       case ZONE:
-        setOptionString(&m_zoneName, arg);
+        gen_strassign(&m_zoneName, arg);
         break;
       case CLIENT_START_COOKIE:
         m_clientStartCookie = gen_strtoul_checked(arg, nullptr, 0);
@@ -201,25 +199,25 @@ void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
         break;
       case STOP_DEBUG:
         m_stopDebug = true;
-        setOptionString(&m_debugPlugin, arg);
+        gen_strassign(&m_debugPlugin, arg);
         break;
       case DEBUG:
-        setOptionString(&m_debugPlugin, arg);
+        gen_strassign(&m_debugPlugin, arg);
         break;
       case DEBUGGER:
-        setOptionString(&m_debugger, arg);
+        gen_strassign(&m_debugger, arg);
         break;
       case DEBUGGER_OPTS:
-        setOptionString(&m_debuggerOpts, arg);
+        gen_strassign(&m_debuggerOpts, arg);
         break;
       case DEBUG_STARTUP:
         m_debugStartup = true;
         break;
       case DEBUG_DEBUGGER:
-        setOptionString(&m_startupDebugger, arg);
+        gen_strassign(&m_startupDebugger, arg);
         break;
       case DEBUG_DEBUGGER_OPTS:
-        setOptionString(&m_startupDebuggerOpts, arg);
+        gen_strassign(&m_startupDebuggerOpts, arg);
         break;
       case DIR: {
         char *path = gen_fullpath(arg);
