@@ -113,11 +113,11 @@ bool isServiceRouterOption(int argc, char **argv, int index, int *words) {
 }
 
 bool hasServiceRouterConnectOption(int argc, char **argv) {
-  for (int i = 0; argv && i + 1 < argc; ++i)
-    if (argv[i] && (strcmp(argv[i], "-connect_servicerouter") == 0 ||
-                    strcmp(argv[i], "-sr_connect_servicerouter_host") == 0 ||
-                    strcmp(argv[i], "-sr_connect_servicerouter_port") == 0))
+  for (int i = 0; i + 1 < argc; ++i) {
+    const Option *option = find_option(argc, argv, i);
+    if (option && (option->effect == CONNECT_PORT || option->effect == CONNECT_HOST))
       return true;
+  }
   return false;
 }
 
