@@ -197,9 +197,7 @@ char *ServiceRouter_Proxy::waitForValueOfNameOnPlugin(int32_t pluginId, const ch
 }
 
 const char *ServiceRouter_Proxy::getPluginCwd(int32_t pluginId, RetryHandler *retry) {
-  auto cached = m_valueCache.find({pluginId, "cwd"});
-  return cached != m_valueCache.end() ? cached->second.c_str()
-                                      : getValueOfNameOnPlugin(pluginId, "cwd", retry);
+  return getValueOfNameOnPlugin(pluginId, "cwd", retry);
 }
 
 char *ServiceRouter_Proxy::resolvePathOnPlugin(int32_t pluginId, const char *path, RetryHandler *retry) {
