@@ -2,11 +2,13 @@
 // messages of the general library captured as "error: text" / "warning: text" lines, and argv
 // vectors built from words, and the pid of a process that has ended.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "general/gen_capture.h"
 #include "general/gen_msg.h"
 #include "support/scoped_hook.h"
 
@@ -39,7 +41,6 @@ protected:
 
 private:
   std::string m_runtime;
-  std::string m_savedRuntime;
-  bool m_hadRuntime = false;
+  std::unique_ptr<EnvScope> m_runtimeVariable;  // XDG_RUNTIME_DIR naming m_runtime
   ScopedHook<gen_message_fn_t> m_messages{gen_message_fn, capture_message};
 };
