@@ -178,10 +178,13 @@ ServiceConnection *unlink(std::list<ServiceConnection *> &records, STPSpecClass 
   return nullptr;
 }
 
-ServiceConnection *find(const std::list<ServiceConnection *> &records, STPSpecClass *group) {
-  for (ServiceConnection *record : records)
-    if (record->getSpec() == group)
-      return record;
+// The group's record, established or pending.
+ServiceConnection *find(const std::list<ServiceConnection *> &established,
+                        const std::list<ServiceConnection *> &pending, STPSpecClass *group) {
+  for (const std::list<ServiceConnection *> *records : {&established, &pending})
+    for (ServiceConnection *record : *records)
+      if (record->getSpec() == group)
+        return record;
   return nullptr;
 }
 }  // namespace
@@ -200,16 +203,12 @@ void ServiceRouter_Proxy::removeEstablishedConnection(STPSpecClass *group) {
 }
 
 bool ServiceRouter_Proxy::isRequestedConnection(STPSpecClass *group) {
-  ServiceConnection *record = find(m_established, group);
-  if (!record)
-    record = find(m_pending, group);
+  ServiceConnection *record = find(m_established, m_pending, group);
   return record && !record->isProviderSide();
 }
 
 int32_t ServiceRouter_Proxy::getPeerPluginId(STPSpecClass *group) {
-  ServiceConnection *record = find(m_established, group);
-  if (!record)
-    record = find(m_pending, group);
+  ServiceConnection *record = find(m_established, m_pending, group);
   return record ? record->getPeerPluginId() : -1;
 }
 

@@ -113,15 +113,13 @@ bool isServiceRouterOption(int argc, char **argv, int index, int *words) {
 }
 
 bool hasServiceRouterConnectOption(int argc, char **argv) {
-  for (int i = 0; argv && i + 1 < argc; ++i)
-    if (argv[i] && (strcmp(argv[i], "-connect_servicerouter") == 0 ||
-                    strcmp(argv[i], "-sr_connect_servicerouter_host") == 0 ||
-                    strcmp(argv[i], "-sr_connect_servicerouter_port") == 0))
+  for (int i = 0; i + 1 < argc; ++i) {
+    const Option *option = find_option(argc, argv, i);
+    if (option && (option->effect == CONNECT_PORT || option->effect == CONNECT_HOST))
       return true;
+  }
   return false;
 }
-
-void ServiceRouter_Proxy::setOptionString(char **field, const char *value) { gen_strassign(field, value); }
 
 void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
   if (!argc || !argv)
@@ -143,7 +141,7 @@ void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
         break;
       case CONNECT_HOST:
         m_launchedByRouter = true;
-        setOptionString(&m_routerHost, arg);
+        gen_strassign(&m_routerHost, arg);
         break;
       case LOG:
       case LOG_ROUTER:
@@ -181,7 +179,7 @@ void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
         break;
       }
       case ZONE:
-        setOptionString(&m_zoneName, arg);
+        gen_strassign(&m_zoneName, arg);
         break;
       case CLIENT_START_COOKIE:
         m_clientStartCookie = gen_strtoul_checked(arg, nullptr, 0);
@@ -201,25 +199,25 @@ void ServiceRouter_Proxy::parseOptions(int *argc, char **argv) {
         break;
       case STOP_DEBUG:
         m_stopDebug = true;
-        setOptionString(&m_debugPlugin, arg);
+        gen_strassign(&m_debugPlugin, arg);
         break;
       case DEBUG:
-        setOptionString(&m_debugPlugin, arg);
+        gen_strassign(&m_debugPlugin, arg);
         break;
       case DEBUGGER:
-        setOptionString(&m_debugger, arg);
+        gen_strassign(&m_debugger, arg);
         break;
       case DEBUGGER_OPTS:
-        setOptionString(&m_debuggerOpts, arg);
+        gen_strassign(&m_debuggerOpts, arg);
         break;
       case DEBUG_STARTUP:
         m_debugStartup = true;
         break;
       case DEBUG_DEBUGGER:
-        setOptionString(&m_startupDebugger, arg);
+        gen_strassign(&m_startupDebugger, arg);
         break;
       case DEBUG_DEBUGGER_OPTS:
-        setOptionString(&m_startupDebuggerOpts, arg);
+        gen_strassign(&m_startupDebuggerOpts, arg);
         break;
       case DIR: {
         char *path = gen_fullpath(arg);

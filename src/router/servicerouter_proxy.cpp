@@ -24,6 +24,14 @@ namespace {
 bool g_client_enabled = false;
 bool g_report_abnormal_shutdown = false;
 const char kLoopback[] = "127.0.0.1";
+
+// Copies of the factories' names, as RegisterServiceList carries them.
+void list_names(const std::vector<ServiceFactory *> &factories, StringListRecord *list) {
+  list->count = static_cast<uint32_t>(factories.size());
+  list->data = gen_new_array<char *>(factories.size());
+  for (size_t i = 0; i < factories.size(); ++i)
+    list->data[i] = gen_strdup(factories[i]->getName());
+}
 }  // namespace
 
 void enableServiceRouterClient(bool enabled) { g_client_enabled = enabled; }
@@ -322,12 +330,8 @@ bool ServiceRouter_Proxy::negotiateSteps(RetryHandler *retry, STPError *error) {
   m_awaitingFactories.clear();
   if (!names.empty()) {
     StringListRecord list;
-    list.count = static_cast<uint32_t>(names.size());
-    list.data = gen_new_array<char *>(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      list.data[i] = gen_strdup(names[i]->getName());
-      m_registeredFactories.push_back(names[i]);
-    }
+    list_names(names, &list);
+    m_registeredFactories.insert(m_registeredFactories.end(), names.begin(), names.end());
     send_RegisterServiceList(list, false, retry, error);
     if (error->code) {
       gen_error("Failed to send list of available services.\n");
@@ -356,9 +360,7 @@ bool ServiceRouter_Proxy::addServiceFactory(ServiceFactory *factory, RetryHandle
   m_startRequested = true;
   if (m_connected) {
     StringListRecord list;
-    list.count = 1;
-    list.data = gen_new_array<char *>(1);
-    list.data[0] = gen_strdup(factory->getName());
+    list_names({factory}, &list);
     STPError error;
     send_RegisterServiceList(list, false, retry, &error);
     if (error.code)

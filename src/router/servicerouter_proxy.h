@@ -196,7 +196,6 @@ private:
   void removeEstablishedConnection(STPSpecClass *group);
   void closeConnectionRecord(ServiceConnection *record);
   void retireLog(STPLog *log);
-  void setOptionString(char **field, const char *value);
 
   uint32_t m_requestCookie = 0;
   int32_t m_pluginId = -1;

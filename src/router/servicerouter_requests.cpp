@@ -89,9 +89,7 @@ int32_t ServiceRouter_Proxy::launchPlugin(char **argv, int argc, RetryHandler *r
   uint32_t cookie = nextRequestNumber();
   StringListRecord list;
   list.count = static_cast<uint32_t>(argc);
-  list.data = gen_new_array<char *>(static_cast<size_t>(argc));
-  for (int i = 0; i < argc; ++i)
-    list.data[i] = gen_strdup(argv[i]);
+  list.data = ut_dup_argv(argv, argc);
   send_RequestPluginLaunch(list, cookie, clientStart, workingDir, false, getRetryHandler(), nullptr);
   return waitForPluginConnected(cookie, retry, errors);
 }
@@ -197,9 +195,7 @@ char *ServiceRouter_Proxy::waitForValueOfNameOnPlugin(int32_t pluginId, const ch
 }
 
 const char *ServiceRouter_Proxy::getPluginCwd(int32_t pluginId, RetryHandler *retry) {
-  auto cached = m_valueCache.find({pluginId, "cwd"});
-  return cached != m_valueCache.end() ? cached->second.c_str()
-                                      : getValueOfNameOnPlugin(pluginId, "cwd", retry);
+  return getValueOfNameOnPlugin(pluginId, "cwd", retry);
 }
 
 char *ServiceRouter_Proxy::resolvePathOnPlugin(int32_t pluginId, const char *path, RetryHandler *retry) {

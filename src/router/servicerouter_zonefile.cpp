@@ -34,11 +34,12 @@ bool is_private(const char *path, bool directory) {
   return st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The directory, made with 0700 when missing; false when it is not safe to use.
-bool make_private_dir(const char *dir) {
-  if (mkdir(dir, 0700) != 0 && errno != EEXIST)
-    return false;
-  return is_private(dir, true);
+// Whether the zone files' directory is safe to use; with `make`, made first (0700) when missing.
+bool zone_dir_safe(bool make) {
+  char *dir = serviceRouterTempDir();
+  bool safe = (!make || mkdir(dir, 0700) == 0 || errno == EEXIST) && is_private(dir, true);
+  gen_free_fn(dir);
+  return safe;
 }
 
 // A live process of this user.
@@ -141,10 +142,7 @@ char *zoneNameToFileName(const char *zoneName, const char *, const char *, bool)
 bool lockServiceRouterFile(ServiceRouterLock *lock, const char *zoneName, const char *zoneQualifier,
                            const char *routerDir) {
   ZonePaths paths(zoneName, zoneQualifier, routerDir);
-  char *dir = serviceRouterTempDir();
-  bool safe = make_private_dir(dir);
-  gen_free_fn(dir);
-  if (!safe)
+  if (!zone_dir_safe(true))
     return false;
   lock->firstLocked = gen_acquire_lockfile(paths.primary, &lock->first, serviceRouterLockWaitSeconds, 60);
   if (!lock->firstLocked || !paths.secondary)
@@ -164,10 +162,7 @@ bool unlockServiceRouterFile(ServiceRouterLock *lock) {
 
 uint32_t readServiceRouterPort(const char *zoneName, const char *zoneQualifier, const char *routerDir) {
   ZonePaths paths(zoneName, zoneQualifier, routerDir);
-  char *dir = serviceRouterTempDir();
-  bool safe = is_private(dir, true);
-  gen_free_fn(dir);
-  if (!safe)
+  if (!zone_dir_safe(false))
     return 0;
   uint32_t port = read_port(paths.primary);
   if (!port && paths.secondary)
@@ -189,10 +184,7 @@ ServiceRouterFile::ServiceRouterFile(uint32_t port, const char *zoneName, const 
   ZonePaths paths(zoneName, zoneQualifier, routerDir);
   m_primary = gen_strdup(paths.primary);
   m_secondary = gen_strdup(paths.secondary);
-  char *dir = serviceRouterTempDir();
-  bool safe = make_private_dir(dir);
-  gen_free_fn(dir);
-  if (!safe)
+  if (!zone_dir_safe(true))
     return;
   m_written = write_file(m_primary, port);
   if (m_secondary)

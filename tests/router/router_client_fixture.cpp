@@ -1,6 +1,8 @@
 #include "router_client_fixture.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "general/gen_core.h"
 #include "general/gen_dirs.h"
@@ -38,16 +40,20 @@ std::vector<std::string> Argv::rest() const {
   return out;
 }
 
+int dead_pid() {
+  pid_t pid = fork();
+  if (pid == 0)
+    _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 void RouterClientTest::SetUp() {
   captured_messages().clear();
   enableServiceRouterClient(true);
-  const char *saved = getenv("XDG_RUNTIME_DIR");
-  m_hadRuntime = saved != nullptr;
-  if (saved)
-    m_savedRuntime = saved;
   m_runtime = make_test_temp_dir("router_client_");
   ASSERT_FALSE(m_runtime.empty());
-  setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+  m_runtimeVariable.reset(new EnvScope("XDG_RUNTIME_DIR", m_runtime.c_str()));
   // Configuration files ask for the program's directory, which a test program has not set.
   gen_set_progdir(m_runtime.c_str());
 }
@@ -55,10 +61,7 @@ void RouterClientTest::SetUp() {
 void RouterClientTest::TearDown() {
   enableServiceRouterClient(false);
   gen_set_progdir(nullptr);
-  if (m_hadRuntime)
-    setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
-  else
-    unsetenv("XDG_RUNTIME_DIR");
+  m_runtimeVariable.reset();
   gen_remove_tree(m_runtime.c_str());
 }
 

@@ -1,18 +1,23 @@
 // The plug-in side of the router tests: a private zone-file directory, the client enabled, the
 // messages of the general library captured as "error: text" / "warning: text" lines, and argv
-// vectors built from words.
+// vectors built from words, and the pid of a process that has ended.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "general/gen_capture.h"
 #include "general/gen_msg.h"
 #include "support/scoped_hook.h"
 
 // Captured message lines, in order, without their final newline.
 std::vector<std::string> &captured_messages();
 int capture_message(int kind, const char *format, va_list args);
+
+// The pid of a process that has ended and been reaped: no live process has it.
+int dead_pid();
 
 // A mutable argv (null-terminated) of the words.
 class Argv {
@@ -36,7 +41,6 @@ protected:
 
 private:
   std::string m_runtime;
-  std::string m_savedRuntime;
-  bool m_hadRuntime = false;
+  std::unique_ptr<EnvScope> m_runtimeVariable;  // XDG_RUNTIME_DIR naming m_runtime
   ScopedHook<gen_message_fn_t> m_messages{gen_message_fn, capture_message};
 };

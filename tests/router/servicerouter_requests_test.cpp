@@ -3,7 +3,6 @@
 // and the wait for an answer that does not come.
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -354,10 +353,7 @@ TEST_F(Requests, ARouterThatOutlivedTheWaitIsReportedWithItsPlugIns) {
                       pid +
                       "), Persistent: 1, Plugin ID: 8\n"
                       "I am plugin ID: 8\n");
-  pid_t gone = fork();
-  if (gone == 0)
-    _exit(0);
-  waitpid(gone, nullptr, 0);
+  int gone = dead_pid();
   ::testing::internal::CaptureStderr();
   reportRouterAfterWaitTimeout(gone, "svc_router");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

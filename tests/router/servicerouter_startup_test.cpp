@@ -71,14 +71,6 @@ void write_zone_file(const std::string &path, int port, int pid) {
   fclose(f);
 }
 
-int dead_pid() {
-  pid_t pid = fork();
-  if (pid == 0)
-    _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 class Startup : public RouterClientTest {};
 
 TEST_F(Startup, LaunchedByRouterConnectsToItsPortAndTellsItOnlyWhatItAsksFor) {

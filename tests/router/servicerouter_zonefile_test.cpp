@@ -69,10 +69,7 @@ TEST_F(ZoneFile, TheWrittenFileNamesThePortOfThisLiveProcess) {
 }
 
 TEST_F(ZoneFile, OnlyAPortOfALiveRouterOfThisUserIsRead) {
-  pid_t dead = fork();
-  if (dead == 0)
-    _exit(0);
-  waitpid(dead, nullptr, 0);
+  int dead = dead_pid();
   struct Case {
     const char *what;
     int32_t port, pid;
