@@ -26,7 +26,6 @@ template <typename T> struct Block {
 // A code section's bytes must lie inside the file.
 bool readSection(FILE *file, uint64_t fileSize, const elf64_shdr &h, ImageSection *s) {
   s->addr = static_cast<uint32_t>(h.sh_addr);
-  s->size = static_cast<uint32_t>(h.sh_size);
   s->code = (h.sh_flags & kShfExecInstr) && h.sh_type != ELF_SHT_NOBITS;
   if (!s->code || h.sh_size == 0)
     return true;
