@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "host/arm_host_walk.h"
 #include "host/arm_snapshot_model.h"
 #include "host/debug_host.h"
@@ -96,18 +96,6 @@ void BM_Walk(benchmark::State &state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Walk)->Arg(1)->Arg(0)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-
-// CPU-time medians of the repetitions, by run name.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      if (run.aggregate_name == "median")
-        cpuUs[run.run_name.str()] = run.GetAdjustedCPUTime();  // in the runs' unit, microseconds
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> cpuUs;
-};
 
 // Runs argv with the environment; its standard output in *out when given. The exit status.
 int run(const std::vector<std::string> &args, std::string *out = nullptr) {
@@ -208,9 +196,9 @@ bool gdb_peer(int *frames, double *btSeconds, double *walkSeconds) {
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  Reporter reporter;
+  BenchRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double one = reporter.cpuUs["BM_Walk/1/repeats:5"], all = reporter.cpuUs["BM_Walk/0/repeats:5"];
+  double one = reporter.ns("BM_Walk/1/repeats:5") / 1e3, all = reporter.ns("BM_Walk/0/repeats:5") / 1e3;
   size_t frames = hosted().ok ? hosted().snap.frames.size() : 0;
   double perFrame = frames > 1 ? all / static_cast<double>(frames - 1) : 0;
   printf("\nwalk of 1 frame %.1f us, of %zu frames %.1f us: ratio %.1f (aim at most 80)\n", one, frames, all,

@@ -16,6 +16,7 @@
 #include "stp/stp_socket_listener.h"
 #include "stp/stp_specclass.h"
 #include "stp/stp_transport.h"
+#include "support/count_allocations.h"
 #include "util/ut_idle.h"
 #include "util/ut_retryhandler.h"
 
@@ -35,13 +36,6 @@ public:
       reply->putU4(3, sum);
   }
 };
-
-size_t g_allocations = 0;
-gen_calloc_fn_t g_realCalloc = nullptr;
-void *counting_calloc(size_t count, size_t size) {
-  ++g_allocations;
-  return g_realCalloc(count, size);
-}
 
 // One round trip from the client end; the reply's sum is checked. Both ends share this process's
 // context stack, so the request does not ask to hold others (the server end would take itself for
@@ -67,16 +61,17 @@ void run(benchmark::State &state, STPTransport *client, STPTransport *server) {
                                  IdleNotifier::getGlobalNotifier());
   for (uint32_t i = 0; i < 1000; ++i)  // buffers and free lists reach their working size
     round_trip(client, &retry, i);
-  g_realCalloc = gen_calloc_fn;
-  gen_calloc_fn = counting_calloc;
-  g_allocations = 0;
-  uint32_t i = 0;
-  for (auto _ : state)
-    round_trip(client, &retry, i++);
-  gen_calloc_fn = g_realCalloc;
+  long allocations = 0;
+  {
+    CountAllocations counting;
+    uint32_t i = 0;
+    for (auto _ : state)
+      round_trip(client, &retry, i++);
+    allocations = counting.count();
+  }
   state.SetItemsProcessed(state.iterations());
   state.counters["allocs_per_trip"] =
-      static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
   group->release();
 }
 

@@ -14,37 +14,17 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "general/gen_core.h"
+#include "support/count_allocations.h"
 #include "util/ut_bytebuffer.h"
 #include "util/ut_idle.h"
 
 namespace {
 
-// Counts the allocations of the timed loop (after one warm-up pass), reported per pass.
-class AllocationCount {
-public:
-  AllocationCount() : m_saved(gen_calloc_fn) {
-    s_calls = 0;
-    s_real = m_saved;
-    gen_calloc_fn = counting;
-  }
-  ~AllocationCount() { gen_calloc_fn = m_saved; }
-  AllocationCount(const AllocationCount &) = delete;
-  AllocationCount &operator=(const AllocationCount &) = delete;
-  void report(benchmark::State &state) const {
-    state.counters["allocs_per_pass"] =
-        static_cast<double>(s_calls) / static_cast<double>(state.iterations());
-  }
-
-private:
-  static void *counting(size_t count, size_t size) {
-    ++s_calls;
-    return s_real(count, size);
-  }
-  static inline size_t s_calls = 0;
-  static inline gen_calloc_fn_t s_real = nullptr;
-  gen_calloc_fn_t m_saved;
-};
+// The allocations of a timed loop (counted after one warm-up pass), reported per pass.
+void report_allocations(benchmark::State &state, const CountAllocations &allocations) {
+  state.counters["allocs_per_pass"] =
+      static_cast<double>(allocations.count()) / static_cast<double>(state.iterations());
+}
 
 struct HostDriver : SocketListener {
   long reads = 0;
@@ -117,10 +97,10 @@ void project_timers(benchmark::State &state, uint32_t interval) {
     notifier.addTimer(&t, interval);
   notifier.notifyTimers(false);
   {
-    AllocationCount allocations;
+    CountAllocations allocations;
     for (auto _ : state)
       notifier.notifyTimers(false);
-    allocations.report(state);
+    report_allocations(state, allocations);
   }
   for (CountingTimer &t : timers)
     notifier.removeTimer(&t);
@@ -252,10 +232,10 @@ void BM_Idlers(benchmark::State &state) {
     notifier.addIdler(&i);
   notifier.notifyIdle(false);
   {
-    AllocationCount allocations;
+    CountAllocations allocations;
     for (auto _ : state)
       notifier.notifyIdle(false);
-    allocations.report(state);
+    report_allocations(state, allocations);
   }
   for (CountingIdler &i : idlers)
     notifier.removeIdler(&i);
@@ -303,10 +283,10 @@ void BM_SocketStepTimeoutZero(benchmark::State &state) {
   notifier.addSocketListener(&quiet);
   notifier.notifySocketActivity(0, true, false);
   {
-    AllocationCount allocations;
+    CountAllocations allocations;
     for (auto _ : state)
       notifier.notifySocketActivity(0, true, false);
-    allocations.report(state);
+    report_allocations(state, allocations);
   }
   notifier.removeSocketListener(&quiet);
   close(fds[0]);

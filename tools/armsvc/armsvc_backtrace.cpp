@@ -21,7 +21,7 @@ void print_frame(FILE *out, const ArmSnapshot &snap, size_t n, const debughost::
 
 }  // namespace
 
-int backtraceSnapshot(Session &session, const ArmSnapshot &snap, bool check, FILE *out, FILE *) {
+int backtraceSnapshot(Session &session, const ArmSnapshot &snap, bool check, FILE *out) {
   ArmTargetModel model;
   arm_snapshot_to_model(snap, &model);
   std::vector<debughost::HostFrame> frames;

@@ -11,6 +11,6 @@ namespace armsvc {
 
 // 0 when the walk reached the end of the stack (and, with check, agrees with the reference);
 // 1 otherwise.
-int backtraceSnapshot(Session &session, const ArmSnapshot &snap, bool check, FILE *out, FILE *err);
+int backtraceSnapshot(Session &session, const ArmSnapshot &snap, bool check, FILE *out);
 
 }  // namespace armsvc

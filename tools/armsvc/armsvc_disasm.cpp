@@ -36,6 +36,9 @@ debughost::HostGroup offeredGroup() {
   return group;
 }
 
+// Where a label's symbol points: a function's value without its Thumb bit.
+uint32_t labelStart(const ImageSymbol &s) { return s.type == kSttFunc ? s.value & ~1u : s.value; }
+
 // The debugger's side of one listing: the file, the section being listed, and the answers.
 class FileDebugger {
 public:
@@ -92,15 +95,13 @@ public:
   // "name" or "name+0x%x" of the nearest label at or before address in the section; empty when none.
   std::string nearest(uint32_t address) const {
     const ImageSymbol *best = nullptr;
-    for (const ImageSymbol &s : image_.symbols) {
-      uint32_t start = s.type == kSttFunc ? s.value & ~1u : s.value;
-      if (s.section == sectionIndex && labels(s) && start <= address &&
-          (!best || start > (best->type == kSttFunc ? best->value & ~1u : best->value)))
+    for (const ImageSymbol &s : image_.symbols)
+      if (s.section == sectionIndex && labels(s) && labelStart(s) <= address &&
+          (!best || labelStart(s) > labelStart(*best)))
         best = &s;
-    }
     if (!best)
       return "";
-    uint32_t offset = address - (best->type == kSttFunc ? best->value & ~1u : best->value);
+    uint32_t offset = address - labelStart(*best);
     char text[16];
     snprintf(text, sizeof text, "+0x%x", offset);
     return offset ? best->name + text : best->name;
@@ -195,12 +196,10 @@ bool listSection(FILE *out, const Image &image, uint32_t index, FileDebugger &de
   uint32_t end = s.addr + static_cast<uint32_t>(s.bytes.size());
   std::set<uint32_t> labelled;
   for (uint32_t address = s.addr; address < end;) {
-    for (const ImageSymbol &sym : image.symbols) {
-      uint32_t start = sym.type == kSttFunc ? sym.value & ~1u : sym.value;
-      if (sym.section == index && FileDebugger::labels(sym) && start == address &&
+    for (const ImageSymbol &sym : image.symbols)
+      if (sym.section == index && FileDebugger::labels(sym) && labelStart(sym) == address &&
           labelled.insert(address).second)
         fprintf(out, "\n%08x <%s>:\n", address, sym.name.c_str());
-    }
     Mapping m = Mapping::Arm;
     if (debugger.mapping(address, &m) && m == Mapping::Data) {
       uint32_t left = regionEnd(image, index, s, address) - address;

@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <memory>
+
+#include "cpuservice/elf/elf_core.h"
 #include "cpuservice/elf/elf_reader.h"
 #include "cpuservice/elf/elf_symnames.h"
 #include "general/gen_core.h"
@@ -15,27 +18,6 @@ constexpr uint16_t kMachineArm = 40;
 constexpr uint64_t kShfExecInstr = 0x4;
 constexpr uint8_t kDataMsb = 2;
 
-// Keeps the ELF library's errors in a sink of ours while it lives, and closes the file.
-class ElfReading {
-public:
-  explicit ElfReading(FILE *file) : file_(file), previous_(elf_get_error_sink()) {
-    elf_set_error_sink(&sink_);
-  }
-  ~ElfReading() {
-    elf_set_error_sink(previous_);
-    if (file_)
-      fclose(file_);
-  }
-  ElfReading(const ElfReading &) = delete;
-  ElfReading &operator=(const ElfReading &) = delete;
-  bool failed() const { return sink_ != 0; }
-
-private:
-  FILE *file_;
-  int *previous_;
-  int sink_ = 0;
-};
-
 template <typename T> struct Block {
   T *p = nullptr;
   ~Block() { gen_free_fn(p); }
@@ -44,7 +26,6 @@ template <typename T> struct Block {
 // A code section's bytes must lie inside the file.
 bool readSection(FILE *file, uint64_t fileSize, const elf64_shdr &h, ImageSection *s) {
   s->addr = static_cast<uint32_t>(h.sh_addr);
-  s->size = static_cast<uint32_t>(h.sh_size);
   s->code = (h.sh_flags & kShfExecInstr) && h.sh_type != ELF_SHT_NOBITS;
   if (!s->code || h.sh_size == 0)
     return true;
@@ -88,12 +69,13 @@ bool Image::contains(const ImageSection &s, uint32_t address, uint32_t bytes) co
 }
 
 bool loadImage(const std::string &path, Image *image, std::string *error) {
-  FILE *file = fopen(path.c_str(), "rb");
+  std::unique_ptr<FILE, decltype(&fclose)> opened(fopen(path.c_str(), "rb"), &fclose);
+  FILE *file = opened.get();
   if (!file) {
     *error = "cannot open " + path;
     return false;
   }
-  ElfReading reading(file);
+  ElfStateGuard reading;  // a damaged file gives errors here, not the end of the process
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
     *error = path + ": not a regular file";

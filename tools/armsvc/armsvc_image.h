@@ -13,7 +13,7 @@ namespace armsvc {
 
 struct ImageSection {
   std::string name;
-  uint32_t addr = 0, size = 0;
+  uint32_t addr = 0;
   bool code = false;           // SHF_EXECINSTR
   std::vector<uint8_t> bytes;  // read for code sections only
 };

@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
   if (options.command == "classify") {
     status = armsvc::classifyImage(session, image, stdout, stderr);
   } else if (backtrace) {
-    status = armsvc::backtraceSnapshot(session, snapshot, check, stdout, stderr);
+    status = armsvc::backtraceSnapshot(session, snapshot, check, stdout);
   } else {
     printf("service %s\n", options.service.c_str());
     status = armsvc::printInfo(session, stdout, stderr);
