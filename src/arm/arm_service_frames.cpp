@@ -101,9 +101,8 @@ ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool) {
   p.hasSourceDebugInfo = record->procHasSourceDebugInfo != 0;
   p.rsm = record->RSM;
   p.fsm = record->FSM;
-  p.rso = record->RSO64 ? static_cast<int64_t>(record->RSO64) : static_cast<int32_t>(record->RSO);
-  p.frameSize = record->frameSize64 ? static_cast<int64_t>(record->frameSize64)
-                                    : static_cast<int32_t>(record->frameSize);
+  p.rso = RSO64(*record);
+  p.frameSize = frameSize64Signed(*record);
   if (record->procMangledName)
     p.name = record->procMangledName;
   if (p.found)
@@ -260,10 +259,9 @@ int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChi
   if (!input.hasInfo)
     return 0;
   uint32_t r = arm_map_vfp_regnum(input.regNum);
-  int64_t rso = input.RSO64 ? static_cast<int64_t>(input.RSO64) : static_cast<int32_t>(input.RSO);
   int32_t off;
   if (!arm_reg_in_masks(r, input.RSM, input.FRSM) ||
-      !arm_reg_slot_offset(r, input.RSM, input.FRSM, rso, input.bt, server()->cpuEndian != 0, &off))
+      !arm_reg_slot_offset(r, input.RSM, input.FRSM, RSO64(input), input.bt, server()->cpuEndian != 0, &off))
     return 0;
   output.adrRet = input.current.fp;
   output.adrRet.low += static_cast<uint32_t>(off);
