@@ -3,8 +3,6 @@
 
 #include <string.h>
 
-#include <vector>
-
 #include "arm/arm_fetch.h"
 #include "arm/arm_iset.h"
 #include "arm/arm_prologue.h"
@@ -15,6 +13,14 @@
 namespace {
 
 gadr adr(uint32_t v) { return gadr_from_u32(v); }
+
+ArmSpecials specials_of(const SpecialAdrs &s) {
+  ArmSpecials out;
+  out.adrBreak = s.adrBreak.low;
+  out.adrBreak2 = s.adrBreak2.low;
+  out.adrStartHigh = s.adrStartHigh.low;
+  return out;
+}
 
 }  // namespace
 
@@ -75,11 +81,7 @@ CntxRecord ArmServiceFrameTarget::context(const ArmFrame &frame) const {
 ArmSpecials ArmServiceFrameTarget::specials() {
   SpecialAdrs s;
   server_->GetSpecialAdrs(s);
-  ArmSpecials out;
-  out.adrBreak = s.adrBreak.low;
-  out.adrBreak2 = s.adrBreak2.low;
-  out.adrStartHigh = s.adrStartHigh.low;
-  return out;
+  return specials_of(s);
 }
 
 ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool) {
@@ -294,10 +296,6 @@ int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, u
 void arm_set_cntx_frame_base(ARMService_Server *service, CntxRecord &regcntx, const SpecialAdrs &specials) {
   ArmServiceFrameTarget target(service, regcntx);
   ArmFrame frame = arm_frame_of(regcntx);
-  ArmSpecials s;
-  s.adrBreak = specials.adrBreak.low;
-  s.adrBreak2 = specials.adrBreak2.low;
-  s.adrStartHigh = specials.adrStartHigh.low;
-  arm_compute_frame_base(target, service->frameBase, &frame, s, nullptr);
+  arm_compute_frame_base(target, service->frameBase, &frame, specials_of(specials), nullptr);
   arm_frame_store(frame, &regcntx);
 }
