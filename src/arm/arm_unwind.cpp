@@ -5,6 +5,7 @@
 #include "arm/arm_frame_insts.h"
 #include "arm/arm_prologue.h"
 #include "arm/arm_sigframe.h"
+#include "general/gen_string.h"
 
 uint32_t arm_banked_regnum(uint32_t reg, uint32_t mode) {
   mode &= 15;
@@ -101,12 +102,7 @@ bool pc_in_plt(Step &st) {
   if (st.p.found || !st.target.getReg(15, st.level, &pc) || pc != st.cntx.pc ||
       !st.target.sectionName(st.cntx.pc, &name))
     return false;
-  if (name.size() != 4)
-    return false;
-  for (size_t i = 0; i < 4; i++)
-    if (tolower(static_cast<unsigned char>(name[i])) != ".plt"[i])
-      return false;
-  return true;
+  return gen_strcasecmp(name.c_str(), ".plt") == 0;
 }
 
 Applied link_register(Step &st) {
