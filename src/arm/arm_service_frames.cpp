@@ -14,14 +14,6 @@ namespace {
 
 gadr adr(uint32_t v) { return gadr_from_u32(v); }
 
-ArmSpecials specials_of(const SpecialAdrs &s) {
-  ArmSpecials out;
-  out.adrBreak = s.adrBreak.low;
-  out.adrBreak2 = s.adrBreak2.low;
-  out.adrStartHigh = s.adrStartHigh.low;
-  return out;
-}
-
 }  // namespace
 
 ArmFrame arm_frame_of(const CntxRecord &c) {
@@ -81,7 +73,11 @@ CntxRecord ArmServiceFrameTarget::context(const ArmFrame &frame) const {
 ArmSpecials ArmServiceFrameTarget::specials() {
   SpecialAdrs s;
   server_->GetSpecialAdrs(s);
-  return specials_of(s);
+  ArmSpecials out;
+  out.adrBreak = s.adrBreak.low;
+  out.adrBreak2 = s.adrBreak2.low;
+  out.adrStartHigh = s.adrStartHigh.low;
+  return out;
 }
 
 ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool) {
@@ -293,9 +289,9 @@ int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, u
   return r;
 }
 
-void arm_set_cntx_frame_base(ARMService_Server *service, CntxRecord &regcntx, const SpecialAdrs &specials) {
+void arm_set_cntx_frame_base(ARMService_Server *service, CntxRecord &regcntx) {
   ArmServiceFrameTarget target(service, regcntx);
   ArmFrame frame = arm_frame_of(regcntx);
-  arm_compute_frame_base(target, service->frameBase, &frame, specials_of(specials), nullptr);
+  arm_compute_frame_base(target, service->frameBase, &frame, target.specials(), nullptr);
   arm_frame_store(frame, &regcntx);
 }
