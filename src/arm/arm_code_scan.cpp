@@ -242,9 +242,7 @@ bool arm_scan_epilogue(ArmFrameTarget &target, const ArmFrame &cntx, ArmFrame *o
     s.lrReg = 14;
   uint32_t ret;
   if (s.lrReg == kOnStack) {
-    int32_t off;
-    if (!arm_reg_save_offset(14, proc.rsm, proc.fsm, proc.rso, &off) ||
-        !target.readU32(cntx.sp + s.bytes - 4 + off, kArmSpaceData, &ret))
+    if (!arm_read_save_slot(target, proc, cntx.sp + s.bytes - 4, 14, &ret))
       return false;
   } else if (!target.getReg(s.lrReg, target.savedStateLevelOf(cntx), &ret)) {
     return false;

@@ -29,11 +29,8 @@ bool callee_reg(ArmFrameTarget &target, ArmFrameBaseGuard &guard, uint32_t reg, 
   // At its first instruction the callee has saved nothing yet: reg still holds the caller's value.
   if (q.found && callee.pc == q.procAdr)
     return target.getReg(reg, target.savedStateLevelOf(callee), value);
-  if (q.found && q.hasDebugInfo && arm_reg_in_masks(reg, q.rsm, q.fsm)) {
-    int32_t off;
-    return arm_reg_save_offset(reg, q.rsm, q.fsm, q.rso, &off) &&
-           target.readU32(callee.fp + off, kArmSpaceData, value);
-  }
+  if (q.found && q.hasDebugInfo && arm_reg_in_masks(reg, q.rsm, q.fsm))
+    return arm_read_save_slot(target, q, callee.fp, reg, value);
   if (guard.depth >= kArmFrameBaseMaxDepth)
     return false;
   if (guard.callee) {

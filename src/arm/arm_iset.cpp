@@ -2,11 +2,10 @@
 // SubCpuFAdr, InstSizeFAdr and InstLenFAdr.
 #include "arm/arm_iset.h"
 
-#include <string.h>
-
 #include "arm/arm_fetch.h"
 #include "arm/arm_regs.h"
 #include "arm/arm_service.h"
+#include "general/gen_string.h"
 
 namespace {
 
@@ -74,9 +73,7 @@ int ARMService_Server::SubCpuFAdr(gadr /*adr*/, gadr ramAdr, uint32_t &subCpu) {
   }
   subCpu = proc.procSubCpu;
   // A Thumb-entered interworking stub continues in A32 code from its second word on.
-  static const char kInterworkingThumb[] = "__zebINTERT";
-  const char *name = proc.procMangledName;
-  if (subCpu != 0 && name && strncmp(name, kInterworkingThumb, sizeof kInterworkingThumb - 1) == 0) {
+  if (subCpu != 0 && gen_strprefix(proc.procMangledName, "__zebINTERT")) {
     uint32_t start = proc.procAdr.low;
     if (start + 4 <= ram && ram <= start + 8 && ram < proc.procEndAdr.low)
       subCpu = 0;

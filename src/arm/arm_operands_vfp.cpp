@@ -3,16 +3,24 @@
 
 namespace arm_internal {
 namespace {
+// D n for a double-precision operand, else S n.
+template <bool On> void fpreg(const Printer<On> &p, bool dbl, uint32_t n) {
+  if (dbl)
+    p.dreg(n);
+  else
+    p.sreg(n);
+}
+
+// The Vd field of a double- or single-precision operand.
+uint32_t vfp_vd(uint32_t w, bool dbl) { return dbl ? arm_vfp_dd(w) : arm_vfp_sd(w); }
+
 template <bool On> void print_vfp_list(const Printer<On> &p, uint32_t first, uint32_t count, bool dbl) {
   p.s(", {");
   uint32_t n = count > 32 ? 32 : count == 0 ? 1 : count;
   for (uint32_t i = 0; i < n; ++i) {
     if (i)
       p.s(",");
-    if (dbl)
-      p.dreg((first + i) & 31);
-    else
-      p.sreg((first + i) & 31);
+    fpreg(p, dbl, (first + i) & 31);
   }
   p.s("}");
 }
@@ -140,13 +148,10 @@ template <bool On> bool print_vfp_format(const Printer<On> &p, uint32_t fmt, uin
       r.fpSize = fmt == ARM_FMT_FLDD;
       r.addOffset = arm_bit(w, 23);
       r.preIndex = 1;
-      r.rd = r.fpSize ? arm_vfp_dd(w) : arm_vfp_sd(w);
+      r.rd = vfp_vd(w, r.fpSize);
       r.rn = b1916;
       r.rm = 4 * arm_field(w, 7, 0);
-      if (r.fpSize)
-        p.dreg(r.rd);
-      else
-        p.sreg(r.rd);
+      fpreg(p, r.fpSize, r.rd);
       p.s(", ");
       if (p.on)
         arm_print_mem_operand(1, p.out, &r);
@@ -158,7 +163,7 @@ template <bool On> bool print_vfp_format(const Printer<On> &p, uint32_t fmt, uin
       r.addOffset = arm_bit(w, 23);
       r.writeBack = arm_bit(w, 21);
       r.rd = b1916;
-      r.rn = r.fpSize ? arm_vfp_dd(w) : arm_vfp_sd(w);
+      r.rn = vfp_vd(w, r.fpSize);
       r.rm = r.fpSize ? arm_field(w, 7, 1) : arm_field(w, 7, 0);
       p.reg(r.rd);
       if (r.writeBack)
@@ -210,24 +215,18 @@ template <bool On> bool print_vfp_format(const Printer<On> &p, uint32_t fmt, uin
     case ARM_FMT_FCONSTD:
     case ARM_FMT_FCONSTS:
       r.fpSize = fmt == ARM_FMT_FCONSTD;
-      r.rd = r.fpSize ? arm_vfp_dd(w) : arm_vfp_sd(w);
+      r.rd = vfp_vd(w, r.fpSize);
       r.rn = 16 * b1916 + arm_field(w, 3, 0);
-      if (r.fpSize)
-        p.dreg(r.rd);
-      else
-        p.sreg(r.rd);
+      fpreg(p, r.fpSize, r.rd);
       p.s(", ");
       p.dec(r.rn);
       return true;
     case ARM_FMT_VCVT_FIX_D:
     case ARM_FMT_VCVT_FIX_S:
       r.fpSize = fmt == ARM_FMT_VCVT_FIX_D;
-      r.rd = r.fpSize ? arm_vfp_dd(w) : arm_vfp_sd(w);
+      r.rd = vfp_vd(w, r.fpSize);
       r.rn = 2 * arm_field(w, 3, 0) + arm_bit(w, 5);
-      if (r.fpSize)
-        p.dreg(r.rd);
-      else
-        p.sreg(r.rd);
+      fpreg(p, r.fpSize, r.rd);
       p.s(", ");
       p.dec((arm_bit(w, 7) ? 32 : 16) - (int32_t)r.rn);
       return true;

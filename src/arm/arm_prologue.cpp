@@ -55,6 +55,13 @@ bool arm_reg_save_offset(uint32_t regNum, uint32_t coreMask, uint32_t vfpMask, i
   return true;
 }
 
+bool arm_read_save_slot(ArmFrameTarget &target, const ArmProc &proc, uint32_t base, uint32_t regNum,
+                        uint32_t *value) {
+  int32_t off;
+  return arm_reg_save_offset(regNum, proc.rsm, proc.fsm, proc.rso, &off) &&
+         target.readU32(base + off, kArmSpaceData, value);
+}
+
 namespace {
 
 // The scan's working state.

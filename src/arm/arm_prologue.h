@@ -25,6 +25,10 @@ bool arm_reg_in_masks(uint32_t regNum, uint32_t coreMask, uint32_t vfpMask);
 // neither mask or the layout is impossible (rso above 0 or below -1023, or the walk turning
 // positive before the register).
 bool arm_reg_save_offset(uint32_t regNum, uint32_t coreMask, uint32_t vfpMask, int64_t rso, int32_t *offset);
+// The word in regNum's save slot of proc's frame whose base is base; false when there is no slot
+// or it cannot be read.
+bool arm_read_save_slot(ArmFrameTarget &target, const ArmProc &proc, uint32_t base, uint32_t regNum,
+                        uint32_t *value);
 // RegSaveInfoFAdr's scan of the procedure starting at address: 1 with *save filled, 0 when the
 // prologue does not match the rules (the outputs then stand as the failing rule left them).
 int arm_reg_save_info(ArmFrameTarget &target, uint32_t address, ArmRegSave *save);

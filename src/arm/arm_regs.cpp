@@ -18,22 +18,6 @@ uint16_t arm_map_vfp_regnum(uint16_t number) {
   return number;
 }
 
-bool arm_get_reg_quiet(uint16_t number, uint32_t *value) {
-  CPUService_Server *server = cpusvc_currentServer;
-  if (!server)
-    return false;
-  uint32_t read = 0;
-  uint32_t answered;
-  {
-    QuietAccessGuard quiet(server, 1);
-    answered = server->GetReg_Ind(number, &read, 0);
-  }
-  if (answered != 1)
-    return false;
-  *value = read;
-  return true;
-}
-
 namespace {
 
 // The xPSR part that a number names (0 for any other number).
@@ -70,6 +54,15 @@ bool put(CPUService_Server *server, uint16_t number, uint32_t value) {
 }
 
 }  // namespace
+
+bool arm_get_reg_quiet(uint16_t number, uint32_t *value) {
+  CPUService_Server *server = cpusvc_currentServer;
+  uint32_t read = 0;
+  if (!server || !try_get_quietly(server, number, &read))
+    return false;
+  *value = read;
+  return true;
+}
 
 int ARMService_Server::GetReg(uint16_t reg, uint32_t &val) {
   CPUService_Server *s = server();

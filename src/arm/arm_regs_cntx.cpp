@@ -31,9 +31,7 @@ int ARMService_Server::SetCntx(CntxRecord &regcntx) {
     regcntx.csp = gadr_from_u32(s->GetReg_Ind(ARM_REG_FP, &v, 0) == 1 ? v : 0);
     regcntx.psr = cpuMinorSeries != kArchClassM && s->GetReg_Ind(ARM_REG_CPSR, &v, 0) == 1 ? v : 0;
   }
-  SpecialAdrs specials;
-  s->GetSpecialAdrs(specials);
-  arm_set_cntx_frame_base(this, regcntx, specials);
+  arm_set_cntx_frame_base(this, regcntx);
   return 1;
 }
 

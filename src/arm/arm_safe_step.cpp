@@ -12,10 +12,6 @@ constexpr uint32_t kPc = 15, kSp = 13;
 constexpr uint32_t kSpaceData = 64;
 constexpr uint32_t kArchClassM = 9;
 
-bool is_class(const ArmDecodedInst &inst, ArmInstClass c) {
-  return inst.instClass == static_cast<uint32_t>(c);
-}
-
 bool at_current_pc(ARMService_Server *server, uint32_t address, CntxRecord *cntx) {
   *cntx = server->GetVCntx();
   return cntx->pc.low == address && !gadr_is_invalid(&cntx->pc);
@@ -190,9 +186,9 @@ int ARMService_Server::FUnsafeInstToMakeProcCall(gadr adr, uint32_t /*inst*/, ui
     return -100;
   if (prev + call.length != adr.low)
     return -100;
-  if (is_class(call, ARM_CLASS_SWI))
+  if (call.instClass == ARM_CLASS_SWI)
     return 1;
-  if (!is_class(call, ARM_CLASS_BL) && !is_class(call, ARM_CLASS_BLX_IMM))
+  if (call.instClass != ARM_CLASS_BL && call.instClass != ARM_CLASS_BLX_IMM)
     return 0;
   bool thumbHere = arm_is_thumb_at(adr.low);
   ProcInfoRecord callee;
@@ -200,14 +196,14 @@ int ARMService_Server::FUnsafeInstToMakeProcCall(gadr adr, uint32_t /*inst*/, ui
   if (callee.procHandle == 0)
     return -100;
   // A callee that ends in a system call: the debugger must not call procedures meanwhile.
-  bool calleeThumb = is_class(call, ARM_CLASS_BL) ? thumbHere : !thumbHere;
+  bool calleeThumb = call.instClass == ARM_CLASS_BL ? thumbHere : !thumbHere;
   uint32_t last = callee.procEndAdr.low - (calleeThumb ? 4 : 8);
   if (last < callee.procAdr.low)
     return 0;
   if (!arm_decode_as(this, last, calleeThumb))
     return -100;
   const ArmDecodedInst &end = armDecodedInst;  // read at once, before any other call
-  return is_class(end, ARM_CLASS_SWI) && (!calleeThumb || end.length == 2) ? 1 : 0;
+  return end.instClass == ARM_CLASS_SWI && (!calleeThumb || end.length == 2) ? 1 : 0;
 }
 
 namespace {

@@ -3,8 +3,6 @@
 
 #include <string.h>
 
-#include <vector>
-
 #include "arm/arm_fetch.h"
 #include "arm/arm_iset.h"
 #include "arm/arm_prologue.h"
@@ -101,9 +99,8 @@ ArmProc ArmServiceFrameTarget::procInfo(uint32_t address, bool) {
   p.hasSourceDebugInfo = record->procHasSourceDebugInfo != 0;
   p.rsm = record->RSM;
   p.fsm = record->FSM;
-  p.rso = record->RSO64 ? static_cast<int64_t>(record->RSO64) : static_cast<int32_t>(record->RSO);
-  p.frameSize = record->frameSize64 ? static_cast<int64_t>(record->frameSize64)
-                                    : static_cast<int32_t>(record->frameSize);
+  p.rso = RSO64(*record);
+  p.frameSize = frameSize64Signed(*record);
   if (record->procMangledName)
     p.name = record->procMangledName;
   if (p.found)
@@ -260,10 +257,9 @@ int ARMService_Server::DoRegChipSpecific(DoRegChipSpecificInput &input, DoRegChi
   if (!input.hasInfo)
     return 0;
   uint32_t r = arm_map_vfp_regnum(input.regNum);
-  int64_t rso = input.RSO64 ? static_cast<int64_t>(input.RSO64) : static_cast<int32_t>(input.RSO);
   int32_t off;
   if (!arm_reg_in_masks(r, input.RSM, input.FRSM) ||
-      !arm_reg_slot_offset(r, input.RSM, input.FRSM, rso, input.bt, server()->cpuEndian != 0, &off))
+      !arm_reg_slot_offset(r, input.RSM, input.FRSM, RSO64(input), input.bt, server()->cpuEndian != 0, &off))
     return 0;
   output.adrRet = input.current.fp;
   output.adrRet.low += static_cast<uint32_t>(off);
@@ -293,13 +289,9 @@ int ARMService_Server::RegSaveInfoFAdr(gadr adr, uint32_t &RSM, uint32_t &RSO, u
   return r;
 }
 
-void arm_set_cntx_frame_base(ARMService_Server *service, CntxRecord &regcntx, const SpecialAdrs &specials) {
+void arm_set_cntx_frame_base(ARMService_Server *service, CntxRecord &regcntx) {
   ArmServiceFrameTarget target(service, regcntx);
   ArmFrame frame = arm_frame_of(regcntx);
-  ArmSpecials s;
-  s.adrBreak = specials.adrBreak.low;
-  s.adrBreak2 = specials.adrBreak2.low;
-  s.adrStartHigh = specials.adrStartHigh.low;
-  arm_compute_frame_base(target, service->frameBase, &frame, s, nullptr);
+  arm_compute_frame_base(target, service->frameBase, &frame, target.specials(), nullptr);
   arm_frame_store(frame, &regcntx);
 }

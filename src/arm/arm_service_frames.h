@@ -64,5 +64,6 @@ private:
 // The frame fields of a protocol context, and back (other fields of *cntx kept).
 ArmFrame arm_frame_of(const CntxRecord &cntx);
 void arm_frame_store(const ArmFrame &frame, CntxRecord *cntx);
-// SetCntx's frame base of the innermost frame (fp, ap, fVirtualFp, fEndOfStack of regcntx).
-void arm_set_cntx_frame_base(ARMService_Server *service, CntxRecord &regcntx, const SpecialAdrs &specials);
+// SetCntx's frame base of the innermost frame (fp, ap, fVirtualFp, fEndOfStack of regcntx), with
+// the debugger's special addresses.
+void arm_set_cntx_frame_base(ARMService_Server *service, CntxRecord &regcntx);

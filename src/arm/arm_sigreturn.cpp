@@ -1,9 +1,8 @@
 #include "arm/arm_sigreturn.h"
 
-#include <string.h>
-
 #include "arm/arm_iset.h"
 #include "arm/arm_service.h"
+#include "general/gen_string.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ bool read_unit(ARMService_Server *server, uint32_t address, bool thumb, uint32_t
 }
 
 bool named_restorer(const char *name) {
-  return name && (strncmp(name, "__default_sa_restorer", 21) == 0 ||
-                  strncmp(name, "__default_rt_sa_restorer", 24) == 0);
+  return gen_strprefix(name, "__default_sa_restorer") || gen_strprefix(name, "__default_rt_sa_restorer");
 }
 
 }  // namespace

@@ -12,10 +12,6 @@ namespace {
 constexpr uint32_t kPc = 15, kLr = 14, kR3 = 3;
 constexpr uint8_t kAlways = 14;
 
-bool is_class(const ArmDecodedInst &inst, ArmInstClass c) {
-  return inst.instClass == static_cast<uint32_t>(c);
-}
-
 bool lists(const ArmDecodedInst &inst, uint32_t reg) { return (inst.rn >> reg) & 1; }
 
 // A move into PC from a register other than LR.
@@ -51,10 +47,10 @@ Epilogue thumb_bx_r3_epilogue(ARMService_Server *server, const ArmDecodedInst &b
   ArmDecodedInst examined;
   if (!arm_decode_copy(server, address - 2, &examined))
     return Epilogue::Unreadable;
-  if (is_class(examined, ARM_CLASS_ADD) && examined.rd != kR3 && e <= address - 4 &&
+  if (examined.instClass == ARM_CLASS_ADD && examined.rd != kR3 && e <= address - 4 &&
       !arm_decode_copy(server, address - 4, &examined))
     return Epilogue::Unreadable4;
-  return is_class(examined, ARM_CLASS_LDM) && lists(examined, kR3) ? Epilogue::PopsR3 : Epilogue::Other;
+  return examined.instClass == ARM_CLASS_LDM && lists(examined, kR3) ? Epilogue::PopsR3 : Epilogue::Other;
 }
 
 int bx_is_call(ARMService_Server *server, const ArmDecodedInst &bx) {
@@ -79,7 +75,7 @@ int bx_is_call(ARMService_Server *server, const ArmDecodedInst &bx) {
   ArmDecodedInst prev;
   if (!arm_decode_copy(server, address - 4, &prev))
     return -100;
-  bool setsLr = is_class(prev, ARM_CLASS_MOV) && prev.rd == kLr && prev.regOffset;
+  bool setsLr = prev.instClass == ARM_CLASS_MOV && prev.rd == kLr && prev.regOffset;
   bool fromPc = bx.thumb ? prev.length == 2 : prev.rm == kPc;
   return setsLr && fromPc ? 1 : 0;
 }
@@ -169,9 +165,9 @@ int ARMService_Server::FAtTailCall(gadr adr) {
   ArmDecodedInst inst;
   if (!arm_decode_reusing(this, adr.low, &inst))
     return -100;
-  if (is_class(inst, ARM_CLASS_B))
+  if (inst.instClass == ARM_CLASS_B)
     return 1;
-  return is_class(inst, ARM_CLASS_MOV) && moves_into_pc_not_from_lr(inst) ? 1 : 0;
+  return inst.instClass == ARM_CLASS_MOV && moves_into_pc_not_from_lr(inst) ? 1 : 0;
 }
 
 gadr ARMService_Server::CallAdrFReturnPc(gadr adr) {
@@ -182,7 +178,7 @@ gadr ARMService_Server::CallAdrFReturnPc(gadr adr) {
     return gadr_from_u32(pc);
   if (arm_is_thumb_at(pc) && FAtCall(gadr_from_u32(pc - 2)) == 1) {
     ArmDecodedInst before;
-    if (arm_decode_reusing(this, pc - 2, &before) && !is_class(before, ARM_CLASS_B))
+    if (arm_decode_reusing(this, pc - 2, &before) && before.instClass != ARM_CLASS_B)
       return gadr_from_u32(pc - 2);
   }
   return gadr_from_u32(pc - 4);

@@ -5,6 +5,7 @@
 #include "arm/arm_frame_insts.h"
 #include "arm/arm_prologue.h"
 #include "arm/arm_sigframe.h"
+#include "general/gen_string.h"
 
 uint32_t arm_banked_regnum(uint32_t reg, uint32_t mode) {
   mode &= 15;
@@ -101,12 +102,7 @@ bool pc_in_plt(Step &st) {
   if (st.p.found || !st.target.getReg(15, st.level, &pc) || pc != st.cntx.pc ||
       !st.target.sectionName(st.cntx.pc, &name))
     return false;
-  if (name.size() != 4)
-    return false;
-  for (size_t i = 0; i < 4; i++)
-    if (tolower(static_cast<unsigned char>(name[i])) != ".plt"[i])
-      return false;
-  return true;
+  return gen_strcasecmp(name.c_str(), ".plt") == 0;
 }
 
 Applied link_register(Step &st) {
@@ -181,13 +177,6 @@ Applied unknown_code(Step &st) {
   return YES;
 }
 
-// The word of the save slot of reg in this frame.
-bool slot_word(Step &st, uint32_t reg, uint32_t *value) {
-  int32_t off;
-  return arm_reg_save_offset(reg, st.p.rsm, st.p.fsm, st.p.rso, &off) &&
-         st.target.readU32(st.cntx.fp + off, kArmSpaceData, value);
-}
-
 Applied save_information(Step &st) {
   ArmFrameTarget &t = st.target;
   const ArmFrame &c = st.cntx;
@@ -202,7 +191,7 @@ Applied save_information(Step &st) {
       return FAILED;
   } else if (decoded && arm_read_popped_reg(t, d, 15, c.sp, &ret)) {
     popped = true;
-  } else if (!slot_word(st, 14, &ret)) {
+  } else if (!arm_read_save_slot(t, st.p, c.fp, 14, &ret)) {
     return FAILED;
   }
   st.caller.pc = ret & ~1u;
@@ -219,7 +208,8 @@ Applied save_information(Step &st) {
   if (atReturn) {
     if (!t.getReg(st.regFP, st.level, &r11))
       return FAILED;
-  } else if (!(popped && arm_read_popped_reg(t, d, 11, c.sp, &r11)) && !slot_word(st, 11, &r11)) {
+  } else if (!(popped && arm_read_popped_reg(t, d, 11, c.sp, &r11)) &&
+             !arm_read_save_slot(t, st.p, c.fp, 11, &r11)) {
     return FAILED;
   }
   st.caller.csp = r11;

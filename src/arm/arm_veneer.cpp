@@ -6,12 +6,11 @@
 #include "arm/arm_fetch.h"
 #include "arm/arm_regs.h"
 #include "arm/arm_service.h"
+#include "general/gen_string.h"
 
 namespace {
 
 constexpr uint32_t kSpaceData = 64;
-
-bool starts_with(const char *text, const char *prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
 // The start of the procedure whose mangled name is name, or ARM_INVALID_ADR.
 uint32_t proc_start_named(const char *name) {
@@ -27,7 +26,7 @@ void set(uint32_t *out, uint32_t value) {
 
 bool is_thumb_blr(const char *name, uint32_t *reg) {
   static const char kStub[] = "__zebThumbBLR";
-  if (!starts_with(name, kStub))
+  if (!gen_strprefix(name, kStub))
     return false;
   const char *rest = name + sizeof kStub - 1;
   if (rest[0] == '\0') {
@@ -45,14 +44,14 @@ bool is_at(char c) { return c == 'A' || c == 'T'; }
 
 // "$Ven$", two of A/T, "$", one of I/L/S/$: an armlink veneer whose target's name follows.
 bool is_linker_veneer(const char *name) {
-  return starts_with(name, "$Ven$") && is_at(name[5]) && is_at(name[6]) && name[7] == '$' &&
+  return gen_strprefix(name, "$Ven$") && is_at(name[5]) && is_at(name[6]) && name[7] == '$' &&
          strchr("ILS$", name[8]) && name[8] != '\0';
 }
 
 // The target name of a linker veneer: after "$PI$$" at character 9, else from character 11;
 // null when the name ends before it.
 const char *linker_veneer_target(const char *name) {
-  if (starts_with(name + 9, "$PI$$"))
+  if (gen_strprefix(name + 9, "$PI$$"))
     return name + 14;
   return strlen(name) >= 11 ? name + 11 : nullptr;
 }
@@ -87,7 +86,7 @@ bool arm_match_veneer(uint32_t address, uint32_t *isBlr, uint32_t *target, uint3
   if (name) {
     static const char kInterworking[] = "__zebINTER";
     const size_t n = sizeof kInterworking - 1;
-    if (starts_with(name, kInterworking) && name[n] != '\0' && strchr("ATx", name[n])) {
+    if (gen_strprefix(name, kInterworking) && name[n] != '\0' && strchr("ATx", name[n])) {
       set(target, proc_start_named(name + n + 1));
       return true;
     }
@@ -97,12 +96,12 @@ bool arm_match_veneer(uint32_t address, uint32_t *isBlr, uint32_t *target, uint3
       return true;
     }
   }
-  bool thunk = name && (starts_with(name, "__zeb_thunk__") || starts_with(name, "__zebv7Aerrata"));
-  if (thunk || (proc.procUseName && starts_with(proc.procUseName, "virtual function thunk"))) {
+  bool thunk = name && (gen_strprefix(name, "__zeb_thunk__") || gen_strprefix(name, "__zebv7Aerrata"));
+  if (thunk || (proc.procUseName && gen_strprefix(proc.procUseName, "virtual function thunk"))) {
     set(target, ARM_INVALID_ADR);
     return true;
   }
-  if (name && (starts_with(name, "__zebAfar") || starts_with(name, "__zebTfar"))) {
+  if (name && (gen_strprefix(name, "__zebAfar") || gen_strprefix(name, "__zebTfar"))) {
     set(target, proc_start_named(name + 9));
     return true;
   }
