@@ -107,12 +107,3 @@ inline std::string arm_text(uint32_t word, uint32_t address = 0x8000) {
   arm_disassemble(address, 1, &out, word);
   return buf;
 }
-
-// The operand text alone: the line without the mnemonic column.
-inline std::string arm_operand_text(uint32_t word, uint32_t address = 0x8000) {
-  std::string line = arm_text(word, address);
-  size_t width = (size_t)arm_mnemonic_width();
-  std::string mnemonic = armDecodedInst.mnemonic;
-  size_t skip = mnemonic.size() > width ? mnemonic.size() : width;
-  return line.size() > skip ? line.substr(skip) : std::string();
-}
