@@ -15,6 +15,7 @@
 #include "host_group_fixture.h"
 #include "support/temp_dir.h"
 #include "support/text_match.h"
+#include "test_library.h"
 
 using namespace debughost;
 
@@ -47,13 +48,7 @@ Places &places() {
 }
 
 ServiceLibrary &library() {
-  static ServiceLibrary *lib = [] {
-    places();
-    ServiceLibrary *l = new ServiceLibrary();
-    if (l->load(TEST_CPUSVC_LIBRARY))
-      l->registerSwitches("testhost", {});
-    return l;
-  }();
+  static ServiceLibrary *lib = (places(), loadTestLibrary(TEST_CPUSVC_LIBRARY));
   return *lib;
 }
 
