@@ -13,6 +13,7 @@
 #include "arm/arm_inst.h"
 #include "arm/arm_regtext.h"
 #include "arm/arm_target.h"
+#include "arm/arm_thumb.h"
 
 class FakeDebugger : public ArmDebugger {
 public:
@@ -105,5 +106,13 @@ inline std::string arm_text(uint32_t word, uint32_t address = 0x8000) {
   char buf[1024];
   ArmOut out = arm_out_make(buf, sizeof buf);
   arm_disassemble(address, 1, &out, word);
+  return buf;
+}
+
+// One line of text for the Thumb instruction word (first halfword low) at address.
+inline std::string thumb_text(uint32_t word, uint32_t address = 0x8000) {
+  char buf[1024];
+  ArmOut out = arm_out_make(buf, sizeof buf);
+  thumb_disassemble(address, 1, &out, word);
   return buf;
 }
