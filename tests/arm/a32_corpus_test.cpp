@@ -5,7 +5,6 @@
 
 #include <string.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,47 +202,41 @@ bool compares_writeback(const ArmDecodedInst &i) {
   }
 }
 
+std::string compare(const CorpusRow &row, const ArmDecodedInst &i) {
+  std::string what;
+  if (i.length != 4)
+    what += " length";
+  if (i.instClass == ARM_CLASS_UNKNOWN)
+    what += " unrecognised";
+  if (i.cond != row.cond)
+    what += " cond=" + std::to_string(i.cond);
+  if (has_s_flag(i.format) && (int)i.setsFlags != row.sflag)
+    what += " S";
+  if (compares_writeback(i) && (int)i.writeBack != row.writeback)
+    what += " writeback";
+  if (row.target >= 0 && (i.format != ARM_FMT_BRANCH || row.address + 8 + i.rd != (uint32_t)row.target))
+    what += " target";
+  std::vector<std::string> regs;
+  if (i.instClass != ARM_CLASS_MISC || i.format != ARM_FMT_LDC) {
+    if (record_regs(i, regs) && join(regs) != row.regs)
+      what += " regs=" + join(regs);
+  }
+  uint32_t imm;
+  if (record_imm(i, imm) && (!row.hasImm || imm != row.imm))
+    what += " imm=" + std::to_string((int32_t)imm);
+  return what;
+}
+
 TEST(A32Corpus, RecordsAgreeWithTheReferenceDisassembly) {
   ScopedDecoder scope(nullptr, 0, false, 0, ARM_MODE_DECODE_ONLY);
-  std::ostringstream table;
-  int mismatches = 0, compared = 0;
   size_t count;
   const CorpusRow *corpus = a32_corpus(&count);
-  for (size_t k = 0; k < count; ++k) {
-    const CorpusRow &row = corpus[k];
-    ASSERT_EQ(arm_disassemble(row.address, 0, nullptr, row.word), 4) << row.text;
-    const ArmDecodedInst &i = armDecodedInst;
-    std::string what;
-    if (i.length != 4)
-      what += " length";
-    if (i.instClass == ARM_CLASS_UNKNOWN)
-      what += " unrecognised";
-    if (i.cond != row.cond)
-      what += " cond=" + std::to_string(i.cond);
-    if (has_s_flag(i.format) && (int)i.setsFlags != row.sflag)
-      what += " S";
-    if (compares_writeback(i) && (int)i.writeBack != row.writeback)
-      what += " writeback";
-    if (row.target >= 0 && (i.format != ARM_FMT_BRANCH || row.address + 8 + i.rd != (uint32_t)row.target))
-      what += " target";
-    std::vector<std::string> regs;
-    if (i.instClass != ARM_CLASS_MISC || i.format != ARM_FMT_LDC) {
-      if (record_regs(i, regs) && join(regs) != row.regs)
-        what += " regs=" + join(regs);
-    }
-    uint32_t imm;
-    if (record_imm(i, imm) && (!row.hasImm || imm != row.imm))
-      what += " imm=" + std::to_string((int32_t)imm);
-    ++compared;
-    if (!what.empty()) {
-      ++mismatches;
-      char head[64];
-      snprintf(head, sizeof head, "%-8s %08x  ", row.config, row.word);
-      table << head << row.text << "  | " << i.mnemonic << " fmt " << i.format << ":" << what << "\n";
-    }
-  }
-  EXPECT_GT(compared, 500);
-  EXPECT_EQ(mismatches, 0) << "config   word      reference  | record: differences\n" << table.str();
+  expect_records_agree(
+      corpus, count,
+      [](const CorpusRow &row) {
+        ASSERT_EQ(arm_disassemble(row.address, 0, nullptr, row.word), 4) << row.text;
+      },
+      compare, 8, 500);
 }
 
 // Instruction class by the reference mnemonic (condition removed, S kept), refined by the kinds

@@ -13,6 +13,7 @@
 #include "arm/arm_inst.h"
 #include "arm/arm_regtext.h"
 #include "arm/arm_target.h"
+#include "arm/arm_thumb.h"
 
 class FakeDebugger : public ArmDebugger {
 public:
@@ -108,11 +109,10 @@ inline std::string arm_text(uint32_t word, uint32_t address = 0x8000) {
   return buf;
 }
 
-// The operand text alone: the line without the mnemonic column.
-inline std::string arm_operand_text(uint32_t word, uint32_t address = 0x8000) {
-  std::string line = arm_text(word, address);
-  size_t width = (size_t)arm_mnemonic_width();
-  std::string mnemonic = armDecodedInst.mnemonic;
-  size_t skip = mnemonic.size() > width ? mnemonic.size() : width;
-  return line.size() > skip ? line.substr(skip) : std::string();
+// One line of text for the Thumb instruction word (first halfword low) at address.
+inline std::string thumb_text(uint32_t word, uint32_t address = 0x8000) {
+  char buf[1024];
+  ArmOut out = arm_out_make(buf, sizeof buf);
+  thumb_disassemble(address, 1, &out, word);
+  return buf;
 }

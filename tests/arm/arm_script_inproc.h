@@ -2,25 +2,21 @@
 // the catalogue goes to the script, which reads and writes the fields by name through the
 // debugger side's tags. The script is borrowed and must outlive the debugger side's use of it.
 #pragma once
-#include "arm/arm_debugger.h"
 #include "arm/arm_inst.h"
-#include "arm/arm_service.h"
-#include "cpuservice/debugger_fixture.h"
+#include "arm_server_fixture.h"
 #include "host/arm_target_model.h"
 
 // Routes every call the debugger side receives to script.
 void arm_script_install(DebuggerSide &debugger, ArmTargetModel &script);
 
-// An ARM service made the way its factory makes one.
-struct ScriptedArmServer : ARMService_Server {
-  explicit ScriptedArmServer(STPTransport *t) : CPUService_Server(t, 2, 1), ARMService_Server(t, 2, 1) {}
-};
+// The scripted pair's service (the benchmarks derive from it by this name).
+using ScriptedArmServer = ArmServer;
 
 // A negotiated ARM service whose debugger is a script. Starts from a reset decoded record (the
 // hooks reuse a record of the same address) and restores the decoders' debugger seam, which the
 // server replaces, and the process-wide instruction-set state.
 struct ArmScriptPair {
-  ArmDebugger *savedDebugger = arm_debugger();
+  SavedArmDebugger savedDebugger;
   ArmTargetModel script;
   ServicePair<ScriptedArmServer> pair;
   ScriptedArmServer *server = pair.server;
@@ -31,7 +27,6 @@ struct ArmScriptPair {
     script.log.clear();
   }
   ~ArmScriptPair() {
-    arm_set_debugger(savedDebugger);
     subCpuOverride = -1;
     fSkipCaching = false;
   }

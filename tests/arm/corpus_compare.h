@@ -1,6 +1,6 @@
 // Shared by the corpus tests: register names as the reference prints them, the registers of the
-// VFP formats, and the class comparison (every row whose reference names a class is decoded
-// without printing; the rows whose record class differs are reported as one table).
+// VFP formats, and the record and class comparisons (every row, or every row whose reference names
+// a class, is decoded without printing; the rows that differ are reported as one table).
 #pragma once
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -100,6 +100,34 @@ inline bool vfp_record_regs(const ArmDecodedInst &i, std::vector<std::string> &v
 }
 
 }  // namespace corpus
+
+// decode(row) fills armDecodedInst; compare(row, inst) -> the differences, empty when the record
+// agrees. Each row of the table starts with its configuration in configWidth columns.
+template <class Decode, class Compare> void expect_records_agree(const CorpusRow *corpus, size_t count,
+                                                                 Decode decode, Compare compare,
+                                                                 int configWidth, int minCompared) {
+  std::ostringstream table;
+  int mismatches = 0, compared = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const CorpusRow &row = corpus[k];
+    decode(row);
+    if (::testing::Test::HasFatalFailure())
+      return;
+    std::string what = compare(row, armDecodedInst);
+    ++compared;
+    if (!what.empty()) {
+      ++mismatches;
+      char head[64];
+      snprintf(head, sizeof head, "%-*s %08x  ", configWidth, row.config, row.word);
+      table << head << row.text << "  | " << armDecodedInst.mnemonic << " fmt " << armDecodedInst.format
+            << ":" << what << "\n";
+    }
+  }
+  EXPECT_GT(compared, minCompared);
+  char head[96];
+  snprintf(head, sizeof head, "%-*s word      reference  | record: differences\n", configWidth, "config");
+  EXPECT_EQ(mismatches, 0) << head << table.str();
+}
 
 // reference(row) -> class, ARM_CLASS_UNKNOWN when not compared; decode(row) fills armDecodedInst.
 template <class Reference, class Decode> void expect_reference_classes(const CorpusRow *corpus, size_t count,

@@ -36,13 +36,6 @@ std::string hex(uint32_t word) {
   return buf;
 }
 
-std::string thumb_text(uint32_t word, uint32_t address = 0x8000) {
-  char buf[1024];
-  ArmOut out = arm_out_make(buf, sizeof buf);
-  thumb_disassemble(address, 1, &out, word);
-  return buf;
-}
-
 // The selection of the last Thumb decode.
 std::string thumb_selection() {
   const ArmDecodedInst &r = armDecodedInst;

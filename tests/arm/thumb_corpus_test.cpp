@@ -4,7 +4,6 @@
 // Mismatches are reported as one table.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,25 +257,11 @@ std::string compare(const CorpusRow &row, const ArmDecodedInst &i) {
 
 TEST(ThumbCorpus, RecordsAgreeWithTheReferenceDisassembly) {
   ScopedDecoder scope(nullptr, 50, false, 0, ARM_MODE_DECODE_ONLY);
-  std::ostringstream table;
-  int mismatches = 0, compared = 0;
   size_t count;
   const CorpusRow *corpus = thumb_corpus(&count);
-  for (size_t k = 0; k < count; ++k) {
-    const CorpusRow &row = corpus[k];
-    thumb_disassemble(row.address, 0, nullptr, row.word);
-    std::string what = compare(row, armDecodedInst);
-    ++compared;
-    if (!what.empty()) {
-      ++mismatches;
-      char head[64];
-      snprintf(head, sizeof head, "%-6s %08x  ", row.config, row.word);
-      table << head << row.text << "  | " << armDecodedInst.mnemonic << " fmt " << armDecodedInst.format
-            << ":" << what << "\n";
-    }
-  }
-  EXPECT_GT(compared, 1000);
-  EXPECT_EQ(mismatches, 0) << "config word      reference  | record: differences\n" << table.str();
+  expect_records_agree(
+      corpus, count, [](const CorpusRow &row) { thumb_disassemble(row.address, 0, nullptr, row.word); },
+      compare, 6, 1000);
 }
 
 // Instruction class by the reference mnemonic (condition and width removed, S kept and tried

@@ -11,14 +11,6 @@
 
 namespace {
 
-// One line for word at address in the current settings.
-std::string thumb_text(uint32_t word, uint32_t address = 0x8000) {
-  char buf[512];
-  ArmOut out = arm_out_make(buf, sizeof buf);
-  thumb_disassemble(address, 1, &out, word);
-  return buf;
-}
-
 // Mnemonic and operand text of one line, split at the mnemonic column.
 struct Split {
   std::string mnemonic, operands;

@@ -75,16 +75,6 @@ struct Written {
 // A temporary file of the service (its private directory, then the file) as a pattern.
 std::string temp_file(const std::string &dir, const char *ext) { return dir + "/zb\\w+/zb_\\w+\\." + ext; }
 
-std::string hex(const std::vector<uint8_t> &bytes) {
-  std::string out;
-  char two[4];
-  for (uint8_t b : bytes) {
-    snprintf(two, sizeof two, "%s%02x", out.empty() ? "" : " ", b);
-    out += two;
-  }
-  return out;
-}
-
 // The temporary directory of the service under test.
 std::string g_temp;
 const char *test_tempdir(const char *) { return g_temp.c_str(); }
@@ -216,7 +206,7 @@ TEST_F(Assembly, MachineCodeInTheTargetsByteOrder) {
     Outcome o = assemble(r);
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.report, "(null)");
-    EXPECT_EQ(hex(o.bytes), c.bytes);
+    EXPECT_EQ(hex_bytes(o.bytes), c.bytes);
     EXPECT_EQ(o.bigEndian, c.cpuEndian);
   }
   EXPECT_TRUE(written_.empty());  // no address, no write
@@ -229,7 +219,7 @@ TEST_F(Assembly, TheFirstTextSectionCounts) {
   r.assem = "mov r0,#1\n.data\n.word 0x11223344";
   Outcome o = assemble(r);
   EXPECT_EQ(o.result, 1);
-  EXPECT_EQ(hex(o.bytes), "01 00 a0 e3");
+  EXPECT_EQ(hex_bytes(o.bytes), "01 00 a0 e3");
 }
 
 TEST_F(Assembly, WithoutAChipNameNothingRuns) {
@@ -278,7 +268,7 @@ TEST_F(Assembly, CommandLineShown) {
     pattern.replace(pattern.find("@S"), 2, temp_file(temp, "arm"));
     EXPECT_TRUE(matches_pattern(o.report, pattern)) << o.report << "\n" << pattern;
     EXPECT_EQ(o.result, 1);
-    EXPECT_EQ(hex(o.bytes), "01 00 a0 e3");
+    EXPECT_EQ(hex_bytes(o.bytes), "01 00 a0 e3");
     std::filesystem::remove_all(dir);
     std::filesystem::remove_all(temp);
   }
@@ -448,7 +438,7 @@ TEST_F(Assembly, WriteOverTheInstruction) {
     Outcome o = assemble(r);
     EXPECT_EQ(o.result, c.result);
     EXPECT_EQ(o.report, c.report);
-    EXPECT_EQ(hex(o.bytes), "01 00 a0 e3");  // kept whatever the write gave
+    EXPECT_EQ(hex_bytes(o.bytes), "01 00 a0 e3");  // kept whatever the write gave
     if (c.readAnswer) {
       EXPECT_EQ(pair_.server->printed, std::vector<uint32_t>{0xE1A00000u});
       EXPECT_EQ(pair_.server->printedOpcode, 7u);
@@ -459,7 +449,7 @@ TEST_F(Assembly, WriteOverTheInstruction) {
       EXPECT_EQ(written_[0].space, 32u);
       EXPECT_EQ(written_[0].count, 4u);
       EXPECT_EQ(written_[0].size, 1u);
-      EXPECT_EQ(hex(written_[0].bytes), "01 00 a0 e3");
+      EXPECT_EQ(hex_bytes(written_[0].bytes), "01 00 a0 e3");
     }
   }
 }

@@ -8,18 +8,14 @@
 
 #include "arm_test_settings.h"
 #include "host/arm_target_host.h"
+#include "test_library.h"
 
 using namespace debughost;
 
 namespace {
 
 ServiceLibrary &library() {
-  static ServiceLibrary *lib = [] {
-    ServiceLibrary *l = new ServiceLibrary();
-    if (l->load(ARM_TEST_LIBRARY))
-      l->registerSwitches("testhost", {});
-    return l;
-  }();
+  static ServiceLibrary *lib = loadTestLibrary(ARM_TEST_LIBRARY);
   return *lib;
 }
 

@@ -10,18 +10,14 @@
 
 #include "host/cpuservice_host.h"
 #include "host_group_fixture.h"
+#include "test_library.h"
 
 using namespace debughost;
 
 namespace {
 
 ServiceLibrary &library() {
-  static ServiceLibrary *lib = [] {
-    ServiceLibrary *l = new ServiceLibrary();
-    if (l->load(ARM_SERVICE_LIBRARY))
-      l->registerSwitches("testhost", {});
-    return l;
-  }();
+  static ServiceLibrary *lib = loadTestLibrary(ARM_SERVICE_LIBRARY);
   return *lib;
 }
 

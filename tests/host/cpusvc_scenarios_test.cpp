@@ -15,18 +15,14 @@
 #include "host/cpuservice_host.h"
 #include "host_group_fixture.h"
 #include "protocols/cpuservice_catalogue.h"
+#include "test_library.h"
 
 using namespace debughost;
 
 namespace {
 
 ServiceLibrary &library() {
-  static ServiceLibrary *lib = [] {
-    ServiceLibrary *l = new ServiceLibrary();
-    if (l->load(TEST_CPUSVC_LIBRARY))
-      l->registerSwitches("testhost", {});
-    return l;
-  }();
+  static ServiceLibrary *lib = loadTestLibrary(TEST_CPUSVC_LIBRARY);
   return *lib;
 }
 

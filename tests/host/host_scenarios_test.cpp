@@ -6,18 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "host/debug_host.h"
+#include "test_library.h"
 
 using namespace debughost;
 
 namespace {
 
 ServiceLibrary &library() {
-  static ServiceLibrary *lib = [] {
-    ServiceLibrary *l = new ServiceLibrary();
-    if (l->load(TEST_SERVICE_LIBRARY))
-      l->registerSwitches("testhost", {});
-    return l;
-  }();
+  static ServiceLibrary *lib = loadTestLibrary(TEST_SERVICE_LIBRARY);
   return *lib;
 }
 

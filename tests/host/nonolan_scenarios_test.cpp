@@ -15,6 +15,7 @@
 #include "host_group_fixture.h"
 #include "support/temp_dir.h"
 #include "support/text_match.h"
+#include "test_library.h"
 
 using namespace debughost;
 
@@ -47,13 +48,7 @@ Places &places() {
 }
 
 ServiceLibrary &library() {
-  static ServiceLibrary *lib = [] {
-    places();
-    ServiceLibrary *l = new ServiceLibrary();
-    if (l->load(TEST_CPUSVC_LIBRARY))
-      l->registerSwitches("testhost", {});
-    return l;
-  }();
+  static ServiceLibrary *lib = (places(), loadTestLibrary(TEST_CPUSVC_LIBRARY));
   return *lib;
 }
 
@@ -69,16 +64,6 @@ struct Reply {
   std::vector<uint8_t> bytes;
   uint32_t bigEndian = 99;
 };
-
-std::string hex(const std::vector<uint8_t> &bytes) {
-  std::string out;
-  char two[4];
-  for (uint8_t b : bytes) {
-    snprintf(two, sizeof two, "%s%02x", out.empty() ? "" : " ", b);
-    out += two;
-  }
-  return out;
-}
 
 class NonOLANHost : public ::testing::Test {
 protected:
@@ -217,20 +202,20 @@ TEST_F(NonOLANHost, AssembledAndWrittenInTheTargetsOrder) {
     Reply r = convert(c.assem, nullptr, 0x8000);
     EXPECT_EQ(r.ret, 1u);
     EXPECT_TRUE(r.reportIsNull) << r.report;
-    EXPECT_EQ(hex(r.bytes), c.bytes);
+    EXPECT_EQ(hex_bytes(r.bytes), c.bytes);
     EXPECT_EQ(r.bigEndian, c.cpuEndian);
     ASSERT_EQ(writes_.size(), 1u);
     EXPECT_EQ(writes_[0].adr, 0x8000u);
     EXPECT_EQ(writes_[0].space, 32u);
     EXPECT_EQ(writes_[0].count, 4u);
     EXPECT_EQ(writes_[0].size, 1u);
-    EXPECT_EQ(hex(writes_[0].bytes), c.bytes);
+    EXPECT_EQ(hex_bytes(writes_[0].bytes), c.bytes);
   }
   // Two bytes of Thumb code over a 4-byte instruction: refused, the bytes still answered.
   writes_.clear();
   Reply r = convert(".thumb\nmovs r0,#1", nullptr, 0x8000);
   EXPECT_EQ(r.ret, 0u);
-  EXPECT_EQ(hex(r.bytes), "20 01");
+  EXPECT_EQ(hex_bytes(r.bytes), "20 01");
   EXPECT_EQ(r.report,
             "Error: Generated machine code is of a different size than instruction\nat 0x8000. Will "
             "not overwrite unless \"-force\" or \"-f\" is used.");

@@ -6,7 +6,10 @@
 
 class CountAllocations {
 public:
-  CountAllocations() { s_count = 0; }
+  CountAllocations() {
+    s_count = 0;
+    s_saved = m_scope.saved();
+  }
   long count() const { return s_count; }
 
 private:
@@ -16,6 +19,5 @@ private:
   }
   static inline long s_count = 0;
   static inline gen_calloc_fn_t s_saved = nullptr;
-  gen_calloc_fn_t m_previous = s_saved = gen_calloc_fn;  // before the hook goes in
   ScopedHook<gen_calloc_fn_t> m_scope{gen_calloc_fn, hook};
 };
