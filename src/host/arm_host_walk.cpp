@@ -112,7 +112,7 @@ bool arm_host_walk(HostConnection &host, const ArmSnapshot &snap, ArmTargetModel
     c = arm_host_step(host, "SetCntx", c, &ret, &answered);
     while (answered && ret == 1 && frames->size() < maxFrames) {
       frames->push_back(c);
-      walk.push_back({c.pc, c.sp, c.fp, c.genericSavedStateLevel, c.csp, c.fVirtualFp != 0});
+      walk.push_back(arm_walked_frame(c));
       if (c.fEndOfStack) {
         reachedEnd = true;
         break;

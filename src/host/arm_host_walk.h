@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/arm_snapshot.h"
+#include "host/arm_snapshot_model.h"
 #include "host/arm_target_model.h"
 #include "host/cpuservice_host.h"
 
@@ -21,6 +22,11 @@ struct HostFrame {
   uint32_t fEndOfStack = 0, fVirtualFp = 0, fSavesState = 0;
   uint32_t discontinuity = 0, extra = 0;  // stackDiscontinuityType, low word of the extra
 };
+
+// The fields of a walked frame that the recorded debugger's frames are compared with.
+inline ArmWalkedFrame arm_walked_frame(const HostFrame &f) {
+  return {f.pc, f.sp, f.fp, f.genericSavedStateLevel, f.csp, f.fVirtualFp != 0};
+}
 
 // Sends Initialize and ExchangeAttrs; false when the service does not answer.
 bool arm_host_announce(HostConnection &host);

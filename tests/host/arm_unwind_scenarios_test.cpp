@@ -71,7 +71,7 @@ TEST(ArmUnwindHost, WalksAgreeAndReadQuietly) {
     HostConnection &host = stop.host;
     std::vector<ArmWalkedFrame> walk;
     for (const HostFrame &f : frames)
-      walk.push_back({f.pc, f.sp, f.fp, f.genericSavedStateLevel, f.csp, f.fVirtualFp != 0});
+      walk.push_back(arm_walked_frame(f));
     EXPECT_EQ(arm_snapshot_differences(snap, walk), "") << name;
     // Once more, one NextFrame at a time, watching for reads with quiet access off.
     bool inNextFrame = false;

@@ -29,8 +29,7 @@ int backtraceSnapshot(Session &session, const ArmSnapshot &snap, bool check, FIL
   std::vector<ArmWalkedFrame> walk;
   for (size_t i = 0; i < frames.size(); i++) {
     print_frame(out, snap, i, frames[i]);
-    walk.push_back({frames[i].pc, frames[i].sp, frames[i].fp, frames[i].genericSavedStateLevel, frames[i].csp,
-                    frames[i].fVirtualFp != 0});
+    walk.push_back(debughost::arm_walked_frame(frames[i]));
   }
   if (!reachedEnd) {
     fprintf(out, "NextFrame failed at frame %zu\n", frames.size());
